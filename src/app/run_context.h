@@ -1,0 +1,76 @@
+// Everything one scan run holds: the options, the counters, the base in
+// memory, the report file and the last key. One RunContext lives for the
+// whole run; the subsystems receive it instead of reaching for globals, so
+// a run can be driven in-process over a test platform.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/virus_base.h"
+#include "platform/platform.h"
+
+namespace zorv::app {
+
+// The seven switches of the command line. Written once by ParseOptions.
+struct ScanOptions {
+  bool report = false;            // "R"
+  bool virusList = false;         // "VL"
+  bool allFiles = true;           // "ALL" on, "EXT" off
+  bool maxHeuristic = false;      // "H2"
+  bool deleteInfected = false;    // "E"
+  bool deleteSuspicious = false;  // "DS"
+  bool okMessages = false;        // "OK" or "O"
+};
+
+// The run counters. Byte totals are 64-bit: a 32-bit total turns negative
+// past 2 GB.
+struct ScanStats {
+  std::int32_t filesScanned = 0;
+  std::int64_t bytesScanned = 0;
+  std::int32_t infectedFiles = 0;
+  std::int32_t suspiciousFiles = 0;
+  // Files and directories that could not be examined (unreadable files,
+  // unlistable directories, over-long names).
+  std::int32_t ioErrors = 0;
+  // Local date and time of the start mark in milliseconds since day 1 of
+  // year 1; 0 until TakeStartMark.
+  std::int64_t startMark = 0;
+};
+
+// Scans one file and returns its verdict text. The run sequence plugs in the
+// scan engine; tests plug in doubles with chosen verdicts.
+class FileScanner {
+ public:
+  virtual ~FileScanner() = default;
+  virtual std::string ScanFile(std::string_view fullName) = 0;
+};
+
+// The report file while it is open.
+struct ReportFile {
+  std::unique_ptr<platform::File> file;
+  // Error number of the first write that failed during the run; 0 when none.
+  // FinishRun ends the run with a run-time I/O error for it.
+  int failedWrite = 0;
+};
+
+struct RunContext {
+  explicit RunContext(platform::Platform& p) : platform(p) {}
+
+  platform::Platform& platform;
+  ScanOptions options;
+  ScanStats stats;
+  base::VirusBase virusBase;
+  std::int32_t recordCount = 0;  // -1 when no base file was found
+  std::uint8_t lastKey = 0;
+  std::string updateText;  // from the control file, shown after the count
+  std::string updateTag;
+  ReportFile report;
+  FileScanner* scanner = nullptr;
+  // Length of the part of the current walk's names that the user named (the
+  // target's directory part). Deletion follows links only within it.
+  std::size_t walkRootLength = 0;
+};
+
+}  // namespace zorv::app

@@ -1,0 +1,202 @@
+// The one seam between the scanner and the operating system.
+//
+// Every service the scanner needs from its host is declared here: arguments
+// and exit, console text and colours, keyboard, drives, directory search,
+// files, attributes and deletion, clock and pause. Nothing above this layer
+// includes a system header. The interface follows the shape of the Win32
+// console services so that a Win32 backend maps one to one; the POSIX backend
+// emulates them (drive C: is the host's root, names resolve without regard to
+// ASCII case, read-only is an attribute that also binds root).
+//
+// Conventions shared by every method:
+// - A `Status` carries the system's error number (errno on POSIX,
+//   GetLastError() on Win32); 0 is success. Callers print it as it is.
+// - Names are raw bytes. Limits of 255 count bytes.
+// - Nothing here throws, except that a test backend may implement Exit() by
+//   throwing so that a whole run can be driven in-process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorv::platform {
+
+struct Status {
+  int code = 0;  // the system's error number; 0 is success
+  [[nodiscard]] bool ok() const { return code == 0; }
+  static Status Ok() { return {}; }
+  static Status Error(int c) { return Status{c}; }
+};
+
+// File attributes as the scanner uses them.
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrHidden = 0x02;
+inline constexpr std::uint32_t kAttrSystem = 0x04;
+inline constexpr std::uint32_t kAttrVolumeLabel = 0x08;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+
+// Console colours of the 16-colour text palette (DOS order: 1 blue, 4 red).
+inline constexpr int kColorBlack = 0;
+inline constexpr int kColorRed = 4;
+inline constexpr int kColorLightGrey = 7;
+inline constexpr int kColorYellow = 14;
+inline constexpr int kColorWhite = 15;
+
+inline constexpr std::uint8_t kKeyEsc = 27;
+
+enum class Access { kRead, kWrite, kReadWrite };
+// Sharing modes have no POSIX counterpart; the POSIX backend accepts them
+// without effect.
+enum class Share { kNone, kReadWrite };
+
+// An open file. Owned through std::unique_ptr; destroying it closes the file
+// without reporting errors (use Close() to see them).
+class File {
+ public:
+  virtual ~File() = default;
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads up to `length` bytes at the current position into `buffer`.
+  // `*got` receives the number of bytes delivered; a short read or 0 bytes at
+  // the end of the file is no failure. Retries interrupted calls.
+  virtual Status Read(void* buffer, std::size_t length, std::size_t* got) = 0;
+  // Writes all `length` bytes or fails. `*written` (optional) receives what
+  // really reached the file, so a caller can tell a short write (the backend
+  // returns an error then; the number is the system's, or 0 when the system
+  // gave none, in which case callers use their "short write" code).
+  virtual Status Write(const void* buffer, std::size_t length,
+                       std::size_t* written = nullptr) = 0;
+  // Moves the position to `offset` bytes from the start of the file.
+  virtual Status Seek(std::int64_t offset) = 0;
+  // The size of the file in bytes.
+  virtual Status Size(std::int64_t* size) = 0;
+  // Flushes and closes; further calls are invalid.
+  virtual Status Close() = 0;
+};
+
+struct DirEntry {
+  std::string name;          // the entry's name as the file system gives it
+  std::uint32_t attributes = 0;
+  std::uint64_t size = 0;    // 64-bit on every backend
+};
+
+// An open directory search (FindFirstFile/FindNextFile/FindClose). Entries
+// of one directory come sorted by name, compared upper-cased (a to z only)
+// byte by byte, ties broken by the raw bytes. "." and ".." are delivered
+// where the pattern matches them, as on the reference platform.
+class DirSearch {
+ public:
+  virtual ~DirSearch() = default;
+  // Fills `*entry` with the next matching entry; false when there is none.
+  virtual bool Next(DirEntry* entry) = 0;
+};
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // ---- process ------------------------------------------------------------
+  // The arguments: element 0 is the full path of the running program, the
+  // rest as the command line gave them (each at most 255 bytes: longer ones
+  // are cut to 255).
+  virtual std::vector<std::string> Arguments() = 0;
+  // Restores the console and keyboard and ends the process with `code`.
+  [[noreturn]] virtual void Exit(int code) = 0;
+  // Names a file that must be removed when the process is interrupted
+  // (Ctrl-C or a termination signal) before the caller clears it again with
+  // an empty name. The base loader's temporary file uses it.
+  virtual void RemoveOnInterrupt(std::string_view name) = 0;
+
+  // ---- console ------------------------------------------------------------
+  virtual void SetTitle(std::string_view title) = 0;
+  // Foreground 0..15; keeps the background.
+  virtual void SetTextColor(int color) = 0;
+  // Background 0..7; keeps the foreground.
+  virtual void SetBackgroundColor(int color) = 0;
+  // Writes text at the cursor in the current colours and flushes at once.
+  // The text is code page 437 bytes; "\r" returns to the start of the line,
+  // "\a" sounds the bell. It never contains "\n": use EndLine().
+  virtual void Write(std::string_view text) = 0;
+  // Moves the cursor to the start of the next line.
+  virtual void EndLine() = 0;
+  // Blanks the line from the cursor to its end; the cursor stays.
+  virtual void ClearToEndOfLine() = 0;
+  // Writes one line of a run-time error report to the error stream, starting
+  // on a fresh console line when the cursor is not at the start of one.
+  virtual void WriteErrorLine(std::string_view text) = 0;
+
+  // ---- keyboard -----------------------------------------------------------
+  // True when a key can be read without waiting.
+  virtual bool KeyWaiting() = 0;
+  // Reads one key without echo, waiting for it. A key that gives no
+  // character reads as 0, and its key code on the next call. When no key can
+  // ever come (input closed), returns Esc.
+  virtual std::uint8_t ReadKey() = 0;
+
+  // ---- drives -------------------------------------------------------------
+  // Bit n set when drive letter 'A' + n exists.
+  virtual std::uint32_t LogicalDrives() = 0;
+  // The category of drive `letter` (upper case) as an index into the
+  // scanner's drive type names: 0 Floppy, 1 FAT, 2 HPFS, 3 Invalid, 4 Novell,
+  // 5 CD ROM, 6 Network, 7 NTFS, 8 Unknown, 9 TVFS, 10 Linux Ext2. A letter
+  // that does not exist gives 3. Each backend knows how its host names file
+  // systems and drive kinds, so the mapping lives here.
+  virtual int DriveCategory(char letter) = 0;
+
+  // ---- naming -------------------------------------------------------------
+  // The characters that end a directory part of a name ("\\:" on Win32,
+  // "/\\:" on POSIX).
+  virtual std::string_view Separators() const = 0;
+  // The separator the walk appends to a directory ("\\" or "/").
+  virtual char DirectorySeparator() const = 0;
+
+  // ---- directory search ---------------------------------------------------
+  // Starts a search for `pattern`: a directory part and a last component
+  // that may hold "*" and "?" (matched without regard to ASCII case; "*.*"
+  // matches every name). Returns nullptr when nothing matches or the
+  // directory cannot be listed; `*status` (optional) then receives the
+  // system's error number, or 0 when the directory was listed and simply held
+  // no match.
+  virtual std::unique_ptr<DirSearch> FindFirst(std::string_view pattern,
+                                               Status* status = nullptr) = 0;
+
+  // ---- files --------------------------------------------------------------
+  // Opens an existing file. Write access to a read-only file fails (13 on
+  // POSIX, also for root).
+  virtual std::unique_ptr<File> OpenExisting(std::string_view name, Access access,
+                                             Share share, Status* status) = 0;
+  // Creates a file or truncates an existing one, for writing.
+  virtual std::unique_ptr<File> Create(std::string_view name, Status* status) = 0;
+  // Creates a new file for writing; fails when an entry of that name exists
+  // (nothing is followed, so a link of that name cannot redirect the write).
+  virtual std::unique_ptr<File> CreateNew(std::string_view name, Status* status) = 0;
+  // Opens an existing file for appending at its end (fails when it does not
+  // exist or is read-only).
+  virtual std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) = 0;
+  // Sets the attributes (only read-only, hidden, system and archive count).
+  virtual Status SetAttributes(std::string_view name, std::uint32_t attributes) = 0;
+  // Deletes the file `name`. The first `trustedPrefix` bytes of the name are
+  // the part the user named (followed as given); every directory below it is
+  // entered without following links, and the last entry is removed from the
+  // directory that holds it only while it is still a regular file. A Win32
+  // backend deletes the name as it stands.
+  virtual Status DeleteFile(std::string_view name, std::size_t trustedPrefix) = 0;
+
+  // ---- clock --------------------------------------------------------------
+  virtual LocalTime Now() = 0;
+  virtual void Sleep(int milliseconds) = 0;
+};
+
+}  // namespace zorv::platform
