@@ -19,7 +19,13 @@ struct ScanSettings {
 // extensions of the executables-only file set.
 bool IsExecutableExtension(std::string_view upperExtension);
 
-class ScanEngine;
+// The engine's per-run state: the three sample buffers and the working
+// values of classification, refilled for every file. One per run.
+class ScanEngine {
+ public:
+  explicit ScanEngine(platform::Platform& platform);
+  // (members are the engine's own)
+};
 
 // Classifies the file, matches it against the base in base order, then runs
 // the script heuristic of its kind and the COM heuristic. Returns the verdict
