@@ -1,0 +1,2 @@
+@echo off
+echo deltree is only printed here

@@ -1,0 +1,2 @@
+@echo off
+echo This harmless sample only prints the words: format a: b:

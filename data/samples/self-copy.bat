@@ -1,0 +1,2 @@
+@echo off
+echo The name virus.bat appears here only as text.

@@ -1,0 +1,3 @@
+' .RegWrite is named here, and the registry path only in the next block.....
+' \SOFTWARE\Microsoft\Windows\CurrentVersion\Run
+WScript.Echo "Zorv test sample"
