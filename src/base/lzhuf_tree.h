@@ -1,0 +1,44 @@
+// The adaptive Huffman tree of LZHUF over the 314 symbols (256 literals and
+// 58 match lengths). Encoder and decoder keep identical trees: both update it
+// after every symbol, so a code always means what the other side expects.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "base/lzhuf_params.h"
+
+namespace zorv::base::lzhuf {
+
+class AdaptiveHuffmanTree {
+ public:
+  AdaptiveHuffmanTree() { Reset(); }
+
+  // Every symbol with frequency 1, nodes paired in index order.
+  void Reset();
+  // Counts one more occurrence of `symbol` (rebuilding first when the root
+  // has reached kRebuildFrequency) and restores the frequency order.
+  void Update(int symbol);
+
+  // Child entry of node `node`: the first child of an internal node (the
+  // second is the next index), or kLeafBase + symbol for a leaf.
+  [[nodiscard]] int Child(int node) const { return child_[node]; }
+  // Parent of node `node` (0 for the root), or for kLeafBase + s the node
+  // that is the leaf of symbol s.
+  [[nodiscard]] int Parent(int entry) const { return parent_[entry]; }
+  [[nodiscard]] std::uint16_t Frequency(int node) const { return frequency_[node]; }
+
+ private:
+  void Rebuild();
+  // Makes `parent` the parent of the node(s) a child entry names: a leaf's
+  // symbol entry, or both children of an internal node.
+  void SetParentOfChildren(int childEntry, int parent);
+
+  // kNodeCount frequencies in non-decreasing order, then a sentinel no
+  // frequency passes.
+  std::array<std::uint16_t, kNodeCount + 1> frequency_{};
+  std::array<std::uint16_t, kNodeCount> child_{};
+  std::array<std::uint16_t, kNodeCount + kSymbolCount> parent_{};
+};
+
+}  // namespace zorv::base::lzhuf

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/digest_text.h"
+#include "base/sha1.h"
+
+namespace zorv::base {
+namespace {
+
+std::string DigestOf(std::string_view text) {
+  Sha1 sha;
+  sha.Update({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  return DigestText(sha.Finish());
+}
+
+TEST(Sha1, KnownVectors) {
+  EXPECT_EQ(DigestOf(""), "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
+  EXPECT_EQ(DigestOf("abc"), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+  EXPECT_EQ(DigestOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "84983E441C3BD26EBAAE4AA1F95129E5E54670F1");
+}
+
+TEST(Sha1, MillionAsInUnevenPieces) {
+  Sha1 sha;
+  const std::vector<std::uint8_t> piece(4093, 'a');  // never a whole 64-byte block
+  std::size_t left = 1000000;
+  while (left > 0) {
+    const std::size_t n = std::min(left, piece.size());
+    sha.Update({piece.data(), n});
+    left -= n;
+  }
+  EXPECT_EQ(DigestText(sha.Finish()), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F");
+}
+
+TEST(Sha1, PaddingBoundaries) {
+  // 55 bytes fit the padding in one block, 56 need a second one, 64 are a
+  // whole block.
+  EXPECT_EQ(DigestOf(std::string(55, 'a')), "C1C8BBDC22796E28C0E15163D20899B65621D65A");
+  EXPECT_EQ(DigestOf(std::string(56, 'a')), "C2DB330F6083854C99D4B5BFB6E8F29F201BE699");
+  EXPECT_EQ(DigestOf(std::string(64, 'a')), "0098BA824B5C16427BD7A1122A5A442A25EC644D");
+}
+
+TEST(HexByte, UpperCaseHighNibbleFirst) {
+  const struct {
+    std::uint8_t byte;
+    const char* text;
+  } cases[] = {{0x00, "00"}, {0x09, "09"}, {0x0A, "0A"}, {0xA0, "A0"}, {0x5F, "5F"}, {0xFF, "FF"}};
+  for (const auto& c : cases) {
+    const auto pair = HexByte(c.byte);
+    EXPECT_EQ(std::string(pair.begin(), pair.end()), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace zorv::base

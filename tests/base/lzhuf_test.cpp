@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/lzhuf_codec.h"
+#include "base/lzhuf_encoder.h"
+#include "base/lzhuf_position_code.h"
+#include "memory_codec.h"
+
+namespace zorv::base {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes RoundTrip(const Bytes& input) {
+  const Bytes stream = LzhufEncode(input);
+  Bytes out;
+  EXPECT_EQ(DecodeBytes(stream, static_cast<std::int32_t>(input.size()), &out),
+            LzhufOutcome::kComplete);
+  return out;
+}
+
+Bytes RandomBytes(std::size_t n, unsigned seed, int alphabet = 256) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> dist(0, alphabet - 1);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<std::uint8_t>(dist(rng));
+  return b;
+}
+
+Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+std::string Bits(const lzhuf::PositionCode& c) {
+  std::string s;
+  for (int i = c.length - 1; i >= 0; --i) s += ((c.code >> i) & 1) ? '1' : '0';
+  return s;
+}
+
+TEST(LzhufPositionCode, CodesFollowTheCanonicalRule) {
+  using lzhuf::kPositionEncode;
+  EXPECT_EQ(Bits(kPositionEncode[0]), "000");
+  EXPECT_EQ(Bits(kPositionEncode[1]), "0010");
+  EXPECT_EQ(Bits(kPositionEncode[3]), "0100");
+  EXPECT_EQ(Bits(kPositionEncode[4]), "01010");
+  EXPECT_EQ(Bits(kPositionEncode[12]), "100100");
+  EXPECT_EQ(Bits(kPositionEncode[23]), "101111");
+  EXPECT_EQ(Bits(kPositionEncode[24]), "1100000");
+  EXPECT_EQ(Bits(kPositionEncode[48]), "11110000");
+  EXPECT_EQ(Bits(kPositionEncode[63]), "11111111");
+  const int lengthsByValue[][2] = {{0, 3}, {1, 4}, {3, 4}, {4, 5}, {11, 5}, {12, 6},
+                                   {23, 6}, {24, 7}, {47, 7}, {48, 8}, {63, 8}};
+  for (const auto& [value, length] : lengthsByValue) {
+    EXPECT_EQ(kPositionEncode[value].length, length) << "value " << value;
+  }
+}
+
+TEST(LzhufPositionCode, DecodeTablesNameTheCodeEachByteBeginsWith) {
+  using lzhuf::kPositionDecode;
+  // Every byte that begins with a value's code maps to that value, and the
+  // tables cover all 256 bytes in runs of 2^(8 - length).
+  const struct {
+    int firstByte, lastByte, value, length;
+  } runs[] = {
+      {0x00, 0x1F, 0, 3},  {0x20, 0x2F, 1, 4},  {0x40, 0x4F, 3, 4},
+      {0x50, 0x57, 4, 5},  {0x90, 0x93, 12, 6}, {0xB0, 0xB3, 20, 6}, {0xC0, 0xC1, 24, 7},
+      {0xF0, 0xF0, 48, 8}, {0xFF, 0xFF, 63, 8},
+  };
+  for (const auto& run : runs) {
+    for (int b = run.firstByte; b <= run.lastByte; ++b) {
+      EXPECT_EQ(kPositionDecode.value[b], run.value) << "byte " << b;
+      EXPECT_EQ(kPositionDecode.length[b], run.length) << "byte " << b;
+    }
+  }
+  int covered[64] = {};
+  for (int b = 0; b < 256; ++b) ++covered[kPositionDecode.value[b]];
+  for (int v = 0; v < 64; ++v) EXPECT_EQ(covered[v], 1 << (8 - lzhuf::kPositionEncode[v].length));
+}
+
+TEST(LzhufDecode, FreshTreeCodesAreTheHandDerivedOnes) {
+  // In the fresh tree the all-first-children path from the root ends at the
+  // leaf of 't' after 8 bits, the all-second-children path at 's' after 9.
+  Bytes out;
+  EXPECT_EQ(DecodeBytes({0x00}, 1, &out), LzhufOutcome::kComplete);
+  EXPECT_EQ(out, Text("t"));
+  EXPECT_EQ(DecodeBytes({0xFF, 0x80}, 1, &out), LzhufOutcome::kComplete);
+  EXPECT_EQ(out, Text("s"));
+}
+
+TEST(LzhufDecode, LengthZeroOrNegativeReadsNothing) {
+  for (const std::int32_t length : {0, -1, INT32_MIN}) {
+    MemoryCodecReader reader({0x12, 0x34});
+    MemoryCodecWriter writer;
+    EXPECT_EQ(LzhufDecode(length, reader, writer), LzhufOutcome::kComplete);
+    EXPECT_TRUE(writer.bytes().empty());
+    EXPECT_EQ(reader.requests(), 0);
+  }
+}
+
+TEST(LzhufDecode, StreamEndingSlightlyEarlyReadsZeros) {
+  // The empty stream decodes like a stream of zero bytes: the fresh tree's
+  // all-zero code, then whatever the updated tree makes of more zeros.
+  Bytes fromEmpty;
+  Bytes fromZeros;
+  EXPECT_EQ(DecodeBytes({}, 100, &fromEmpty), LzhufOutcome::kComplete);
+  EXPECT_EQ(DecodeBytes(Bytes(200, 0), 100, &fromZeros), LzhufOutcome::kComplete);
+  ASSERT_GE(fromEmpty.size(), 100u);
+  EXPECT_EQ(fromEmpty, fromZeros);
+  EXPECT_EQ(fromEmpty[0], 't');
+}
+
+TEST(LzhufDecode, StopsAfterAWholeBufferPastTheEnd) {
+  MemoryCodecReader reader({});
+  MemoryCodecWriter writer;
+  EXPECT_EQ(LzhufDecode(INT32_MAX, reader, writer), LzhufOutcome::kStreamTooShort);
+  // The reader is asked exactly once more than the limit allows.
+  EXPECT_EQ(reader.requests(), kLzhufOverrunLimit + 1);
+  EXPECT_LT(writer.bytes().size(), 100000u);
+}
+
+TEST(LzhufDecode, ALengthReachedWithinTheOverrunLimitCompletes) {
+  // A 1-byte stream that claims a little more than it holds: padding zeros
+  // are decoded while fewer than 4097 end reports have been made.
+  Bytes out;
+  EXPECT_EQ(DecodeBytes(LzhufEncode(Text("abc")), 3000, &out), LzhufOutcome::kComplete);
+  EXPECT_GE(out.size(), 3000u);
+}
+
+TEST(LzhufRoundTrip, SmallInputs) {
+  const Bytes cases[] = {
+      {},
+      Text("A"),
+      Text("    "),  // a match into the initial spaces of the window
+      Text("abababababababababababab"),
+      Bytes(61, 'x'),  // a match that overlaps the bytes it produces
+      Bytes(5000, 0),  // wraps the window
+      Text("The quick brown fox jumps over the lazy dog. The quick brown fox."),
+  };
+  for (const Bytes& input : cases) EXPECT_EQ(RoundTrip(input), input) << input.size() << " bytes";
+}
+
+TEST(LzhufRoundTrip, EncoderFindsMatches) {
+  const Bytes repetitive = [] {
+    Bytes b;
+    const Bytes unit = RandomBytes(500, 7);
+    for (int i = 0; i < 40; ++i) b.insert(b.end(), unit.begin(), unit.end());
+    return b;
+  }();
+  const Bytes stream = LzhufEncode(repetitive);
+  EXPECT_LT(stream.size(), repetitive.size() / 10);
+  EXPECT_EQ(RoundTrip(repetitive), repetitive);
+}
+
+TEST(LzhufRoundTrip, RandomInputsOfManySizes) {
+  for (const std::size_t n : {1u, 2u, 3u, 59u, 60u, 61u, 4095u, 4096u, 4097u, 100000u}) {
+    EXPECT_EQ(RoundTrip(RandomBytes(n, static_cast<unsigned>(n))), RandomBytes(n, static_cast<unsigned>(n)));
+    EXPECT_EQ(RoundTrip(RandomBytes(n, 3, 4)), RandomBytes(n, 3, 4)) << n;
+  }
+}
+
+TEST(LzhufRoundTrip, MultiMegabyteInputRebuildsTheTreeManyTimes) {
+  // 3 MB in which a third of the bytes are noise, so matches stay short: hundreds
+  // of thousands of symbols, and the tree is rebuilt every 32768 of them.
+  Bytes input;
+  const Bytes noise = RandomBytes(3 << 20, 11, 16);
+  std::mt19937 rng(5);
+  for (std::size_t i = 0; i < noise.size(); ++i) {
+    input.push_back(rng() % 3 == 0 ? noise[i] : static_cast<std::uint8_t>('A' + i % 26));
+  }
+  EXPECT_EQ(RoundTrip(input), input);
+}
+
+}  // namespace
+}  // namespace zorv::base

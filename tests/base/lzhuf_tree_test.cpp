@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/lzhuf_tree.h"
+
+namespace zorv::base::lzhuf {
+namespace {
+
+// Frequencies in non-decreasing order, every internal node the sum of its two
+// children, and parent and child tables naming each other.
+void ExpectConsistent(const AdaptiveHuffmanTree& tree) {
+  for (int node = 0; node + 1 < kNodeCount; ++node) {
+    ASSERT_LE(tree.Frequency(node), tree.Frequency(node + 1)) << "node " << node;
+  }
+  int leaves = 0;
+  for (int node = 0; node < kNodeCount; ++node) {
+    const int c = tree.Child(node);
+    if (c >= kLeafBase) {
+      ++leaves;
+      ASSERT_EQ(tree.Parent(c), node);
+    } else {
+      ASSERT_EQ(tree.Frequency(node), tree.Frequency(c) + tree.Frequency(c + 1)) << "node " << node;
+      ASSERT_EQ(tree.Parent(c), node);
+      ASSERT_EQ(tree.Parent(c + 1), node);
+    }
+  }
+  EXPECT_EQ(leaves, kSymbolCount);
+  EXPECT_EQ(tree.Parent(kRoot), 0);
+}
+
+int LeafFrequency(const AdaptiveHuffmanTree& tree, int symbol) {
+  return tree.Frequency(tree.Parent(kLeafBase + symbol));
+}
+
+TEST(AdaptiveHuffmanTree, FreshTreePairsNodesInOrder) {
+  AdaptiveHuffmanTree tree;
+  ExpectConsistent(tree);
+  EXPECT_EQ(tree.Frequency(kRoot), kSymbolCount);
+  EXPECT_EQ(tree.Child(kRoot), 624);
+  EXPECT_EQ(tree.Child(314), 0);
+  EXPECT_EQ(tree.Child(0), kLeafBase);
+}
+
+TEST(AdaptiveHuffmanTree, StaysConsistentUnderSkewedUpdatesAcrossRebuilds) {
+  AdaptiveHuffmanTree tree;
+  std::mt19937 rng(1);
+  std::geometric_distribution<int> skew(0.05);
+  for (int i = 0; i < 200000; ++i) {
+    tree.Update(std::min(skew(rng), kSymbolCount - 1));
+    if (i % 20000 == 0) ExpectConsistent(tree);
+  }
+  ExpectConsistent(tree);
+}
+
+TEST(AdaptiveHuffmanTree, RebuildComesAtTheStartOfTheUpdateAfterTheRootReaches32768) {
+  AdaptiveHuffmanTree tree;
+  const int updatesToThreshold = kRebuildFrequency - kSymbolCount;
+  for (int i = 0; i < updatesToThreshold; ++i) tree.Update(7);
+  EXPECT_EQ(tree.Frequency(kRoot), kRebuildFrequency);
+  EXPECT_EQ(LeafFrequency(tree, 7), 1 + updatesToThreshold);
+
+  tree.Update(9);  // rebuilds first, then counts 9
+  ExpectConsistent(tree);
+  const int halved7 = (1 + updatesToThreshold + 1) / 2;
+  EXPECT_EQ(LeafFrequency(tree, 7), halved7);
+  EXPECT_EQ(LeafFrequency(tree, 9), 2);  // (1 + 1) / 2, rounded up, plus this update
+  EXPECT_EQ(LeafFrequency(tree, 8), 1);
+  EXPECT_EQ(tree.Frequency(kRoot), halved7 + (kSymbolCount - 1) + 1);
+}
+
+}  // namespace
+}  // namespace zorv::base::lzhuf
