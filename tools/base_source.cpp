@@ -1,0 +1,483 @@
+#include "tools/base_source.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <span>
+
+#include "base/control_record.h"
+
+namespace zorv::tools {
+namespace {
+
+using base::kRecordSize;
+using base::RecordBytes;
+namespace offset = base::record_offset;
+
+constexpr std::size_t kNameTextSize = base::kNameCapacity;
+constexpr std::size_t kLeadSize = 20;
+constexpr std::size_t kLeadStart = offset::kLeadBytes + 1;
+constexpr std::size_t kReservedSize = kRecordSize - offset::kReserved;
+
+// ---- value words -----------------------------------------------------------
+
+struct Word {
+  std::string_view text;
+  std::uint32_t value;
+};
+
+constexpr Word kVerdictWords[] = {{"infected", 0}, {"suspicion", base::kSuspicionVerdict}};
+constexpr Word kKindWords[] = {{"plain", 0}, {"dos", 1}, {"pe", 2},   {"batch", 6},
+                               {"vbs", 7},   {"ini", 9}, {"data", 12}};
+constexpr Word kSampleWords[] = {{"start", 0}, {"entry", 1}, {"tail", 3}};
+
+// ---- record fields ---------------------------------------------------------
+
+enum class Style {
+  kNumber,  // decimal, or a word of the field's table
+  kCheck,   // 0x and eight hex digits
+  kHex,     // bytes in hex, padded with zeros
+  kName,    // quoted text at bytes 4.., its length in byte 3
+};
+
+struct Field {
+  std::string_view key;
+  std::size_t offset;
+  std::size_t width;
+  Style style;
+  bool required;  // printed always; otherwise only when the record needs it
+  std::span<const Word> words;
+};
+
+constexpr Field kFields[] = {
+    {"verdict", offset::kVerdict, 2, Style::kNumber, true, kVerdictWords},
+    {"kind", offset::kKind, 1, Style::kNumber, true, kKindWords},
+    {"name", offset::kName, 1 + kNameTextSize, Style::kName, true, {}},
+    {"namelen", offset::kName, 1, Style::kNumber, false, {}},
+    {"sample1", offset::kSample1, 1, Style::kNumber, true, kSampleWords},
+    {"offset1", offset::kOffset1, 2, Style::kNumber, true, {}},
+    {"length1", offset::kLength1, 2, Style::kNumber, true, {}},
+    {"check1", offset::kCheck1, 4, Style::kCheck, true, {}},
+    {"byte63", offset::kLeadBytes, 1, Style::kNumber, false, {}},
+    {"lead", kLeadStart, kLeadSize, Style::kHex, true, {}},
+    {"sample2", offset::kSample2, 1, Style::kNumber, true, kSampleWords},
+    {"offset2", offset::kOffset2, 2, Style::kNumber, true, {}},
+    {"length2", offset::kLength2, 2, Style::kNumber, true, {}},
+    {"check2", offset::kCheck2, 4, Style::kCheck, true, {}},
+    {"reserved", offset::kReserved, kReservedSize, Style::kHex, false, {}},
+};
+
+std::uint32_t GetLe(const RecordBytes& r, std::size_t at, std::size_t width) {
+  std::uint32_t v = 0;
+  for (std::size_t i = width; i-- > 0;) v = (v << 8) | r[at + i];
+  return v;
+}
+
+void PutLe(RecordBytes& r, std::size_t at, std::size_t width, std::uint32_t v) {
+  for (std::size_t i = 0; i < width; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// ---- text pieces -----------------------------------------------------------
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string Hex(const std::uint8_t* bytes, std::size_t count) {
+  std::string s;
+  for (std::size_t i = 0; i < count; ++i) {
+    s += kHexDigits[bytes[i] >> 4];
+    s += kHexDigits[bytes[i] & 0x0F];
+  }
+  return s;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ParseHex(std::string_view text, std::size_t maxBytes, std::vector<std::uint8_t>* out) {
+  if (text.size() % 2 != 0 || text.size() / 2 > maxBytes) return false;
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexValue(text[i]);
+    const int lo = HexValue(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+  }
+  return true;
+}
+
+bool ParseNumber(std::string_view text, std::uint64_t* value) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, base);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string Quote(std::string_view bytes) {
+  std::string s = "\"";
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += c;
+    } else if (b >= 0x20 && b < 0x7F) {
+      s += c;
+    } else {
+      s += "\\x";
+      s += kHexDigits[b >> 4];
+      s += kHexDigits[b & 0x0F];
+    }
+  }
+  return s + '"';
+}
+
+bool Unquote(std::string_view token, std::string* out) {
+  if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
+  token = token.substr(1, token.size() - 2);
+  out->clear();
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(token[i]);
+    if (b < 0x20 || b >= 0x7F || token[i] == '"') return false;
+    if (token[i] != '\\') {
+      *out += token[i];
+      continue;
+    }
+    if (++i == token.size()) return false;
+    if (token[i] == '"' || token[i] == '\\') {
+      *out += token[i];
+    } else if (token[i] == 'x' && i + 2 < token.size() && HexValue(token[i + 1]) >= 0 &&
+               HexValue(token[i + 2]) >= 0) {
+      *out += static_cast<char>(HexValue(token[i + 1]) << 4 | HexValue(token[i + 2]));
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Splits a line at blanks and tabs; a quoted part (with its escapes) stays
+// within its token. False when a quote is not closed.
+bool Tokenize(std::string_view line, std::vector<std::string_view>* tokens) {
+  tokens->clear();
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    bool quoted = false;
+    for (; i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')); ++i) {
+      if (line[i] == '"') quoted = !quoted;
+      if (quoted && line[i] == '\\' && i + 1 < line.size()) ++i;
+    }
+    if (quoted) return false;
+    tokens->push_back(line.substr(start, i - start));
+  }
+  return true;
+}
+
+// ---- one field -------------------------------------------------------------
+
+std::string FormatNumber(const Field& f, std::uint32_t value) {
+  for (const Word& w : f.words) {
+    if (w.value == value) return std::string(w.text);
+  }
+  return std::to_string(value);
+}
+
+bool ParseFieldValue(const Field& f, std::string_view text, RecordBytes* r, std::string* error) {
+  switch (f.style) {
+    case Style::kNumber:
+    case Style::kCheck: {
+      for (const Word& w : f.words) {
+        if (w.text == text) {
+          PutLe(*r, f.offset, f.width, w.value);
+          return true;
+        }
+      }
+      std::uint64_t v = 0;
+      const std::uint64_t max = (std::uint64_t{1} << (8 * f.width)) - 1;
+      if (!ParseNumber(text, &v) || v > max) {
+        *error = std::string(f.key) + ": \"" + std::string(text) + "\" is no number from 0 to " +
+                 std::to_string(max);
+        return false;
+      }
+      PutLe(*r, f.offset, f.width, static_cast<std::uint32_t>(v));
+      return true;
+    }
+    case Style::kHex: {
+      std::vector<std::uint8_t> bytes;
+      if (!ParseHex(text, f.width, &bytes)) {
+        *error = std::string(f.key) + ": expected up to " + std::to_string(f.width) +
+                 " bytes as pairs of hex digits";
+        return false;
+      }
+      std::fill_n(r->begin() + static_cast<std::ptrdiff_t>(f.offset), f.width, 0);
+      std::copy(bytes.begin(), bytes.end(), r->begin() + static_cast<std::ptrdiff_t>(f.offset));
+      return true;
+    }
+    case Style::kName: {
+      std::string name;
+      if (!Unquote(text, &name)) {
+        *error = "name: expected quoted text";
+        return false;
+      }
+      if (name.size() > kNameTextSize) {
+        *error = "name: longer than " + std::to_string(kNameTextSize) + " bytes";
+        return false;
+      }
+      // namelen, when given, is parsed after the name and overrides this.
+      (*r)[f.offset] = static_cast<std::uint8_t>(name.size());
+      std::copy(name.begin(), name.end(), r->begin() + static_cast<std::ptrdiff_t>(f.offset + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
+// The name as the canonical form writes it: the text with its length, or,
+// for an odd record, all its bytes and the length byte apart.
+struct NameForm {
+  std::string text;
+  bool needsLength;
+};
+
+NameForm NameFormOf(const RecordBytes& r) {
+  const std::uint8_t length = r[offset::kName];
+  const auto* text = reinterpret_cast<const char*>(r.data() + offset::kName + 1);
+  const std::size_t visible = std::min<std::size_t>(length, kNameTextSize);
+  const bool restIsZero =
+      std::all_of(text + visible, text + kNameTextSize, [](char c) { return c == 0; });
+  if (length <= kNameTextSize && restIsZero) return {std::string(text, visible), false};
+  std::size_t used = kNameTextSize;
+  while (used > 0 && text[used - 1] == 0) --used;
+  return {std::string(text, used), true};
+}
+
+bool AllZero(const RecordBytes& r, std::size_t at, std::size_t width) {
+  return std::all_of(r.begin() + static_cast<std::ptrdiff_t>(at),
+                     r.begin() + static_cast<std::ptrdiff_t>(at + width),
+                     [](std::uint8_t b) { return b == 0; });
+}
+
+std::string FormatField(const Field& f, const RecordBytes& r, const NameForm& name) {
+  switch (f.style) {
+    case Style::kNumber: return FormatNumber(f, GetLe(r, f.offset, f.width));
+    case Style::kCheck: {
+      char text[11];
+      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(GetLe(r, f.offset, 4)));
+      return text;
+    }
+    case Style::kHex: return Hex(r.data() + f.offset, f.width);
+    case Style::kName: return Quote(name.text);
+  }
+  return {};
+}
+
+bool FieldNeeded(const Field& f, const RecordBytes& r, const NameForm& name) {
+  if (f.required) return true;
+  if (f.key == "namelen") return name.needsLength;
+  return !AllZero(r, f.offset, f.width);
+}
+
+// ---- header lines ----------------------------------------------------------
+
+constexpr std::string_view kRecordWord = "record";
+constexpr std::string_view kPartialWord = "partial";
+constexpr std::string_view kUpdateTextWord = "update-text";
+constexpr std::string_view kUpdateTagWord = "update-tag";
+constexpr std::string_view kDateWord = "date";
+
+bool ParseHeaderText(std::string_view value, std::size_t capacity, std::string* out,
+                     std::string* error) {
+  if (!Unquote(value, out)) {
+    *error = "expected quoted text";
+    return false;
+  }
+  if (out->size() > capacity) {
+    *error = "longer than " + std::to_string(capacity) + " bytes";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseBaseDate(std::string_view text, base::BaseDate* date) {
+  std::array<std::uint16_t, 3> parts{};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::size_t dash = i + 1 < parts.size() ? text.find('-') : text.size();
+    if (dash == std::string_view::npos) return false;
+    const std::string_view digits = text.substr(0, dash);
+    std::uint64_t v = 0;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+        !ParseNumber(digits, &v) || v > 0xFFFF) {
+      return false;
+    }
+    parts[i] = static_cast<std::uint16_t>(v);
+    text.remove_prefix(std::min(text.size(), dash + 1));
+  }
+  *date = {parts[0], parts[1], parts[2]};
+  return true;
+}
+
+std::string FormatBaseDate(const base::BaseDate& date) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
+                unsigned{date.day});
+  return text;
+}
+
+std::string FormatRecordLine(const RecordBytes& record) {
+  const NameForm name = NameFormOf(record);
+  std::string line(kRecordWord);
+  for (const Field& f : kFields) {
+    if (!FieldNeeded(f, record, name)) continue;
+    line += ' ';
+    line += f.key;
+    line += '=';
+    line += FormatField(f, record, name);
+  }
+  return line;
+}
+
+bool ParseRecordLine(std::string_view line, RecordBytes* record, std::string* error) {
+  std::vector<std::string_view> tokens;
+  if (!Tokenize(line, &tokens)) {
+    *error = "a quote is not closed";
+    return false;
+  }
+  if (tokens.empty() || tokens[0] != kRecordWord) {
+    *error = "a record line starts with \"record\"";
+    return false;
+  }
+  RecordBytes r{};
+  std::array<std::string_view, std::size(kFields)> values{};
+  std::array<bool, std::size(kFields)> seen{};
+  for (std::size_t t = 1; t < tokens.size(); ++t) {
+    const std::size_t eq = tokens[t].find('=');
+    const std::string_view key = tokens[t].substr(0, eq);
+    const auto* field = std::find_if(std::begin(kFields), std::end(kFields),
+                                     [&](const Field& f) { return f.key == key; });
+    if (eq == std::string_view::npos || field == std::end(kFields)) {
+      *error = "unknown field \"" + std::string(tokens[t]) + "\"";
+      return false;
+    }
+    const auto index = static_cast<std::size_t>(field - std::begin(kFields));
+    if (seen[index]) {
+      *error = "field " + std::string(key) + " given twice";
+      return false;
+    }
+    seen[index] = true;
+    values[index] = tokens[t].substr(eq + 1);
+  }
+  // Fields are applied in table order, so namelen comes after the name.
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    if (!seen[i]) {
+      if (kFields[i].required) {
+        *error = "field " + std::string(kFields[i].key) + " is missing";
+        return false;
+      }
+      continue;
+    }
+    if (!ParseFieldValue(kFields[i], values[i], &r, error)) return false;
+  }
+  *record = r;
+  return true;
+}
+
+bool ParseBaseSource(std::string_view text, std::string_view fileName, BaseSource* source,
+                     std::string* error) {
+  BaseSource result;
+  bool sawText = false, sawTag = false, sawPartial = false;
+  std::size_t lineNumber = 0;
+  auto fail = [&](const std::string& what) {
+    *error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + what;
+    return false;
+  };
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(text.size(), end + 1));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    std::vector<std::string_view> tokens;
+    if (!Tokenize(line, &tokens)) return fail("a quote is not closed");
+    const std::string_view word = tokens[0];
+    std::string what;
+    if (word == kRecordWord) {
+      if (sawPartial) return fail("a record after the partial line");
+      RecordBytes record{};
+      if (!ParseRecordLine(line, &record, &what)) return fail(what);
+      result.content.insert(result.content.end(), record.begin(), record.end());
+      continue;
+    }
+    if (tokens.size() != 2) return fail("expected \"" + std::string(word) + "\" and one value");
+    const std::string_view value = tokens[1];
+    if (word == kUpdateTextWord) {
+      if (sawText) return fail("a second update-text line");
+      if (!ParseHeaderText(value, base::kUpdateTextCapacity, &result.header.updateText, &what)) {
+        return fail("update-text: " + what);
+      }
+      sawText = true;
+    } else if (word == kUpdateTagWord) {
+      if (sawTag) return fail("a second update-tag line");
+      if (!ParseHeaderText(value, base::kUpdateTagCapacity, &result.header.updateTag, &what)) {
+        return fail("update-tag: " + what);
+      }
+      sawTag = true;
+    } else if (word == kDateWord) {
+      if (result.header.date) return fail("a second date line");
+      base::BaseDate date;
+      if (!ParseBaseDate(value, &date)) return fail("date: expected YEAR-MONTH-DAY");
+      result.header.date = date;
+    } else if (word == kPartialWord) {
+      if (sawPartial) return fail("a second partial line");
+      std::vector<std::uint8_t> bytes;
+      if (!ParseHex(value, kRecordSize - 1, &bytes) || bytes.empty()) {
+        return fail("partial: expected 1 to 97 bytes as pairs of hex digits");
+      }
+      result.content.insert(result.content.end(), bytes.begin(), bytes.end());
+      sawPartial = true;
+    } else {
+      return fail("unknown line \"" + std::string(word) + "\"");
+    }
+  }
+  *source = std::move(result);
+  return true;
+}
+
+std::string FormatBaseSource(const BaseSource& source) {
+  std::string text;
+  text += std::string(kUpdateTextWord) + " " + Quote(source.header.updateText) + "\n";
+  text += std::string(kUpdateTagWord) + " " + Quote(source.header.updateTag) + "\n";
+  if (source.header.date) text += std::string(kDateWord) + " " + FormatBaseDate(*source.header.date) + "\n";
+  const std::size_t whole = source.content.size() / kRecordSize;
+  for (std::size_t i = 0; i < whole; ++i) {
+    RecordBytes record{};
+    std::copy_n(source.content.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize), kRecordSize,
+                record.begin());
+    text += FormatRecordLine(record) + "\n";
+  }
+  const std::size_t tail = source.content.size() % kRecordSize;
+  if (tail > 0) {
+    text += std::string(kPartialWord) + " " +
+            Hex(source.content.data() + whole * kRecordSize, tail) + "\n";
+  }
+  return text;
+}
+
+}  // namespace zorv::tools
