@@ -187,11 +187,24 @@ class Platform {
   virtual std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) = 0;
   // Sets the attributes (only read-only, hidden, system and archive count).
   virtual Status SetAttributes(std::string_view name, std::uint32_t attributes) = 0;
+  // Like SetAttributes for an entry found by a walk: the first
+  // `trustedPrefix` bytes are followed as the user named them, every
+  // directory below is entered without following links, and only a regular
+  // file is changed, as DeleteFile does. Use it before deleting, so that a
+  // directory swapped for a link cannot make it change a file elsewhere. A
+  // backend without links (Win32) changes the name as it stands.
+  virtual Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                                     std::size_t trustedPrefix) {
+    static_cast<void>(trustedPrefix);
+    return SetAttributes(name, attributes);
+  }
   // Deletes the file `name`. The first `trustedPrefix` bytes of the name are
   // the part the user named (followed as given); every directory below it is
   // entered without following links, and the last entry is removed from the
-  // directory that holds it only while it is still a regular file. A Win32
-  // backend deletes the name as it stands.
+  // directory that holds it only while it is still a regular file. A
+  // read-only file is not deleted (13 on POSIX, as on the reference
+  // platform): clear the attribute first. A Win32 backend deletes the name
+  // as it stands.
   virtual Status DeleteFile(std::string_view name, std::size_t trustedPrefix) = 0;
 
   // ---- clock --------------------------------------------------------------

@@ -1,0 +1,130 @@
+#include "platform/fault_platform.h"
+
+#include <cstdlib>
+
+namespace zorv::platform {
+
+namespace {
+
+void Report(Status* status, int errnoValue) {
+  if (status != nullptr) *status = Status::Error(errnoValue);
+}
+
+// A file of the inner platform whose reads, writes and close may fail.
+class FaultFile : public File {
+ public:
+  FaultFile(const FaultPlatform& faults, std::unique_ptr<File> inner, std::string name)
+      : faults_(faults), inner_(std::move(inner)), name_(std::move(name)) {}
+
+  Status Read(void* buffer, std::size_t length, std::size_t* got) override {
+    if (int e = faults_.FaultFor(Operation::kRead, name_); e != 0) {
+      *got = 0;
+      return Status::Error(e);
+    }
+    return inner_->Read(buffer, length, got);
+  }
+  Status Write(const void* buffer, std::size_t length, std::size_t* written) override {
+    if (int e = faults_.FaultFor(Operation::kWrite, name_); e != 0) {
+      if (written != nullptr) *written = 0;
+      return Status::Error(e);
+    }
+    return inner_->Write(buffer, length, written);
+  }
+  Status Seek(std::int64_t offset) override { return inner_->Seek(offset); }
+  Status Size(std::int64_t* size) override { return inner_->Size(size); }
+  Status Close() override {
+    const Status closed = inner_->Close();
+    if (int e = faults_.FaultFor(Operation::kClose, name_); e != 0) return Status::Error(e);
+    return closed;
+  }
+
+ private:
+  const FaultPlatform& faults_;
+  std::unique_ptr<File> inner_;
+  std::string name_;
+};
+
+}  // namespace
+
+void FaultPlatform::Exit(int code) {
+  inner_.Exit(code);
+  // The compiler does not carry [[noreturn]] through a virtual call.
+  std::abort();
+}
+
+void FaultPlatform::Fail(Operation op, std::string_view nameContains, int errnoValue) {
+  rules_.push_back(Rule{op, std::string(nameContains), errnoValue});
+}
+
+int FaultPlatform::FaultFor(Operation op, std::string_view name) const {
+  for (const Rule& rule : rules_) {
+    if (rule.op == op && name.find(rule.nameContains) != std::string_view::npos) {
+      return rule.errnoValue;
+    }
+  }
+  return 0;
+}
+
+std::unique_ptr<File> FaultPlatform::Wrap(std::unique_ptr<File> file, std::string_view name) {
+  if (file == nullptr) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::move(file), std::string(name));
+}
+
+std::unique_ptr<DirSearch> FaultPlatform::FindFirst(std::string_view pattern, Status* status) {
+  if (int e = FaultFor(Operation::kList, pattern); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return inner_.FindFirst(pattern, status);
+}
+
+std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access access,
+                                                  Share share, Status* status) {
+  if (int e = FaultFor(Operation::kOpen, name); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return Wrap(inner_.OpenExisting(name, access, share, status), name);
+}
+
+std::unique_ptr<File> FaultPlatform::Create(std::string_view name, Status* status) {
+  if (int e = FaultFor(Operation::kCreate, name); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return Wrap(inner_.Create(name, status), name);
+}
+
+std::unique_ptr<File> FaultPlatform::CreateNew(std::string_view name, Status* status) {
+  if (int e = FaultFor(Operation::kCreate, name); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return Wrap(inner_.CreateNew(name, status), name);
+}
+
+std::unique_ptr<File> FaultPlatform::OpenAppend(std::string_view name, Status* status) {
+  if (int e = FaultFor(Operation::kAppend, name); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return Wrap(inner_.OpenAppend(name, status), name);
+}
+
+Status FaultPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {
+  if (int e = FaultFor(Operation::kSetAttributes, name); e != 0) return Status::Error(e);
+  return inner_.SetAttributes(name, attributes);
+}
+
+Status FaultPlatform::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                                          std::size_t trustedPrefix) {
+  if (int e = FaultFor(Operation::kSetAttributes, name); e != 0) return Status::Error(e);
+  return inner_.SetAttributesInTree(name, attributes, trustedPrefix);
+}
+
+Status FaultPlatform::DeleteFile(std::string_view name, std::size_t trustedPrefix) {
+  if (int e = FaultFor(Operation::kDelete, name); e != 0) return Status::Error(e);
+  return inner_.DeleteFile(name, trustedPrefix);
+}
+
+}  // namespace zorv::platform

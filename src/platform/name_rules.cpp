@@ -1,0 +1,79 @@
+#include "platform/name_rules.h"
+
+#include <algorithm>
+
+namespace zorv::platform {
+
+char UpperAsciiChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAsciiChar);
+  return upper;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return UpperAsciiChar(x) == UpperAsciiChar(y); });
+}
+
+bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+namespace {
+
+// Plain glob over the whole name: "*" any run, "?" one character. Iterative
+// with one backtrack point, so no pattern can make it exponential.
+bool GlobMatches(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || UpperAsciiChar(pattern[p]) == UpperAsciiChar(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern.size() >= 2 && pattern.ends_with(".*") &&
+      GlobMatches(pattern.substr(0, pattern.size() - 2), name)) {
+    return true;
+  }
+  if (pattern.ends_with('.') && name.find('.') == std::string_view::npos &&
+      GlobMatches(pattern.substr(0, pattern.size() - 1), name)) {
+    return true;
+  }
+  return GlobMatches(pattern, name);
+}
+
+bool EntryNameLess(std::string_view a, std::string_view b) {
+  auto upperByte = [](char c) { return static_cast<unsigned char>(UpperAsciiChar(c)); };
+  auto folded = std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [&](char x, char y) { return upperByte(x) < upperByte(y); });
+  if (folded) return true;
+  if (!EqualIgnoringAsciiCase(a, b)) return false;
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
+}
+
+std::string CutArgument(std::string_view argument) {
+  return std::string(argument.substr(0, kMaxNameBytes));
+}
+
+}  // namespace zorv::platform

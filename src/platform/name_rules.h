@@ -1,0 +1,38 @@
+// Host-independent rules for names and directory entries that every backend
+// shares: wildcard matching, the order in which a directory's entries are
+// delivered, upper-casing of ASCII letters, and the 255-byte argument cut.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zorv::platform {
+
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+// Upper-cases the bytes "a" to "z"; every other byte stays.
+char UpperAsciiChar(char c);
+std::string UpperAscii(std::string_view text);
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// True when the name holds "*" or "?".
+bool HasWildcards(std::string_view name);
+
+// Matches one name against the last component of a search pattern, without
+// regard to ASCII case. "*" matches any run of characters (also none), "?"
+// exactly one. As on the reference platform, a pattern ending in ".*" also
+// matches the name without that extension (so "*.*" matches every name and
+// "READ.*" matches "read"), and a pattern ending in "." also matches the
+// names without a dot that its stem matches ("*." is every name without an
+// extension, besides "." and "..").
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// The order of a directory's entries: names compared upper-cased (a to z
+// only) byte by byte as unsigned values, ties broken by the raw bytes.
+bool EntryNameLess(std::string_view a, std::string_view b);
+
+// An argument as the program receives it: at most 255 bytes.
+std::string CutArgument(std::string_view argument);
+
+}  // namespace zorv::platform

@@ -1,0 +1,106 @@
+#include "platform/posix_dir_search.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/name_rules.h"
+#include "platform/posix_fs_types.h"
+#include "platform/posix_status.h"
+
+namespace zorv::platform {
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+bool Deliverable(unsigned mode) { return S_ISREG(mode) || S_ISDIR(mode); }
+
+DirEntry MakeEntry(std::string_view name, const struct stat& st) {
+  DirEntry entry;
+  entry.name = std::string(name);
+  entry.attributes = AttributesOf(name, st.st_mode);
+  entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return entry;
+}
+
+std::unique_ptr<DirSearch> Deliver(std::vector<DirEntry> entries, Status* status) {
+  SetStatus(status, Status::Ok());
+  if (entries.empty()) return nullptr;
+  return std::make_unique<ListedSearch>(std::move(entries));
+}
+
+}  // namespace
+
+std::uint32_t AttributesOf(std::string_view name, unsigned mode) {
+  std::uint32_t attributes = S_ISDIR(mode) ? kAttrDirectory : kAttrArchive;
+  if (name.starts_with('.')) attributes |= kAttrHidden;
+  if ((mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  return attributes;
+}
+
+bool ListedSearch::Next(DirEntry* entry) {
+  if (next_ >= entries_.size()) return false;
+  *entry = std::move(entries_[next_++]);
+  return true;
+}
+
+std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
+                                        Status* status) {
+  UniqueDir dir(::opendir(hostDir.empty() ? "." : hostDir.c_str()));
+  if (!dir) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  const int fd = ::dirfd(dir.get());
+  if (OnPseudoFileSystem(fd)) return Deliver({}, status);
+
+  std::vector<DirEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* found = ::readdir(dir.get());
+    if (found == nullptr) {
+      if (errno != 0 && entries.empty()) {
+        SetStatus(status, ErrnoStatus());
+        return nullptr;
+      }
+      break;
+    }
+    const std::string_view name = found->d_name;
+    if (!MatchesWildcard(pattern, name)) continue;
+    struct stat st {};
+    if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!Deliverable(st.st_mode)) continue;
+    entries.push_back(MakeEntry(name, st));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
+  return Deliver(std::move(entries), status);
+}
+
+std::unique_ptr<DirSearch> FindNamed(const std::string& hostPath, std::string_view entryName,
+                                     Status* status) {
+  UniqueFd fd(RetryOnInterrupt(
+      [&] { return ::open(hostPath.c_str(), O_PATH | O_CLOEXEC); }));
+  if (!fd.valid()) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  if (!Deliverable(st.st_mode) || OnPseudoFileSystem(fd.get())) return Deliver({}, status);
+  std::vector<DirEntry> entries;
+  entries.push_back(MakeEntry(entryName, st));
+  return Deliver(std::move(entries), status);
+}
+
+}  // namespace zorv::platform

@@ -1,0 +1,44 @@
+// Directory search on the host: the entries of one folder that match a
+// wildcard pattern, or the one entry a name without wildcards gives.
+//
+// Only regular files and directories are delivered. FIFOs, sockets and
+// devices are left out, since opening them could block or never end, and so
+// are symbolic links met in a listing (no loops, no leaving the tree, no
+// deleting through a link). A name given directly is followed, as the user
+// named it. Folders of pseudo file systems deliver no entries.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zorv::platform {
+
+// The attributes the scanner sees for a host entry: directory, hidden for a
+// leading ".", read-only when the owner may not write, archive for files.
+std::uint32_t AttributesOf(std::string_view name, unsigned mode);
+
+// Delivers prepared entries in order.
+class ListedSearch : public DirSearch {
+ public:
+  explicit ListedSearch(std::vector<DirEntry> entries) : entries_(std::move(entries)) {}
+  bool Next(DirEntry* entry) override;
+
+ private:
+  std::vector<DirEntry> entries_;
+  std::size_t next_ = 0;
+};
+
+// The entries of `hostDir` that match `pattern`, sorted by EntryNameLess.
+std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
+                                        Status* status);
+
+// The entry `hostPath` names (links followed), delivered under the name
+// `entryName`, when it is a regular file or a directory.
+std::unique_ptr<DirSearch> FindNamed(const std::string& hostPath, std::string_view entryName,
+                                     Status* status);
+
+}  // namespace zorv::platform

@@ -1,0 +1,60 @@
+#include "platform/posix_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zorv::platform {
+
+Status WriteAll(int fd, const void* buffer, std::size_t length, std::size_t* written) {
+  const char* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  Status status;
+  while (done < length) {
+    const ssize_t n = RetryOnInterrupt([&] { return ::write(fd, bytes + done, length - done); });
+    if (n < 0) {
+      status = ErrnoStatus();
+      break;
+    }
+    if (n == 0) break;  // no progress and no error number: the caller's short write
+    done += static_cast<std::size_t>(n);
+  }
+  if (written != nullptr) *written = done;
+  return status;
+}
+
+Status PosixFile::Read(void* buffer, std::size_t length, std::size_t* got) {
+  const ssize_t n = RetryOnInterrupt([&] { return ::read(fd_.get(), buffer, length); });
+  if (n < 0) {
+    *got = 0;
+    return ErrnoStatus();
+  }
+  *got = static_cast<std::size_t>(n);
+  return Status::Ok();
+}
+
+Status PosixFile::Write(const void* buffer, std::size_t length, std::size_t* written) {
+  return WriteAll(fd_.get(), buffer, length, written);
+}
+
+Status PosixFile::Seek(std::int64_t offset) {
+  if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return ErrnoStatus();
+  return Status::Ok();
+}
+
+Status PosixFile::Size(std::int64_t* size) {
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) return ErrnoStatus();
+  *size = static_cast<std::int64_t>(st.st_size);
+  return Status::Ok();
+}
+
+Status PosixFile::Close() {
+  // Linux releases the descriptor even when close fails, so it is never
+  // retried; its error (a deferred write error, for instance) is reported.
+  const int fd = fd_.Release();
+  if (fd < 0) return Status::Error(EBADF);
+  if (::close(fd) != 0 && errno != EINTR) return ErrnoStatus();
+  return Status::Ok();
+}
+
+}  // namespace zorv::platform

@@ -1,0 +1,27 @@
+// An open host file behind the File interface.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/posix_status.h"
+
+namespace zorv::platform {
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  Status Read(void* buffer, std::size_t length, std::size_t* got) override;
+  Status Write(const void* buffer, std::size_t length, std::size_t* written) override;
+  Status Seek(std::int64_t offset) override;
+  Status Size(std::int64_t* size) override;
+  Status Close() override;
+
+ private:
+  UniqueFd fd_;
+};
+
+// Writes all of `length` bytes to `fd`, finishing partial writes and
+// retrying interrupted ones. `*written` receives what reached the file.
+Status WriteAll(int fd, const void* buffer, std::size_t length, std::size_t* written);
+
+}  // namespace zorv::platform

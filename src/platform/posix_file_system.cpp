@@ -1,0 +1,197 @@
+#include "platform/posix_file_system.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/name_rules.h"
+#include "platform/posix_dir_search.h"
+#include "platform/posix_file.h"
+#include "platform/posix_fs_types.h"
+#include "platform/posix_status.h"
+#include "platform/posix_tree_entry.h"
+
+namespace zorv::platform {
+
+namespace {
+
+constexpr std::uint32_t kDriveCBit = 1u << ('C' - 'A');
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kNewFileMode = 0666;
+
+bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+Status RefuseNonRegular(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return Status::Ok();
+  if (S_ISDIR(st.st_mode)) return Status::Error(EISDIR);
+  if (S_ISLNK(st.st_mode)) return Status::Error(ELOOP);
+  return Status::Error(EINVAL);
+}
+
+mode_t ModeWithAttributes(mode_t mode, std::uint32_t attributes) {
+  return (attributes & kAttrReadOnly) != 0 ? (mode & ~kAnyWrite) : (mode | S_IWUSR);
+}
+
+int OpenFlags(Access access) {
+  switch (access) {
+    case Access::kRead:
+      return O_RDONLY;
+    case Access::kWrite:
+      return O_WRONLY;
+    case Access::kReadWrite:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+// The directory part and last component of a search pattern.
+void SplitPattern(std::string_view pattern, std::string_view* dir, std::string_view* last) {
+  std::size_t cut = pattern.find_last_of("/\\");
+  if (cut == std::string_view::npos) {
+    cut = (pattern.size() >= 2 && pattern[1] == ':') ? 2 : 0;
+  } else {
+    ++cut;
+  }
+  *dir = pattern.substr(0, cut);
+  *last = pattern.substr(cut);
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(std::string driveCRoot) : names_(std::move(driveCRoot)) {}
+
+std::uint32_t PosixFileSystem::LogicalDrives() const { return kDriveCBit; }
+
+int PosixFileSystem::DriveCategory(char letter) const {
+  if (letter != 'C') return kDriveInvalid;
+  return DriveCategoryOfPath(names_.driveCRoot().c_str());
+}
+
+std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(std::string_view pattern, Status* status) {
+  std::string_view dirPart, last;
+  SplitPattern(pattern, &dirPart, &last);
+  if (last.empty()) {
+    SetStatus(status, Status::Error(ENOENT));
+    return nullptr;
+  }
+  std::string hostDir;
+  if (Status s = names_.ToHostDirectory(dirPart, &hostDir); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  if (HasWildcards(last)) return ListMatching(hostDir, last, status);
+
+  std::string hostPath;
+  if (Status s = names_.ToHostPath(pattern, &hostPath); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  const std::size_t slash = hostPath.find_last_of('/');
+  const std::string entryName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  return FindNamed(hostPath, entryName, status);
+}
+
+std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const OpenMode& mode,
+                                                Status* status) {
+  std::string host;
+  if (Status s = names_.ToHostPath(name, &host); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+  UniqueFd fd(RetryOnInterrupt([&] {
+    return ::open(host.c_str(), mode.flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
+  }));
+  if (!fd.valid()) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  Status refusal = RefuseNonRegular(st);
+  if (refusal.ok() && mode.writing && ReadOnly(st)) refusal = Status::Error(EACCES);
+  if (!refusal.ok()) {
+    SetStatus(status, refusal);
+    return nullptr;
+  }
+  // Truncated only after the read-only check, so a refused Create leaves the
+  // file as it was.
+  if (::fcntl(fd.get(), F_SETFL, mode.flags & O_APPEND) != 0 ||
+      (mode.truncate && RetryOnInterrupt([&] { return ::ftruncate(fd.get(), 0); }) != 0)) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  SetStatus(status, Status::Ok());
+  return std::make_unique<PosixFile>(std::move(fd));
+}
+
+std::unique_ptr<File> PosixFileSystem::OpenExisting(std::string_view name, Access access,
+                                                    Status* status) {
+  return OpenHost(name, {OpenFlags(access), access != Access::kRead, false}, status);
+}
+
+std::unique_ptr<File> PosixFileSystem::Create(std::string_view name, Status* status) {
+  return OpenHost(name, {O_WRONLY | O_CREAT, true, true}, status);
+}
+
+std::unique_ptr<File> PosixFileSystem::CreateNew(std::string_view name, Status* status) {
+  return OpenHost(name, {O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, true, false}, status);
+}
+
+std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status* status) {
+  return OpenHost(name, {O_WRONLY | O_APPEND, true, false}, status);
+}
+
+Status PosixFileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {
+  std::string host;
+  if (Status s = names_.ToHostPath(name, &host); !s.ok()) return s;
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return ErrnoStatus();
+  if (::chmod(host.c_str(), ModeWithAttributes(st.st_mode & 07777, attributes)) != 0) {
+    return ErrnoStatus();
+  }
+  return Status::Ok();
+}
+
+Status PosixFileSystem::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                                            std::size_t trustedPrefix) {
+  TreeEntry entry;
+  if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
+  // Opened without following, so the mode changed is that of the entry the
+  // walk found, never that of a link's target; O_NONBLOCK keeps a FIFO put
+  // there meanwhile from blocking the open.
+  UniqueFd fd(RetryOnInterrupt([&] {
+    return ::openat(entry.directory.get(), entry.leaf.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
+  if (!fd.valid()) return ErrnoStatus();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return ErrnoStatus();
+  if (Status s = RefuseNonRegular(st); !s.ok()) return s;
+  if (::fchmod(fd.get(), ModeWithAttributes(st.st_mode & 07777, attributes)) != 0) {
+    return ErrnoStatus();
+  }
+  return Status::Ok();
+}
+
+Status PosixFileSystem::DeleteFile(std::string_view name, std::size_t trustedPrefix) {
+  TreeEntry entry;
+  if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
+  struct stat st {};
+  if (::fstatat(entry.directory.get(), entry.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return ErrnoStatus();
+  }
+  if (Status s = RefuseNonRegular(st); !s.ok()) return s;
+  if (ReadOnly(st)) return Status::Error(EACCES);
+  // unlinkat never follows the last component: if the entry was swapped for
+  // a link since the check, the link goes, not what it points to.
+  if (::unlinkat(entry.directory.get(), entry.leaf.c_str(), 0) != 0) return ErrnoStatus();
+  return Status::Ok();
+}
+
+}  // namespace zorv::platform

@@ -1,0 +1,72 @@
+// The host's files, directory search, attributes, deletion and drives, in
+// the scanner's names. Shared by the POSIX backend and the test backend, so
+// tests run over the real file code.
+//
+// Host behaviour that emulates the reference platform:
+// - The read-only attribute is the owner's write permission, and it binds
+//   root too: write access to an existing file whose owner may not write
+//   fails with EACCES, as does Create over it and DeleteFile of it.
+// - Sharing modes are accepted without effect.
+// - Only regular files are opened; a directory fails with EISDIR, anything
+//   else (FIFO, socket, device) with EINVAL, so no open can block.
+// - "C:" is the only drive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix_names.h"
+
+namespace zorv::platform {
+
+class PosixFileSystem {
+ public:
+  explicit PosixFileSystem(std::string driveCRoot);
+
+  // The arguments as typed (without the program path), consulted for the
+  // spelling of names the walk hands on upper-cased.
+  void SetTypedArguments(std::vector<std::string> typed) { names_.SetTypedArguments(std::move(typed)); }
+
+  std::uint32_t LogicalDrives() const;
+  // The category of C: from the file system of its folder; 3 for any other.
+  int DriveCategory(char letter) const;
+
+  std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
+
+  std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Status* status);
+  std::unique_ptr<File> Create(std::string_view name, Status* status);
+  std::unique_ptr<File> CreateNew(std::string_view name, Status* status);
+  std::unique_ptr<File> OpenAppend(std::string_view name, Status* status);
+
+  // Read-only maps to the write permission (set: nobody may write; clear:
+  // the owner may); hidden, system and archive cannot be set on the host and
+  // are ignored.
+  Status SetAttributes(std::string_view name, std::uint32_t attributes);
+  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                             std::size_t trustedPrefix);
+  // Removes a regular file that is not read-only. Refusals: ELOOP for a
+  // symbolic link, EISDIR for a directory, EINVAL for any other kind,
+  // EACCES for a read-only file; a link or file where a directory of the
+  // walk was gives ELOOP or ENOTDIR.
+  Status DeleteFile(std::string_view name, std::size_t trustedPrefix);
+
+  // The host path of a name (case resolved), for services that work on
+  // paths directly.
+  Status HostPath(std::string_view name, std::string* hostPath) { return names_.ToHostPath(name, hostPath); }
+
+ private:
+  struct OpenMode {
+    int flags;      // open(2) flags
+    bool writing;   // refused for a read-only file
+    bool truncate;  // emptied once the checks have passed
+  };
+  std::unique_ptr<File> OpenHost(std::string_view name, const OpenMode& mode, Status* status);
+
+  PosixNames names_;
+};
+
+}  // namespace zorv::platform

@@ -1,0 +1,79 @@
+#include "platform/posix_fs_types.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <sys/statfs.h>
+
+namespace zorv::platform {
+
+namespace {
+
+struct FileSystemCategory {
+  unsigned long magic;
+  int category;
+};
+
+// Magic numbers as the Linux kernel's statfs reports them.
+constexpr FileSystemCategory kCategories[] = {
+    {0xEF53, kDriveLinuxExt2},      // ext2, ext3, ext4
+    {0x4D44, kDriveFat},            // msdos, vfat
+    {0x2011BAB0, kDriveFat},        // exfat
+    {0x5346544E, kDriveNtfs},       // ntfs
+    {0x7366746E, kDriveNtfs},       // ntfs3
+    {0x9660, kDriveCdRom},          // iso9660
+    {0x15013346, kDriveCdRom},      // udf
+    {0x6969, kDriveNetwork},        // nfs
+    {0xFF534D42, kDriveNetwork},    // cifs
+    {0xFE534D42, kDriveNetwork},    // smb2
+    {0x517B, kDriveNetwork},        // smb
+    {0xF995E849, kDriveHpfs},       // hpfs
+};
+
+constexpr unsigned long kPseudoFileSystems[] = {
+    0x9FA0,      // proc
+    0x62656572,  // sysfs
+    0x1CD1,      // devpts
+    0x27E0EB,    // cgroup
+    0x63677270,  // cgroup2
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0xCAFE4A11,  // bpf
+    0x6165676C,  // pstore
+    0x62656570,  // configfs
+    0xF97CFF8C,  // selinuxfs
+    0x43415D53,  // smackfs
+    0xDE5E81E4,  // efivarfs
+    0x65735543,  // fusectl
+    0x19800202,  // mqueue
+    0x42494E4D,  // binfmt_misc
+    0x6E736673,  // nsfs
+    0x67596969,  // rpc_pipefs
+};
+
+}  // namespace
+
+int DriveCategoryOfFileSystem(unsigned long fsType) {
+  const auto* found = std::find_if(std::begin(kCategories), std::end(kCategories),
+                                   [&](const FileSystemCategory& c) { return c.magic == fsType; });
+  return found != std::end(kCategories) ? found->category : kDriveUnknown;
+}
+
+bool IsPseudoFileSystem(unsigned long fsType) {
+  return std::find(std::begin(kPseudoFileSystems), std::end(kPseudoFileSystems), fsType) !=
+         std::end(kPseudoFileSystems);
+}
+
+int DriveCategoryOfPath(const char* hostPath) {
+  struct statfs fs {};
+  if (::statfs(hostPath, &fs) != 0) return kDriveInvalid;
+  return DriveCategoryOfFileSystem(static_cast<unsigned long>(fs.f_type));
+}
+
+bool OnPseudoFileSystem(int fd) {
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 && IsPseudoFileSystem(static_cast<unsigned long>(fs.f_type));
+}
+
+}  // namespace zorv::platform

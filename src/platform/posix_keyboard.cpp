@@ -1,0 +1,82 @@
+#include "platform/posix_keyboard.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix_process.h"
+#include "platform/posix_status.h"
+
+namespace zorv::platform {
+
+namespace {
+
+// The bytes of one key's sequence arrive together; a pause this long after
+// an Esc means the Esc key itself.
+constexpr int kSequenceWaitMs = 50;
+constexpr std::size_t kReadChunk = 64;
+
+}  // namespace
+
+PosixKeyboard::PosixKeyboard(int fd)
+    : fd_(fd), terminal_(::isatty(fd) == 1), decoder_(KeyDecoder::Plain()) {
+  termios saved{};
+  if (!terminal_ || ::tcgetattr(fd_, &saved) != 0) {
+    terminal_ = false;
+    return;
+  }
+  decoder_ = KeyDecoder::Terminal();
+  // Put back by RestoreConsoleState on every way out.
+  RememberTerminalMode(fd_, saved);
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_iflag &= static_cast<tcflag_t>(~ICRNL);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(fd_, TCSANOW, &raw);
+}
+
+bool PosixKeyboard::ReadInput(int timeoutMs) {
+  if (ended_) return false;
+  pollfd p{fd_, POLLIN, 0};
+  const int ready = RetryOnInterrupt([&] { return ::poll(&p, 1, timeoutMs); });
+  if (ready == 0) return false;
+  // With an error on the descriptor the read below fails and ends the input.
+  char buffer[kReadChunk];
+  // A terminal hands over what was typed; other input one byte at a time, so
+  // that a pipe or file shared with another process loses nothing to us.
+  const std::size_t want = terminal_ ? sizeof buffer : 1;
+  const ssize_t n = RetryOnInterrupt([&] { return ::read(fd_, buffer, want); });
+  if (n <= 0) {
+    if (n < 0 && errno == EAGAIN) return false;
+    ended_ = true;
+    decoder_.Flush();
+    return false;
+  }
+  decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  return true;
+}
+
+void PosixKeyboard::FinishSequence() {
+  while (decoder_.Unfinished()) {
+    if (!ReadInput(kSequenceWaitMs)) decoder_.Flush();
+  }
+}
+
+bool PosixKeyboard::KeyWaiting() {
+  if (!decoder_.HasKey() && ReadInput(0)) FinishSequence();
+  return decoder_.HasKey();
+}
+
+std::uint8_t PosixKeyboard::ReadKey() {
+  while (!decoder_.HasKey()) {
+    if (ended_) return kKeyEsc;
+    if (ReadInput(-1)) FinishSequence();
+  }
+  return decoder_.PopKey();
+}
+
+}  // namespace zorv::platform

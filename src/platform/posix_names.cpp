@@ -1,0 +1,157 @@
+#include "platform/posix_names.h"
+
+#include <cerrno>
+#include <optional>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/name_rules.h"
+
+namespace zorv::platform {
+
+namespace {
+
+// A cache of directories must not grow without bound over a walk of a
+// whole disk; starting afresh costs one resolution per directory.
+constexpr std::size_t kMaxCachedDirectories = 16384;
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// True unless the host says for certain that nothing of that name exists.
+bool MayExist(const std::string& hostPath) {
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) == 0) return true;
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `hostDir` that equals `component` ignoring ASCII case, the
+// first in byte order when there are several.
+std::optional<std::string> FindIgnoringCase(const std::string& hostDir, std::string_view component) {
+  DIR* dir = ::opendir(hostDir.empty() ? "." : hostDir.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (EqualIgnoringAsciiCase(name, component) && (!best || name < std::string_view(*best))) {
+      best = std::string(name);
+    }
+  }
+  ::closedir(dir);
+  return best;
+}
+
+// One component: the typed spelling, the given spelling, then any spelling.
+std::string ResolveComponent(const std::string& hostDir, std::string_view typed,
+                             std::string_view given) {
+  if (typed == "." || typed == "..") return std::string(typed);
+  if (MayExist(PosixNames::JoinHost(hostDir, typed))) return std::string(typed);
+  if (typed != given && MayExist(PosixNames::JoinHost(hostDir, given))) return std::string(given);
+  return FindIgnoringCase(hostDir, given).value_or(std::string(typed));
+}
+
+}  // namespace
+
+PosixNames::PosixNames(std::string driveCRoot) : driveCRoot_(std::move(driveCRoot)) {}
+
+void PosixNames::SetTypedArguments(std::vector<std::string> typed) {
+  typed_ = std::move(typed);
+  directoryCache_.clear();
+}
+
+std::string PosixNames::JoinHost(std::string_view hostDir, std::string_view component) {
+  std::string joined(hostDir);
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += component;
+  return joined;
+}
+
+Status PosixNames::SplitBase(std::string_view name, std::string* base, std::size_t* rest) const {
+  if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
+    if (UpperAsciiChar(name[0]) != 'C') return Status::Error(ENOENT);
+    *base = driveCRoot_;
+    *rest = 2;
+  } else if (!name.empty() && IsSeparator(name[0])) {
+    *base = "/";
+    *rest = 0;
+  } else {
+    base->clear();
+    *rest = 0;
+  }
+  return Status::Ok();
+}
+
+// The name with the prefix it shares with a typed argument spelled as typed.
+// The shared prefix ends at a component boundary; since upper-casing changes
+// only letters, the result differs from `name` in case alone.
+std::string PosixNames::TypedSpelling(std::string_view name) const {
+  std::string spelled(name);
+  std::size_t best = 0;
+  for (const std::string& typed : typed_) {
+    std::size_t k = 0;
+    while (k < typed.size() && k < name.size() && UpperAsciiChar(typed[k]) == name[k]) ++k;
+    const bool wholeComponent = k == typed.size() && (k == name.size() || IsSeparator(name[k]));
+    if (!wholeComponent) {
+      while (k > 0 && !IsSeparator(name[k - 1]) && name[k - 1] != ':') --k;
+    }
+    if (k > best) {
+      best = k;
+      spelled.replace(0, k, typed.substr(0, k));
+    }
+  }
+  return spelled;
+}
+
+Status PosixNames::Resolve(std::string_view name, bool cacheLast, std::string* hostPath) {
+  std::string base;
+  std::size_t pos = 0;
+  if (Status s = SplitBase(name, &base, &pos); !s.ok()) return s;
+  const std::string typed = TypedSpelling(name);
+
+  std::string host = base;
+  std::string key = base + '|';
+  while (pos < name.size()) {
+    if (IsSeparator(name[pos])) {
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    const std::string_view given = name.substr(pos, end - pos);
+    const std::string_view typedComponent = std::string_view(typed).substr(pos, end - pos);
+    const bool last = name.find_first_not_of("/\\", end) == std::string_view::npos;
+    pos = end;
+
+    key += given;
+    key += '/';
+    const bool cached = !last || cacheLast;
+    if (cached) {
+      if (auto hit = directoryCache_.find(key); hit != directoryCache_.end()) {
+        host = hit->second;
+        continue;
+      }
+    }
+    host = JoinHost(host, ResolveComponent(host, typedComponent, given));
+    if (cached && IsDirectory(host)) {
+      if (directoryCache_.size() >= kMaxCachedDirectories) directoryCache_.clear();
+      directoryCache_.emplace(key, host);
+    }
+  }
+  *hostPath = host.empty() ? "." : host;
+  return Status::Ok();
+}
+
+Status PosixNames::ToHostPath(std::string_view name, std::string* hostPath) {
+  return Resolve(name, false, hostPath);
+}
+
+Status PosixNames::ToHostDirectory(std::string_view name, std::string* hostPath) {
+  return Resolve(name, true, hostPath);
+}
+
+}  // namespace zorv::platform

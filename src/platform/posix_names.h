@@ -1,0 +1,61 @@
+// Maps the scanner's names onto host paths.
+//
+// The scanner speaks the names of its reference platform: "C:" is a drive,
+// "\" and "/" separate components, and names match without regard to ASCII
+// case. On the host, "C:" is a configurable folder (the root "/" by default)
+// and the only drive letter; a name without a drive is relative to the
+// current directory, or absolute when it starts with a separator.
+//
+// Each component is resolved in this order: the spelling the user typed on
+// the command line (the walk hands names on upper-cased, so the typed
+// arguments are kept and consulted for the prefix they share with a name),
+// the spelling given, then the first entry of the directory in byte order
+// that equals it ignoring ASCII case. A component that matches nothing keeps
+// its spelling, so creating a file uses the name as given. Resolved
+// directories are cached: a walk resolves each directory prefix once, not
+// once for every file in it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zorv::platform {
+
+class PosixNames {
+ public:
+  explicit PosixNames(std::string driveCRoot);
+
+  // The arguments as the user typed them (without the program path).
+  void SetTypedArguments(std::vector<std::string> typed);
+
+  // The host path of `name`, case resolved. Fails with ENOENT for a drive
+  // letter other than C. The last component is resolved but not cached.
+  Status ToHostPath(std::string_view name, std::string* hostPath);
+  // Like ToHostPath for a name that is a directory: every component is cached.
+  Status ToHostDirectory(std::string_view name, std::string* hostPath);
+
+  [[nodiscard]] const std::string& driveCRoot() const { return driveCRoot_; }
+
+  // "/" and "\" separate components; ":" only ends a drive letter.
+  static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+  // The host folder a name starts from ("" for the current directory) and
+  // the offset of its first component; fails for drives other than C.
+  Status SplitBase(std::string_view name, std::string* base, std::size_t* rest) const;
+  // Appends one component to a host path.
+  static std::string JoinHost(std::string_view hostDir, std::string_view component);
+
+ private:
+  Status Resolve(std::string_view name, bool cacheLast, std::string* hostPath);
+  std::string TypedSpelling(std::string_view name) const;
+
+  std::string driveCRoot_;
+  std::vector<std::string> typed_;
+  // Program-level directory name (base, then the given components) -> host path.
+  std::unordered_map<std::string, std::string> directoryCache_;
+};
+
+}  // namespace zorv::platform

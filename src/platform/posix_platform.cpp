@@ -1,0 +1,71 @@
+#include "platform/posix_platform.h"
+
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include "platform/name_rules.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_process.h"
+
+namespace zorv::platform {
+
+namespace {
+
+// Runs before the members are built, so the keyboard and console never
+// see a closed descriptor.
+std::vector<std::string> PrepareProcess(int argc, char** argv) {
+  OpenMissingStandardDescriptors();
+  InstallExitHandlers();
+  std::vector<std::string> arguments;
+  arguments.push_back(CutArgument(ExecutablePath(argc > 0 ? argv[0] : nullptr)));
+  for (int i = 1; i < argc; ++i) arguments.push_back(CutArgument(argv[i]));
+  return arguments;
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform(int argc, char** argv, std::string driveCRoot)
+    : HostFilesPlatform(std::move(driveCRoot)),
+      arguments_(PrepareProcess(argc, argv)),
+      console_(STDOUT_FILENO, STDERR_FILENO),
+      keyboard_(STDIN_FILENO) {
+  files_.SetTypedArguments(std::vector<std::string>(arguments_.begin() + 1, arguments_.end()));
+}
+
+PosixPlatform::~PosixPlatform() { RestoreConsoleState(); }
+
+std::vector<std::string> PosixPlatform::Arguments() { return arguments_; }
+
+void PosixPlatform::Exit(int code) {
+  RestoreConsoleState();
+  std::exit(code);
+}
+
+void PosixPlatform::RemoveOnInterrupt(std::string_view name) {
+  std::string host;
+  if (!name.empty() && files_.HostPath(name, &host).ok()) {
+    RemoveOnInterruptPath(host);
+  } else {
+    RemoveOnInterruptPath("");
+  }
+}
+
+void PosixPlatform::SetTitle(std::string_view title) { console_.SetTitle(title); }
+void PosixPlatform::SetTextColor(int color) { console_.SetTextColor(color); }
+void PosixPlatform::SetBackgroundColor(int color) { console_.SetBackgroundColor(color); }
+void PosixPlatform::Write(std::string_view text) { console_.Write(text); }
+void PosixPlatform::EndLine() { console_.EndLine(); }
+void PosixPlatform::ClearToEndOfLine() { console_.ClearToEndOfLine(); }
+void PosixPlatform::WriteErrorLine(std::string_view text) { console_.WriteErrorLine(text); }
+
+bool PosixPlatform::KeyWaiting() { return keyboard_.KeyWaiting(); }
+std::uint8_t PosixPlatform::ReadKey() { return keyboard_.ReadKey(); }
+
+std::uint32_t PosixPlatform::LogicalDrives() { return files_.LogicalDrives(); }
+int PosixPlatform::DriveCategory(char letter) { return files_.DriveCategory(letter); }
+
+LocalTime PosixPlatform::Now() { return PosixLocalTime(); }
+void PosixPlatform::Sleep(int milliseconds) { PosixSleep(milliseconds); }
+
+}  // namespace zorv::platform

@@ -1,0 +1,60 @@
+// The POSIX backend of the platform seam.
+//
+// Construct it once, first thing in main:
+//     PosixPlatform platform(argc, argv);
+// The constructor opens /dev/null on any closed standard descriptor,
+// installs the exit-signal handlers (Ctrl-C ends the process with 130, a
+// termination signal with 128 + its number, each after restoring the
+// terminal and removing the interrupt file), and, when standard input is a
+// terminal, switches it to non-canonical, no-echo mode for the run. The
+// arguments are taken as typed: argument 0 becomes the full path of the
+// running executable, every argument is cut to 255 bytes, and the typed
+// spellings guide the case resolution of names (see posix_names.h).
+// `driveCRoot` is the host folder that stands for drive C:.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix_console.h"
+#include "platform/host_files_platform.h"
+#include "platform/posix_keyboard.h"
+
+namespace zorv::platform {
+
+class PosixPlatform : public HostFilesPlatform {
+ public:
+  PosixPlatform(int argc, char** argv, std::string driveCRoot = "/");
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  std::vector<std::string> Arguments() override;
+  [[noreturn]] void Exit(int code) override;
+  void RemoveOnInterrupt(std::string_view name) override;
+
+  void SetTitle(std::string_view title) override;
+  void SetTextColor(int color) override;
+  void SetBackgroundColor(int color) override;
+  void Write(std::string_view text) override;
+  void EndLine() override;
+  void ClearToEndOfLine() override;
+  void WriteErrorLine(std::string_view text) override;
+
+  bool KeyWaiting() override;
+  std::uint8_t ReadKey() override;
+
+  std::uint32_t LogicalDrives() override;
+  int DriveCategory(char letter) override;
+
+  LocalTime Now() override;
+  void Sleep(int milliseconds) override;
+
+ private:
+  std::vector<std::string> arguments_;
+  PosixConsole console_;
+  PosixKeyboard keyboard_;
+};
+
+}  // namespace zorv::platform
