@@ -381,16 +381,16 @@ bool ParseRecordLine(std::string_view line, RecordBytes* record, std::string* er
     seen[index] = true;
     values[index] = tokens[t].substr(eq + 1);
   }
-  // Fields are applied in table order, so namelen comes after the name.
+  // Fields are applied in table order, so namelen comes after the name. A
+  // malformed value is named before a missing field.
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
-    if (!seen[i]) {
-      if (kFields[i].required) {
-        *error = "field " + std::string(kFields[i].key) + " is missing";
-        return false;
-      }
-      continue;
+    if (seen[i] && !ParseFieldValue(kFields[i], values[i], &r, error)) return false;
+  }
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    if (!seen[i] && kFields[i].required) {
+      *error = "field " + std::string(kFields[i].key) + " is missing";
+      return false;
     }
-    if (!ParseFieldValue(kFields[i], values[i], &r, error)) return false;
   }
   *record = r;
   return true;

@@ -54,6 +54,14 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 bool WriteFilesTogether(const std::vector<PendingFile>& files, std::string* error) {
+  for (const PendingFile& f : files) {
+    std::error_code ec;
+    const fs::path folder = fs::path(f.path).parent_path();
+    if (!folder.empty() && !fs::create_directories(folder, ec) && ec) {
+      *error = "cannot create the folder " + folder.string() + ": " + ec.message();
+      return false;
+    }
+  }
   std::vector<std::string> written;
   auto discard = [&written] {
     std::error_code ec;

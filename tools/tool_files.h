@@ -23,7 +23,8 @@ struct PendingFile {
   std::vector<std::uint8_t> bytes;
 };
 
-// Writes every file under a temporary name beside its target, and renames
+// Creates the folders the files go to, writes every file under a temporary
+// name beside its target, and renames
 // them into place only once all are complete. On failure nothing of the
 // temporary files stays, and the targets are untouched.
 bool WriteFilesTogether(const std::vector<PendingFile>& files, std::string* error);

@@ -2,7 +2,8 @@
 //
 //   zorvbase build SOURCE OUTDIR [--date YEAR-MONTH-DAY]
 //       writes OUTDIR/zorv.avb and OUTDIR/zorv.klb, the main base file and its
-//       control file; --date replaces the date line of the source.
+//       control file (OUTDIR is created when missing); --date replaces the
+//       date line of the source.
 //   zorvbase build SOURCE OUTDIR --name FILE [--date YEAR-MONTH-DAY]
 //       writes only OUTDIR/FILE, a further base file that the control file
 //       does not cover.
