@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/virus_base.h"
+#include "engine/sample_buffers.h"
 #include "platform/platform.h"
 
 namespace zorv::engine {
@@ -19,17 +21,31 @@ struct ScanSettings {
 // extensions of the executables-only file set.
 bool IsExecutableExtension(std::string_view upperExtension);
 
-// The engine's per-run state: the three sample buffers and the working
-// values of classification, refilled for every file. One per run.
+// The engine's per-run state: the three sample buffers, refilled for every
+// file, and the platform files are opened through. One per run; the buffers
+// are allocated once, here.
 class ScanEngine {
  public:
   explicit ScanEngine(platform::Platform& platform);
-  // (members are the engine's own)
+
+  [[nodiscard]] platform::Platform& platform() const { return platform_; }
+  [[nodiscard]] SampleBuffers& samples() const { return *samples_; }
+
+ private:
+  platform::Platform& platform_;
+  std::unique_ptr<SampleBuffers> samples_;
 };
 
 // Classifies the file, matches it against the base in base order, then runs
 // the script heuristic of its kind and the COM heuristic. Returns the verdict
-// text (empty when nothing was found). Defined with the engine.
+// text: empty when nothing was found; ": infected NAME", ": suspicion NAME"
+// or " : suspicion COM.Virus" for a finding; " - I/O error" when a script
+// heuristic could not read the file; for a file left unread, " : no scan"
+// (no-scan extension with "EXT"), "0 size" (empty), ": I/O open error (N) "
+// or ": I/O read error (N) " with the system's error number.
+//
+// `recordCount` is the number of records loaded; the pass over the base
+// also ends at the first failed read, so 0 or -1 reads until then.
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      std::string_view path, ScanSettings settings);
 

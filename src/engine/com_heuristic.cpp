@@ -1,0 +1,31 @@
+#include "engine/com_heuristic.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/scan_result_texts.h"
+#include "heuristics/script_frame.h"
+
+namespace zorv::engine {
+namespace {
+
+constexpr std::array<std::string_view, 2> kComMasks = {"*.COM", "*.com"};
+constexpr std::size_t kComThreshold = 8000;
+
+}  // namespace
+
+std::size_t FindText(std::string_view text, std::span<const std::uint8_t> block) {
+  const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
+  const std::size_t found = bytes.find(text);
+  return found == std::string_view::npos ? 0 : found + 1;
+}
+
+std::string_view CheckComFile(FileKind kind, const Sample& tailSample) {
+  if (kind != FileKind::Plain) return heuristics::kScriptOk;
+  const bool found = std::any_of(kComMasks.begin(), kComMasks.end(), [&](std::string_view mask) {
+    return FindText(mask, tailSample) > kComThreshold;
+  });
+  return found ? kComSuspicion : heuristics::kScriptOk;
+}
+
+}  // namespace zorv::engine

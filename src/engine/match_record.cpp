@@ -1,0 +1,62 @@
+#include "engine/match_record.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/crc32.h"
+#include "engine/scan_result_texts.h"
+
+namespace zorv::engine {
+namespace {
+
+// The lead array's compared bytes: byte 0 stays 0x00, bytes 1 to 19 receive
+// the first bytes of region 1.
+constexpr std::size_t kLeadCompared = 20;
+
+const Sample* SelectSample(const SampleBuffers& samples, std::uint8_t selector) {
+  switch (selector) {
+    case 0:
+      return &samples.startSample;
+    case 1:
+      return &samples.entrySample;
+    case 3:
+      return &samples.tailSample;
+    default:
+      return nullptr;
+  }
+}
+
+bool RegionFits(std::uint16_t offset, std::uint16_t length) {
+  return static_cast<std::size_t>(offset) + length <= kSampleSize;
+}
+
+}  // namespace
+
+std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& samples) {
+  const Sample* sample = SelectSample(samples, record.sample1);
+  if (sample == nullptr || record.check1 == 0 || record.length2 == 0 ||
+      !RegionFits(record.offset1, record.length1)) {
+    return {};
+  }
+  if (RegionCheckValue(*sample, record.offset1, record.length1) != record.check1) return {};
+
+  std::array<std::uint8_t, kLeadCompared> lead{};
+  const std::size_t leadLength = std::min<std::size_t>(record.length1, kLeadCompared - 1);
+  std::copy_n(sample->begin() + record.offset1, leadLength, lead.begin() + 1);
+  if (!std::equal(lead.begin(), lead.end(), record.leadBytes)) return {};
+
+  std::uint32_t second = 0;
+  if (record.sample2 == record.sample1) {
+    if (!RegionFits(record.offset2, record.length2)) return {};
+    second = RegionCheckValue(*sample, record.offset2, record.length2);
+  }
+  if (second == 0) second = 1;
+  if (second != record.check2) return {};
+
+  std::string verdict(record.verdict == base::kSuspicionVerdict ? kSuspicionPrefix
+                                                                 : kInfectedPrefix);
+  verdict += record.name;
+  return verdict;
+}
+
+}  // namespace zorv::engine

@@ -1,0 +1,16 @@
+// Signature matching of one record against a file's samples.
+#pragma once
+
+#include <string>
+
+#include "base/virus_record.h"
+#include "engine/sample_buffers.h"
+
+namespace zorv::engine {
+
+// ": infected NAME" (or ": suspicion NAME" for verdict 11) when `record`
+// matches the samples, otherwise an empty text. A record whose regions reach
+// past the end of a sample never matches.
+std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& samples);
+
+}  // namespace zorv::engine

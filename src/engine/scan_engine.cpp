@@ -1,0 +1,84 @@
+#include "engine/scan_engine.h"
+
+#include "engine/classify_file.h"
+#include "engine/com_heuristic.h"
+#include "engine/match_record.h"
+#include "engine/scan_result_texts.h"
+#include "engine/script_dispatch.h"
+
+namespace zorv::engine {
+namespace {
+
+std::string ErrorText(std::string_view prefix, int errorCode) {
+  std::string text(prefix);
+  text += std::to_string(errorCode);
+  text += kIoErrorSuffix;
+  return text;
+}
+
+// The text for a file that classification left unread; none of them names
+// the path, so nothing in a file's name can turn it into a verdict.
+std::string UnreadText(const Classification& classification) {
+  switch (classification.state) {
+    case ReadState::kNoScan:
+      return std::string(kNoScanText);
+    case ReadState::kEmpty:
+      return std::string(kEmptyFileText);
+    case ReadState::kOpenFailed:
+      return ErrorText(kOpenErrorPrefix, classification.errorCode);
+    case ReadState::kReadFailed:
+      return ErrorText(kReadErrorPrefix, classification.errorCode);
+    case ReadState::kRead:
+      break;
+  }
+  return {};
+}
+
+// The first record in base order of the file's kind that matches, or empty.
+// Every record is read; only those of the file's kind are decoded.
+std::string MatchBase(base::VirusBase& base, std::int32_t recordCount, FileKind kind,
+                      const SampleBuffers& samples) {
+  base.ClearError();
+  base.Rewind();
+  base::RecordBytes record;
+  std::int32_t recordsRead = 0;
+  do {
+    base.ReadRecord(record);
+    ++recordsRead;
+    if (record[base::record_offset::kKind] == static_cast<std::uint8_t>(kind)) {
+      std::string verdict = MatchRecord(base::VirusRecord::Decode(record.data()), samples);
+      if (!verdict.empty()) return verdict;
+    }
+  } while (recordsRead != recordCount && !base.failed());
+  base.ClearError();
+  base.Rewind();
+  return {};
+}
+
+}  // namespace
+
+ScanEngine::ScanEngine(platform::Platform& platform)
+    : platform_(platform), samples_(std::make_unique<SampleBuffers>()) {}
+
+std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
+                     std::string_view path, ScanSettings settings) {
+  SampleBuffers& samples = engine.samples();
+  const Classification classification =
+      ClassifyFile(engine.platform(), samples, path, settings.allFiles);
+  if (classification.state != ReadState::kRead) return UnreadText(classification);
+  if (classification.kind == FileKind::Data && !settings.allFiles) return {};
+
+  std::string verdict = MatchBase(base, recordCount, classification.kind, samples);
+  if (!verdict.empty()) return verdict;
+
+  const auto level = settings.maxHeuristic ? heuristics::HeuristicLevel::kMost
+                                           : heuristics::HeuristicLevel::kDefault;
+  verdict = CheckScriptByKind(engine.platform(), classification.kind, path, level);
+  if (const std::string_view com = CheckComFile(classification.kind, samples.tailSample);
+      com == kComSuspicion) {
+    verdict = com;
+  }
+  return verdict;
+}
+
+}  // namespace zorv::engine

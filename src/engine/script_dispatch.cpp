@@ -1,0 +1,40 @@
+#include "engine/script_dispatch.h"
+
+#include "engine/scan_result_texts.h"
+#include "heuristics/script_frame.h"
+#include "heuristics/script_heuristics.h"
+
+namespace zorv::engine {
+namespace {
+
+using Heuristic = std::string_view (*)(platform::Platform&, std::string_view,
+                                       heuristics::HeuristicLevel);
+
+Heuristic HeuristicFor(FileKind kind) {
+  switch (kind) {
+    case FileKind::BatchScript:
+      return heuristics::CheckBatchFile;
+    case FileKind::VbsScript:
+      return heuristics::CheckVbsScript;
+    case FileKind::IniScript:
+      return heuristics::CheckMircScript;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string CheckScriptByKind(platform::Platform& platform, FileKind kind, std::string_view path,
+                              heuristics::HeuristicLevel level) {
+  const Heuristic heuristic = HeuristicFor(kind);
+  if (heuristic == nullptr) return {};
+  const std::string_view answer = heuristic(platform, path, level);
+  if (answer == heuristics::kScriptOk) return {};
+  if (answer == heuristics::kScriptIoError) return std::string(answer);
+  std::string verdict(kSuspicionPrefix);
+  verdict += answer;
+  return verdict;
+}
+
+}  // namespace zorv::engine

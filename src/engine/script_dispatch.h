@@ -1,0 +1,21 @@
+// The script heuristic that belongs to a file's kind, with its answer turned
+// into a verdict text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/file_kind.h"
+#include "heuristics/script_rule.h"
+#include "platform/platform.h"
+
+namespace zorv::engine {
+
+// Kind 6 runs the batch heuristic, 7 the VBS one, 9 the mIRC one; every other
+// kind runs nothing. Returns ": suspicion NAME" for a detection, an empty
+// text when the heuristic found nothing or none applies, and " - I/O error"
+// when the heuristic could not examine the file (shown, never a suspicion).
+std::string CheckScriptByKind(platform::Platform& platform, FileKind kind, std::string_view path,
+                              heuristics::HeuristicLevel level);
+
+}  // namespace zorv::engine
