@@ -51,7 +51,7 @@ class PosixFileSystem {
   // Removes a regular file that is not read-only. Refusals: ELOOP for a
   // symbolic link, EISDIR for a directory, EINVAL for any other kind,
   // EACCES for a read-only file; a link or file where a directory of the
-  // walk was gives ELOOP or ENOTDIR.
+  // walk was gives ENOTDIR.
   Status DeleteFile(std::string_view name, std::size_t trustedPrefix);
 
   // The host path of a name (case resolved), for services that work on

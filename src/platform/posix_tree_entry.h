@@ -4,9 +4,9 @@
 // The trusted prefix (the target as the user named it) is resolved like any
 // name: links followed, case resolved. Every directory below it is opened
 // with O_NOFOLLOW | O_DIRECTORY, relative to the one above, so a directory
-// swapped for a symbolic link between the scan and the change stops the walk
-// down (ELOOP or ENOTDIR) instead of leading out of the tree. ".." is refused
-// (EINVAL) below the trusted prefix.
+// swapped for a symbolic link (or a file) between the scan and the change
+// stops the way down with ENOTDIR instead of leading out of the tree. ".." is
+// refused (EINVAL) below the trusted prefix.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,84 @@
+// A small program over PosixPlatform that the terminal and process tests
+// drive from outside (through a pseudo-terminal or pipes):
+//   platform_probe keys              prints "ready", then "key N" for each
+//                                    key read until "q"; exit 0
+//   platform_probe console           writes one of each console call; exit 7
+//   platform_probe wait FILE         marks FILE for removal on interrupt,
+//                                    prints "ready" and waits for a key
+//   platform_probe standard REPORT   writes what descriptors 0 to 2 are to
+//                                    REPORT, then what the keyboard gives
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/posix_platform.h"
+
+namespace {
+
+using zorv::platform::PosixPlatform;
+
+void Keys(PosixPlatform& p) {
+  p.Write("ready");
+  p.EndLine();
+  for (;;) {
+    const int key = p.ReadKey();
+    p.Write("key " + std::to_string(key));
+    p.EndLine();
+    if (key == 'q') p.Exit(0);
+  }
+}
+
+void Console(PosixPlatform& p) {
+  p.SetTitle("T");
+  p.SetTextColor(15);
+  p.SetBackgroundColor(4);
+  p.Write("\xDB\xDF\xFE");
+  p.SetTextColor(1);
+  p.ClearToEndOfLine();
+  p.Write("\r\a");
+  p.EndLine();
+  p.Write("open");
+  p.WriteErrorLine("err");
+  p.Exit(7);
+}
+
+void Wait(PosixPlatform& p, const char* file) {
+  p.RemoveOnInterrupt(file);
+  p.Write("ready");
+  p.EndLine();
+  p.Write("got " + std::to_string(p.ReadKey()));
+  p.EndLine();
+  p.Exit(0);
+}
+
+std::string Describe(int fd) {
+  if (::fcntl(fd, F_GETFD) == -1) return "closed";
+  char target[256] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "open";
+}
+
+void Standard(PosixPlatform& p, const char* report) {
+  std::ofstream out(report);
+  for (int fd = 0; fd <= 2; ++fd) out << fd << " " << Describe(fd) << "\n";
+  out << "waiting " << p.KeyWaiting() << "\n";
+  out << "key " << int{p.ReadKey()} << "\n";
+  out.close();
+  p.Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PosixPlatform platform(argc, argv);
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode == "keys") Keys(platform);
+  if (mode == "console") Console(platform);
+  if (mode == "wait" && argc > 2) Wait(platform, argv[2]);
+  if (mode == "standard" && argc > 2) Standard(platform, argv[2]);
+  platform.Exit(2);
+}
