@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/name_rules.h"
+#include "platform/posix_file.h"
 #include "platform/posix_fs_types.h"
 #include "platform/posix_status.h"
 
@@ -86,15 +87,10 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
 
 std::unique_ptr<DirSearch> FindNamed(const std::string& hostPath, std::string_view entryName,
                                      Status* status) {
-  UniqueFd fd(RetryOnInterrupt(
-      [&] { return ::open(hostPath.c_str(), O_PATH | O_CLOEXEC); }));
-  if (!fd.valid()) {
-    SetStatus(status, ErrnoStatus());
-    return nullptr;
-  }
+  UniqueFd fd;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    SetStatus(status, ErrnoStatus());
+  if (Status s = OpenAndStat(AT_FDCWD, hostPath.c_str(), O_PATH, &fd, &st); !s.ok()) {
+    SetStatus(status, s);
     return nullptr;
   }
   if (!Deliverable(st.st_mode) || OnPseudoFileSystem(fd.get())) return Deliver({}, status);

@@ -1,9 +1,22 @@
 #include "platform/posix_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorv::platform {
+
+Status OpenAndStat(int dirFd, const char* path, int flags, UniqueFd* fd, struct stat* st) {
+  constexpr mode_t kNewFileMode = 0666;
+  fd->Reset(RetryOnInterrupt([&] { return ::openat(dirFd, path, flags | O_CLOEXEC, kNewFileMode); }));
+  if (!fd->valid()) return ErrnoStatus();
+  if (::fstat(fd->get(), st) != 0) {
+    const Status failed = ErrnoStatus();
+    fd->Reset();
+    return failed;
+  }
+  return Status::Ok();
+}
 
 Status WriteAll(int fd, const void* buffer, std::size_t length, std::size_t* written) {
   const char* bytes = static_cast<const char*>(buffer);

@@ -1,6 +1,8 @@
 // An open host file behind the File interface.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "platform/platform.h"
 #include "platform/posix_status.h"
 
@@ -19,6 +21,11 @@ class PosixFile : public File {
  private:
   UniqueFd fd_;
 };
+
+// Opens `path` (relative to the directory `dirFd`, or AT_FDCWD) with
+// `flags` and close-on-exec, and reads its status. A file it creates gets
+// mode 0666 less the umask.
+Status OpenAndStat(int dirFd, const char* path, int flags, UniqueFd* fd, struct stat* st);
 
 // Writes all of `length` bytes to `fd`, finishing partial writes and
 // retrying interrupted ones. `*written` receives what reached the file.

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::uint32_t kDriveCBit = 1u << ('C' - 'A');
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr mode_t kNewFileMode = 0666;
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
@@ -101,16 +100,11 @@ std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const Ope
     return nullptr;
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  UniqueFd fd(RetryOnInterrupt([&] {
-    return ::open(host.c_str(), mode.flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
-  }));
-  if (!fd.valid()) {
-    SetStatus(status, ErrnoStatus());
-    return nullptr;
-  }
+  UniqueFd fd;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    SetStatus(status, ErrnoStatus());
+  if (Status s = OpenAndStat(AT_FDCWD, host.c_str(), mode.flags | O_NONBLOCK | O_NOCTTY, &fd, &st);
+      !s.ok()) {
+    SetStatus(status, s);
     return nullptr;
   }
   Status refusal = RefuseNonRegular(st);
@@ -165,13 +159,13 @@ Status PosixFileSystem::SetAttributesInTree(std::string_view name, std::uint32_t
   // Opened without following, so the mode changed is that of the entry the
   // walk found, never that of a link's target; O_NONBLOCK keeps a FIFO put
   // there meanwhile from blocking the open.
-  UniqueFd fd(RetryOnInterrupt([&] {
-    return ::openat(entry.directory.get(), entry.leaf.c_str(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }));
-  if (!fd.valid()) return ErrnoStatus();
+  UniqueFd fd;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return ErrnoStatus();
+  if (Status s = OpenAndStat(entry.directory.get(), entry.leaf.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, &fd, &st);
+      !s.ok()) {
+    return s;
+  }
   if (Status s = RefuseNonRegular(st); !s.ok()) return s;
   if (::fchmod(fd.get(), ModeWithAttributes(st.st_mode & 07777, attributes)) != 0) {
     return ErrnoStatus();

@@ -77,7 +77,7 @@ Status PosixNames::SplitBase(std::string_view name, std::string* base, std::size
     *base = driveCRoot_;
     *rest = 2;
   } else if (!name.empty() && IsSeparator(name[0])) {
-    *base = "/";
+    base->assign(1, '/');
     *rest = 0;
   } else {
     base->clear();

@@ -14,6 +14,9 @@
 // its spelling, so creating a file uses the name as given. Resolved
 // directories are cached: a walk resolves each directory prefix once, not
 // once for every file in it.
+//
+// Since "\" separates like "/", a host name that holds a backslash cannot be
+// reached by its own spelling: its parts are taken as components.
 #pragma once
 
 #include <string>

@@ -20,7 +20,7 @@ constexpr int kHangGuardMs = 20000;
 
 [[noreturn]] void Exec(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
-  std::string probe = ZORV_PLATFORM_PROBE;
+  std::string probe = ProbePath();
   argv.push_back(probe.data());
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -28,18 +28,9 @@ constexpr int kHangGuardMs = 20000;
   ::_exit(127);
 }
 
-std::string ReadAll(int fd) {
-  std::string all;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return all;
-    all.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
+
+std::string ProbePath() { return ZORV_PLATFORM_PROBE; }
 
 int WaitForExit(pid_t pid) {
   int status = 0;
@@ -97,33 +88,6 @@ int PtyChild::Wait() {
   const int code = WaitForExit(pid_);
   pid_ = -1;
   return code;
-}
-
-PipeResult RunWithPipes(const std::vector<std::string>& arguments, std::string_view input) {
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    Exec(arguments);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  // Small inputs fit the pipe's buffer, so writing first cannot block.
-  const ssize_t ignored = ::write(in[1], input.data(), input.size());
-  static_cast<void>(ignored);
-  ::close(in[1]);
-  PipeResult result;
-  result.out = ReadAll(out[0]);
-  result.err = ReadAll(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  result.code = WaitForExit(pid);
-  return result;
 }
 
 int RunWithStandardDescriptorsClosed(const std::vector<std::string>& arguments) {

@@ -42,13 +42,8 @@ class PtyChild {
   std::string output_;
 };
 
-struct PipeResult {
-  std::string out, err;
-  int code = -1;
-};
-
-// Runs the probe with `input` on a pipe as standard input.
-PipeResult RunWithPipes(const std::vector<std::string>& arguments, std::string_view input);
+// The path of the built probe, for zorv::testing::RunProcess.
+std::string ProbePath();
 
 // Runs the probe with descriptors 0, 1 and 2 closed; returns the exit code.
 int RunWithStandardDescriptorsClosed(const std::vector<std::string>& arguments);

@@ -17,9 +17,9 @@ using testing::TempTree;
 class DeleteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.Dir("target/sub");
+    tree.MakeDir("target/sub");
     tree.File("target/sub/victim.com", "in the tree");
-    tree.Dir("outside/sub");
+    tree.MakeDir("outside/sub");
     tree.File("outside/sub/victim.com", "elsewhere", 0444);
   }
   // The walk of C:\TARGET trusts "C:\TARGET\" and found sub\victim.com.
@@ -29,12 +29,12 @@ class DeleteTest : public ::testing::Test {
   // Replaces target/sub with a link to outside/sub, as an attacker would
   // between the scan and the deletion.
   void SwapSubForLink() {
-    ASSERT_EQ(::rename(tree.Path("target/sub").c_str(), tree.Path("target/sub.old").c_str()), 0);
-    tree.Link("target/sub", tree.Path("outside/sub"));
+    ASSERT_EQ(::rename((tree / "target/sub").c_str(), (tree / "target/sub.old").c_str()), 0);
+    tree.Link("target/sub", (tree / "outside/sub"));
   }
 
   TempTree tree;
-  PosixFileSystem fs{tree.root()};
+  PosixFileSystem fs{tree.path()};
 };
 
 TEST_F(DeleteTest, DeletesTheEntryTheWalkFound) {
@@ -52,13 +52,13 @@ TEST_F(DeleteTest, RefusesThroughADirectorySwappedForALink) {
 }
 
 TEST_F(DeleteTest, RefusesADirectorySwappedForAFile) {
-  ASSERT_EQ(::rename(tree.Path("target/sub").c_str(), tree.Path("target/sub.old").c_str()), 0);
+  ASSERT_EQ(::rename((tree / "target/sub").c_str(), (tree / "target/sub.old").c_str()), 0);
   tree.File("target/sub", "now a file");
   EXPECT_EQ(fs.DeleteFile(kVictim, kTrusted.size()).code, ENOTDIR);
 }
 
 TEST_F(DeleteTest, FollowsTheLinksOfThePartTheUserNamed) {
-  tree.Link("target-link", tree.Path("target"));
+  tree.Link("target-link", (tree / "target"));
   EXPECT_TRUE(fs.DeleteFile("C:\\TARGET-LINK\\sub\\victim.com", 14).ok());
   EXPECT_FALSE(tree.Exists("target/sub/victim.com"));
 }
@@ -71,9 +71,9 @@ TEST_F(DeleteTest, TrustsOnlyWholeComponentsOfThePrefix) {
 }
 
 TEST_F(DeleteTest, RemovesOnlyRegularFiles) {
-  tree.Dir("target/sub/folder.com");
+  tree.MakeDir("target/sub/folder.com");
   tree.Fifo("target/sub/pipe.com");
-  tree.Link("target/sub/link.com", tree.Path("outside/sub/victim.com"));
+  tree.Link("target/sub/link.com", (tree / "outside/sub/victim.com"));
   EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\sub\\folder.com", kTrusted.size()).code, EISDIR);
   EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\sub\\pipe.com", kTrusted.size()).code, EINVAL);
   EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\sub\\link.com", kTrusted.size()).code, ELOOP);
@@ -101,7 +101,7 @@ TEST_F(DeleteTest, DeletesANameGivenWholeAsTheUserNamedIt) {
   // The base loader's temporary file: a relative name, trusted whole.
   tree.File("target/$zorv$.$$$", "temp");
   char* saved = ::getcwd(nullptr, 0);
-  ASSERT_EQ(::chdir(tree.Path("target").c_str()), 0);
+  ASSERT_EQ(::chdir((tree / "target").c_str()), 0);
   EXPECT_TRUE(fs.DeleteFile("$zorv$.$$$", 10).ok());
   ASSERT_EQ(::chdir(saved), 0);
   ::free(saved);

@@ -39,12 +39,12 @@ class FileSystemTest : public ::testing::Test {
   }
 
   TempTree tree;
-  PosixFileSystem fs{tree.root()};
+  PosixFileSystem fs{tree.path()};
 };
 
 TEST_F(FileSystemTest, DeliversFilesAndDirectoriesSortedWithDotEntries) {
   for (const char* name : {"b.txt", "A.EXE", "a.exe", "_x", "Zeta"}) tree.File(name);
-  tree.Dir("sub");
+  tree.MakeDir("sub");
   EXPECT_EQ(List("C:\\*.*"), (Strings{".", "..", "A.EXE", "a.exe", "b.txt", "sub", "Zeta", "_x"}));
   EXPECT_EQ(List("C:/*.EXE"), (Strings{"A.EXE", "a.exe"}));
   EXPECT_EQ(List("C:*.exe"), (Strings{"A.EXE", "a.exe"}));
@@ -54,8 +54,8 @@ TEST_F(FileSystemTest, GivesAttributesAndSixtyFourBitSizes) {
   tree.File("plain.com", "12345");
   tree.File("locked.com", "x", 0444);
   tree.File(".hidden", "");
-  tree.Dir("folder");
-  const std::string big = tree.Path("big.bin");
+  tree.MakeDir("folder");
+  const std::string big = (tree / "big.bin");
   {
     const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
@@ -86,23 +86,23 @@ TEST_F(FileSystemTest, GivesAttributesAndSixtyFourBitSizes) {
 
 TEST_F(FileSystemTest, NeverDeliversFifosSocketsOrLinksInAListing) {
   tree.File("real.com");
-  tree.Dir("realdir");
+  tree.MakeDir("realdir");
   tree.Fifo("pipe.com");
   tree.Socket("sock.com");
-  tree.Link("tofile.com", tree.Path("real.com"));
-  tree.Link("todir", tree.Path("realdir"));
+  tree.Link("tofile.com", (tree / "real.com"));
+  tree.Link("todir", (tree / "realdir"));
   tree.Link("outside", "/");
-  tree.Link("loop1", tree.Path("loop2"));
-  tree.Link("loop2", tree.Path("loop1"));
-  tree.Link("dangling.com", tree.Path("nothing"));
+  tree.Link("loop1", (tree / "loop2"));
+  tree.Link("loop2", (tree / "loop1"));
+  tree.Link("dangling.com", (tree / "nothing"));
   EXPECT_EQ(List("C:\\*.*"), (Strings{".", "..", "real.com", "realdir"}));
 }
 
 TEST_F(FileSystemTest, FollowsALinkNamedDirectly) {
   tree.File("real.com", "abc");
-  tree.Link("tofile.com", tree.Path("real.com"));
-  tree.Link("loop1", tree.Path("loop2"));
-  tree.Link("loop2", tree.Path("loop1"));
+  tree.Link("tofile.com", (tree / "real.com"));
+  tree.Link("loop1", (tree / "loop2"));
+  tree.Link("loop2", (tree / "loop1"));
   tree.Fifo("pipe.com");
 
   const auto entries = Collect(fs.FindFirst("C:\\TOFILE.COM", nullptr));
@@ -147,7 +147,7 @@ TEST(PseudoFileSystems, DeliverNoEntries) {
 }
 
 TEST_F(FileSystemTest, ResolvesNamesWithoutRegardToCase) {
-  tree.Dir("Samples/Deep");
+  tree.MakeDir("Samples/Deep");
   tree.File("Samples/Deep/Love.vbs", "love");
   EXPECT_EQ(ReadAll("C:\\SAMPLES\\DEEP\\LOVE.VBS"), "love");
   EXPECT_EQ(List("C:\\SAMPLES\\DEEP\\*.*"), (Strings{".", "..", "Love.vbs"}));
@@ -156,12 +156,12 @@ TEST_F(FileSystemTest, ResolvesNamesWithoutRegardToCase) {
 }
 
 TEST_F(FileSystemTest, PrefersTheTypedSpellingThenTheExactOneThenTheFirstInByteOrder) {
-  tree.Dir("samples");
-  tree.Dir("SAMPLES");
+  tree.MakeDir("samples");
+  tree.MakeDir("SAMPLES");
   tree.File("samples/which", "lower");
   tree.File("SAMPLES/which", "upper");
-  tree.Dir("dAta");
-  tree.Dir("datA");
+  tree.MakeDir("dAta");
+  tree.MakeDir("datA");
   tree.File("dAta/which", "dAta");
   tree.File("datA/which", "datA");
 
@@ -183,12 +183,12 @@ TEST_F(FileSystemTest, PrefersTheTypedSpellingThenTheExactOneThenTheFirstInByteO
 
 TEST(HostNames, AnUpperCasedTargetFindsTheFolderTypedInLowerCase) {
   TempTree tree;
-  tree.Dir("samples");
-  tree.Dir("SAMPLES");
+  tree.MakeDir("samples");
+  tree.MakeDir("SAMPLES");
   tree.File("samples/x.com", "typed");
   tree.File("SAMPLES/x.com", "other");
   PosixFileSystem fs("/");
-  const std::string typed = tree.Path("samples");
+  const std::string typed = (tree / "samples");
   fs.SetTypedArguments({typed, "/e"});
   Status status;
   auto file = fs.OpenExisting(UpperAscii(typed) + "/x.com", Access::kRead, &status);
@@ -240,7 +240,7 @@ TEST_F(FileSystemTest, CreatesTruncatesAppendsAndCreatesExclusively) {
   // CreateNew refuses any existing entry, also one in another case or a link.
   EXPECT_EQ(fs.CreateNew("C:\\Report.txt", &status), nullptr);
   EXPECT_EQ(status.code, EEXIST);
-  tree.Link("link.tmp", tree.Path("elsewhere"));
+  tree.Link("link.tmp", (tree / "elsewhere"));
   EXPECT_EQ(fs.CreateNew("C:\\link.tmp", &status), nullptr);
   EXPECT_EQ(status.code, EEXIST);
   EXPECT_FALSE(tree.Exists("elsewhere"));
@@ -254,7 +254,7 @@ TEST_F(FileSystemTest, CreatesTruncatesAppendsAndCreatesExclusively) {
 }
 
 TEST_F(FileSystemTest, OpensOnlyRegularFiles) {
-  tree.Dir("folder");
+  tree.MakeDir("folder");
   tree.Fifo("pipe");
   Status status;
   EXPECT_EQ(fs.OpenExisting("C:\\folder", Access::kRead, &status), nullptr);
@@ -285,7 +285,7 @@ TEST_F(FileSystemTest, FilesReadSeekAndTellTheirSize) {
 TEST_F(FileSystemTest, RelativeNamesStartAtTheCurrentDirectory) {
   tree.File("Here.txt", "here");
   char* saved = ::getcwd(nullptr, 0);
-  ASSERT_EQ(::chdir(tree.root().c_str()), 0);
+  ASSERT_EQ(::chdir(tree.path().c_str()), 0);
   EXPECT_EQ(ReadAll("here.txt"), "here");
   EXPECT_EQ(List("*.TXT"), (Strings{"Here.txt"}));
   ASSERT_EQ(::chdir(saved), 0);
@@ -296,7 +296,7 @@ TEST_F(FileSystemTest, DriveSetIsCAlone) {
   EXPECT_EQ(fs.LogicalDrives(), 1u << 2);
   EXPECT_EQ(fs.DriveCategory('D'), 3);
   EXPECT_EQ(PosixFileSystem("/proc").DriveCategory('C'), 8);
-  EXPECT_EQ(PosixFileSystem(tree.Path("missing")).DriveCategory('C'), 3);
+  EXPECT_EQ(PosixFileSystem((tree / "missing")).DriveCategory('C'), 3);
 }
 
 }  // namespace

@@ -12,14 +12,20 @@
 
 #include "child_process.h"
 #include "temp_tree.h"
+#include "test_support.h"
 
 namespace zorv::platform {
 namespace {
 
 using testing::PtyChild;
-using testing::RunWithPipes;
 using testing::RunWithStandardDescriptorsClosed;
 using testing::TempTree;
+
+zorv::testing::ProcessResult RunWithPipes(std::vector<std::string> arguments,
+                                          std::string_view input) {
+  arguments.insert(arguments.begin(), testing::ProbePath());
+  return zorv::testing::RunProcess(arguments, "/", std::string(input));
+}
 
 tcflag_t LocalFlags(int fd) {
   termios mode{};
@@ -30,7 +36,7 @@ tcflag_t LocalFlags(int fd) {
 TEST(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
   TempTree tree;
   tree.File("$zorv$.$$$", "temporary");
-  PtyChild child({"wait", tree.Path("$zorv$.$$$")});
+  PtyChild child({"wait", (tree / "$zorv$.$$$")});
   ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
   const tcflag_t during = LocalFlags(child.master());
   EXPECT_EQ(during & (ICANON | ECHO), 0u);
@@ -45,7 +51,7 @@ TEST(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
 TEST(Terminal, RestoresTheTerminalOnATerminationSignal) {
   TempTree tree;
   tree.File("$zorv$.$$$", "temporary");
-  PtyChild child({"wait", tree.Path("$zorv$.$$$")});
+  PtyChild child({"wait", (tree / "$zorv$.$$$")});
   ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
   ::kill(child.pid(), SIGTERM);
   EXPECT_EQ(child.Wait(), 143);
@@ -97,26 +103,26 @@ TEST(Terminal, WritesColoursTitleAndClearAsEscapeSequences) {
 
 TEST(Pipes, CarryPlainTextAndNoEscapeSequences) {
   const auto result = RunWithPipes({"console"}, "");
-  EXPECT_EQ(result.code, 7);
+  EXPECT_EQ(result.exitCode, 7);
   EXPECT_EQ(result.out, "\u2588\u2580\u25A0\r\a\nopen\n");
   EXPECT_EQ(result.err, "err\n");
 }
 
 TEST(Pipes, TakeEachByteAsAKeyAndEscOnceTheInputEnds) {
   const auto keys = RunWithPipes({"keys"}, "\x1b[Aq");
-  EXPECT_EQ(keys.code, 0);
+  EXPECT_EQ(keys.exitCode, 0);
   EXPECT_EQ(keys.out, "ready\nkey 27\nkey 91\nkey 65\nkey 113\n");
 
   // The input ends before a "q": every further read gives Esc, so the probe
   // that waits for one key ends instead of hanging.
   const auto ended = RunWithPipes({"wait", "/nonexistent/x"}, "");
-  EXPECT_EQ(ended.code, 0);
+  EXPECT_EQ(ended.exitCode, 0);
   EXPECT_EQ(ended.out, "ready\ngot 27\n");
 }
 
 TEST(Process, OpensClosedStandardDescriptorsOnDevNull) {
   TempTree tree;
-  const std::string report = tree.Path("report");
+  const std::string report = (tree / "report");
   EXPECT_EQ(RunWithStandardDescriptorsClosed({"standard", report}), 0);
   std::ifstream in(report);
   std::stringstream content;

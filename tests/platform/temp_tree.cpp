@@ -1,12 +1,8 @@
 #include "temp_tree.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,48 +12,26 @@ namespace zorv::platform::testing {
 namespace {
 
 void Check(bool ok, const std::string& what) {
-  if (!ok) throw std::runtime_error(what + ": " + std::to_string(errno));
+  if (!ok) throw std::runtime_error(what + ": errno " + std::to_string(errno));
 }
 
 }  // namespace
 
-TempTree::TempTree() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zorv-platform-XXXXXX").string();
-  Check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-  root_ = pattern;
+void TempTree::File(std::string_view relative, std::string_view content, mode_t mode) const {
+  Write(relative, content);
+  SetMode(relative, mode);
 }
 
-TempTree::~TempTree() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+void TempTree::Link(std::string_view relative, const std::string& target) const {
+  Check(::symlink(target.c_str(), (*this / relative).c_str()) == 0, "symlink");
 }
 
-std::string TempTree::Path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
-
-void TempTree::File(std::string_view relative, std::string_view content, mode_t mode) {
-  const std::string path = Path(relative);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    Check(out.good(), "write " + path);
-  }
-  Check(::chmod(path.c_str(), mode) == 0, "chmod " + path);
+void TempTree::Fifo(std::string_view relative) const {
+  Check(::mkfifo((*this / relative).c_str(), 0644) == 0, "mkfifo");
 }
 
-void TempTree::Dir(std::string_view relative) {
-  std::filesystem::create_directories(Path(relative));
-}
-
-void TempTree::Link(std::string_view relative, const std::string& target) {
-  Check(::symlink(target.c_str(), Path(relative).c_str()) == 0, "symlink");
-}
-
-void TempTree::Fifo(std::string_view relative) {
-  Check(::mkfifo(Path(relative).c_str(), 0644) == 0, "mkfifo");
-}
-
-void TempTree::Socket(std::string_view relative) {
-  const std::string path = Path(relative);
+void TempTree::Socket(std::string_view relative) const {
+  const std::string path = *this / relative;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   Check(path.size() < sizeof address.sun_path, "socket path too long");
@@ -69,21 +43,9 @@ void TempTree::Socket(std::string_view relative) {
   Check(bound == 0, "bind");
 }
 
-bool TempTree::Exists(std::string_view relative) const {
-  struct stat st {};
-  return ::lstat(Path(relative).c_str(), &st) == 0;
-}
-
-std::string TempTree::Read(std::string_view relative) const {
-  std::ifstream in(Path(relative), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 mode_t TempTree::Mode(std::string_view relative) const {
   struct stat st {};
-  Check(::lstat(Path(relative).c_str(), &st) == 0, "lstat");
+  Check(::lstat((*this / relative).c_str(), &st) == 0, "lstat");
   return st.st_mode & 07777;
 }
 

@@ -1,8 +1,7 @@
-// A temporary folder that a test fills with files, folders, links, FIFOs and
-// sockets, removed with everything in it at the end.
+// A temporary folder (the shared TempFolder) that a test also fills with
+// links, FIFOs, sockets and files of a chosen mode.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,32 +9,18 @@
 #include <sys/stat.h>
 
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace zorv::platform::testing {
 
-class TempTree {
+class TempTree : public zorv::testing::TempFolder {
  public:
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  [[nodiscard]] const std::string& root() const { return root_; }
-  // The host path of `relative` inside the tree.
-  [[nodiscard]] std::string Path(std::string_view relative) const;
-
-  void File(std::string_view relative, std::string_view content = "x", mode_t mode = 0644);
-  void Dir(std::string_view relative);
-  void Link(std::string_view relative, const std::string& target);
-  void Fifo(std::string_view relative);
-  void Socket(std::string_view relative);
-
-  [[nodiscard]] bool Exists(std::string_view relative) const;  // without following links
-  [[nodiscard]] std::string Read(std::string_view relative) const;
+  void File(std::string_view relative, std::string_view content = "x", mode_t mode = 0644) const;
+  void Link(std::string_view relative, const std::string& target) const;
+  void Fifo(std::string_view relative) const;
+  void Socket(std::string_view relative) const;
+  // The permission bits, without following a link.
   [[nodiscard]] mode_t Mode(std::string_view relative) const;
-
- private:
-  std::string root_;
 };
 
 // Every entry a search delivers, in order (none for nullptr).

@@ -17,7 +17,7 @@ using testing::TempTree;
 
 TEST(TestPlatform, CapturesTextTranscriptAndErrors) {
   TempTree tree;
-  TestPlatform p(tree.root());
+  TestPlatform p(tree.path());
   p.SetTitle("Zorv! 3.00.220 ");
   p.SetTextColor(15);
   p.SetBackgroundColor(4);
@@ -37,7 +37,7 @@ TEST(TestPlatform, CapturesTextTranscriptAndErrors) {
 
 TEST(TestPlatform, StartsAnErrorLineFreshOnlyWhenTheLineIsOpen) {
   TempTree tree;
-  TestPlatform p(tree.root());
+  TestPlatform p(tree.path());
   p.Write("progress\r");
   p.WriteErrorLine("one");
   p.Write("\a");
@@ -48,7 +48,7 @@ TEST(TestPlatform, StartsAnErrorLineFreshOnlyWhenTheLineIsOpen) {
 
 TEST(TestPlatform, PlaysQueuedKeysThenActsAsClosedInput) {
   TempTree tree;
-  TestPlatform p(tree.root());
+  TestPlatform p(tree.path());
   p.QueueKeys("\x1by");
   EXPECT_TRUE(p.KeyWaiting());
   EXPECT_EQ(p.ReadKey(), 27);
@@ -60,7 +60,7 @@ TEST(TestPlatform, PlaysQueuedKeysThenActsAsClosedInput) {
 
 TEST(TestPlatform, SleepAdvancesTheScriptedClockAcrossTheCalendar) {
   TempTree tree;
-  TestPlatform p(tree.root());
+  TestPlatform p(tree.path());
   p.SetNow(LocalTime{2000, 2, 29, 23, 59, 58, 500});
   p.Sleep(2000);
   p.Sleep(250);
@@ -72,7 +72,7 @@ TEST(TestPlatform, SleepAdvancesTheScriptedClockAcrossTheCalendar) {
 
 TEST(TestPlatform, ExitEndsTheBodyWithItsCode) {
   TempTree tree;
-  TestPlatform p(tree.root());
+  TestPlatform p(tree.path());
   bool after = false;
   EXPECT_EQ(RunToExit([&] {
               p.Exit(3);
@@ -85,7 +85,7 @@ TEST(TestPlatform, ExitEndsTheBodyWithItsCode) {
 
 TEST(TestPlatform, ScriptsArgumentsAndDrives) {
   TempTree tree;
-  TestPlatform p(tree.root());
+  TestPlatform p(tree.path());
   p.SetArguments({"C:\\ZORVCL.EXE", "c:\\Work", std::string(300, 'x')});
   EXPECT_EQ(p.Arguments(), (std::vector<std::string>{"C:\\ZORVCL.EXE", "c:\\Work", std::string(255, 'x')}));
   EXPECT_EQ(p.LogicalDrives(), 1u << 2);
@@ -102,9 +102,9 @@ TEST(TestPlatform, ScriptsArgumentsAndDrives) {
 
 TEST(TestPlatform, WorksOnRealFilesUnderDriveC) {
   TempTree tree;
-  tree.Dir("Work");
+  tree.MakeDir("Work");
   tree.File("Work/Love.vbs", "x");
-  TestPlatform p(tree.root());
+  TestPlatform p(tree.path());
   p.SetArguments({"C:\\ZORVCL.EXE", "c:\\work"});
   EXPECT_EQ(Names(Collect(p.FindFirst("C:\\WORK\\*.*", nullptr))),
             (std::vector<std::string>{".", "..", "Love.vbs"}));
@@ -121,7 +121,7 @@ class FaultPlatformTest : public ::testing::Test {
     tree.File("bad.com", "bad");
   }
   TempTree tree;
-  TestPlatform inner{tree.root()};
+  TestPlatform inner{tree.path()};
   FaultPlatform faults{inner};
 };
 
