@@ -2,7 +2,6 @@
 // write, so a run that is interrupted loses no line already written.
 #include <string>
 
-#include "app/report_names.h"
 #include "app/run_services.h"
 #include "app/two_digits.h"
 
@@ -13,7 +12,7 @@ void WriteReportLine(RunContext& run, std::string_view text) {
   // After a failed write the report stops growing: it then holds exactly the
   // lines before the failure, and FinishRun reports the failure.
   if (run.report.failedWrite != 0) return;
-  std::string line(text.substr(0, kMaxReportLine));
+  std::string line(text);
   line += "\r\n";
   std::size_t written = 0;
   const platform::Status status = run.report.file->Write(line.data(), line.size(), &written);

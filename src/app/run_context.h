@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/virus_base.h"
 #include "platform/platform.h"
@@ -39,12 +40,15 @@ struct ScanStats {
   std::int64_t startMark = 0;
 };
 
+struct RunContext;
+
 // Scans one file and returns its verdict text. The run sequence plugs in the
 // scan engine; tests plug in doubles with chosen verdicts.
 class FileScanner {
  public:
   virtual ~FileScanner() = default;
-  virtual std::string ScanFile(std::string_view fullName) = 0;
+  // `run` supplies the base, the record count and the options.
+  virtual std::string ScanFile(RunContext& run, std::string_view fullName) = 0;
 };
 
 // The report file while it is open.

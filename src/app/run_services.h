@@ -28,8 +28,10 @@ void InitRun(RunContext& run);
 // the system's error code of the failed open or create (never 0).
 void OpenReport(RunContext& run);
 
-// With the report on: writes the text (at most 255 bytes) and CR LF. A failed
-// write is remembered in run.report.failedWrite.
+// With the report on: writes the text and CR LF, as one write that reaches
+// the file at once. The text is written whole, so a line about a long name
+// keeps its verdict. The first failed write is remembered in
+// run.report.failedWrite and ends the growth of the report.
 void WriteReportLine(RunContext& run, std::string_view text);
 
 // With the report on: label, two blanks, DD/MM/YYYY, blank, hh:mm:ss, blank.

@@ -1,0 +1,18 @@
+// The scan engine as the walk's file scanner.
+#pragma once
+
+#include "app/run_context.h"
+#include "engine/scan_engine.h"
+
+namespace zorv::app {
+
+class EngineScanner : public FileScanner {
+ public:
+  explicit EngineScanner(platform::Platform& platform) : engine_(platform) {}
+  std::string ScanFile(RunContext& run, std::string_view fullName) override;
+
+ private:
+  engine::ScanEngine engine_;
+};
+
+}  // namespace zorv::app

@@ -1,0 +1,101 @@
+#include "app/run_scanner.h"
+
+#include <string>
+#include <vector>
+
+#include "app/banner.h"
+#include "app/drive_types.h"
+#include "app/handle_file.h"
+#include "app/options.h"
+#include "app/run_services.h"
+#include "app/usage.h"
+#include "app/walk.h"
+#include "engine/file_name.h"
+#include "heuristics/upper_ascii.h"
+
+namespace zorv::app {
+namespace {
+
+// Code page 437 square between the record count and the update text.
+constexpr std::string_view kCountSquare = "\xFE";
+
+// Loads the base and shows and reports how many records it holds.
+void LoadBase(RunContext& run, const RunCollaborators& with) {
+  platform::Platform& console = run.platform;
+  console.Write(" Virus database loading");
+  with.loadBase(run);
+  console.Write("\r");
+  console.ClearToEndOfLine();
+
+  const std::string count = std::to_string(run.recordCount);
+  const std::string update = run.updateText + " [" + run.updateTag + "]";
+  if (run.recordCount > 0) {
+    console.Write("Virus: " + count + " " + std::string(kCountSquare) + " Update: " + update);
+  } else {
+    console.Write("Base not load! ");
+  }
+  console.EndLine();
+  WriteReportLine(run, "Virus: " + count + "  Update: " + update);
+}
+
+// The program's own file goes through HandleFile like any walked file.
+void CheckOwnFile(RunContext& run, const std::string& ownPath) {
+  platform::Platform& console = run.platform;
+  run.walkRootLength = engine::SplitName(ownPath, console.Separators()).directory.size();
+  std::string result = HandleFile(run, ownPath);
+  if (result.empty()) result = " : Ok";
+  console.Write(ownPath);
+  console.SetTextColor(platform::kColorWhite);
+  console.Write(" " + result);
+  console.EndLine();
+  console.SetTextColor(platform::kColorLightGrey);
+}
+
+// The target named on the command line: every drive, or one path.
+void ScanTarget(RunContext& run, const std::string& target) {
+  if (target == "*" || target == "*:") {
+    ScanAllDrives(run, run.platform.LogicalDrives());
+    return;
+  }
+  if (target.size() > 1 && target[1] == ':') {
+    const std::string line = DriveTypeLine(run, target[0]);
+    run.platform.EndLine();
+    run.platform.Write(line);
+    run.platform.EndLine();
+    WriteReportLine(run, line);
+  }
+  WalkPath(run, heuristics::UpperAscii(target));
+}
+
+}  // namespace
+
+void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
+  platform.SetTitle("Zorv! 3.00.220 ");
+  RunContext run(platform);
+  run.scanner = &with.scanner;
+  InitRun(run);
+  const std::vector<std::string> arguments = platform.Arguments();
+  ParseOptions(run, arguments);
+  if (run.options.report) OpenReport(run);
+  const std::uint32_t drives = platform.LogicalDrives();
+
+  PrintBanner(platform);
+  WriteReportStamp(run, "\"Zorv! console\" created report at:");
+  LoadBase(run, with);
+  TakeStartMark(run);
+  platform.EndLine();
+  CheckOwnFile(run, arguments.front());
+  WriteReportStamp(run, "Started at: ");
+
+  if (arguments.size() < 2) {
+    ShowUsageAndPrompt(run);
+    if (run.lastKey != platform::kKeyEsc) ScanAllDrives(run, drives);
+    FinishRun(run, kExitNoArguments);
+  }
+  ScanTarget(run, arguments[1]);
+  WriteReportLine(run, "");
+  WriteReportStamp(run, "Zorv! stoped at: ");
+  FinishRun(run, kExitNormal);
+}
+
+}  // namespace zorv::app

@@ -1,0 +1,26 @@
+// The course of one scan run, from the title to the exit code.
+#pragma once
+
+#include <functional>
+
+#include "app/run_context.h"
+#include "platform/platform.h"
+
+namespace zorv::app {
+
+// What a run needs besides the platform. The program plugs in the scan
+// engine and the base loader; tests plug in doubles.
+struct RunCollaborators {
+  FileScanner& scanner;
+  // Fills run.virusBase and leaves recordCount, updateText and updateTag.
+  std::function<void(RunContext&)> loadBase;
+};
+
+// Reads the arguments, opens the report on request, prints the banner, has
+// the base loaded, checks the program's own file and scans what the command
+// line names (all drives after a prompt when it names nothing). Ends the
+// process through FinishRun: 0 after a named target or "*", 3 on cancel, 4
+// for a run without arguments, 25 for a damaged base.
+[[noreturn]] void RunScanner(platform::Platform& platform, const RunCollaborators& with);
+
+}  // namespace zorv::app

@@ -1,0 +1,30 @@
+// The walk over a target: a drive, a directory with its subdirectories, a
+// single file or a file mask; and the walk over every drive.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/run_context.h"
+
+namespace zorv::app {
+
+// Walks `path`. A path that finds a file (a file name or a mask) handles the
+// matching files of its directory, without subdirectories; any other path
+// is a directory, walked files first, then its subdirectories depth first,
+// skipping those whose names begin with ".". Every file that passes the file
+// set goes to HandleFile and is counted with the size of its entry. A
+// directory that exists but cannot be listed, and an entry whose full name
+// would exceed 255 bytes, are passed over with a line on the console and in
+// the report and counted as I/O errors. Names are never cut.
+void WalkPath(RunContext& run, std::string_view path);
+
+// True when the file is to be scanned: every file with "ALL" (the default),
+// only executables by their extension with "EXT".
+bool PassesFileSet(RunContext& run, std::string_view fullName);
+
+// Walks every drive of `drives` (bit n for letter 'A' + n) from C: to Z:,
+// each after its drive type line on the console.
+void ScanAllDrives(RunContext& run, std::uint32_t drives);
+
+}  // namespace zorv::app

@@ -1,0 +1,122 @@
+#include <string>
+
+#include "app/handle_file.h"
+#include "app/run_services.h"
+#include "app/walk.h"
+#include "engine/file_name.h"
+
+namespace zorv::app {
+namespace {
+
+constexpr std::size_t kLongestName = 255;
+constexpr std::string_view kEveryEntry = "*.*";
+constexpr std::string_view kNameTooLong = " : I/O name too long ";
+
+bool IsDirectoryOrLabel(const platform::DirEntry& entry) {
+  return (entry.attributes & (platform::kAttrDirectory | platform::kAttrVolumeLabel)) != 0;
+}
+
+// Whether `path` already ends a directory part. ":" ends a drive letter,
+// not a directory, so "C:" is walked from its root.
+bool EndsWithDirectorySeparator(RunContext& run, std::string_view path) {
+  return !path.empty() && path.back() != ':' &&
+         run.platform.Separators().find(path.back()) != std::string_view::npos;
+}
+
+// A line about something the walk could not examine, in the style of a
+// verdict line, on the console and in the report; counted as an I/O error.
+void WalkProblem(RunContext& run, const std::string& fullName, const std::string& problem) {
+  platform::Platform& console = run.platform;
+  ++run.stats.ioErrors;
+  console.ClearToEndOfLine();
+  console.Write(fullName);
+  console.SetTextColor(platform::kColorWhite);
+  console.Write(problem);
+  console.EndLine();
+  console.SetTextColor(platform::kColorLightGrey);
+  WriteReportLine(run, " " + fullName + problem);
+}
+
+// Whether a full name fits the limit of a name. A longer one is passed over
+// with its line, never cut: a cut name could name another file.
+bool FitsNameLimit(RunContext& run, const std::string& fullName) {
+  if (fullName.size() <= kLongestName) return true;
+  WalkProblem(run, fullName, std::string(kNameTooLong));
+  return false;
+}
+
+void HandleEntry(RunContext& run, std::string_view directory, const platform::DirEntry& entry) {
+  const std::string fullName = std::string(directory) + entry.name;
+  if (!PassesFileSet(run, fullName) || !FitsNameLimit(run, fullName)) return;
+  HandleFile(run, fullName);
+  ++run.stats.filesScanned;
+  run.stats.bytesScanned += static_cast<std::int64_t>(entry.size);
+}
+
+// Whether the directory `directory` (ending with its separator) exists as
+// an entry; a drive root always does.
+bool DirectoryExists(RunContext& run, std::string_view directory) {
+  const std::string_view name = directory.substr(0, directory.size() - 1);
+  if (name.empty() || name.back() == ':') return true;
+  auto search = run.platform.FindFirst(name);
+  platform::DirEntry entry;
+  while (search && search->Next(&entry)) {
+    if ((entry.attributes & platform::kAttrDirectory) != 0) return true;
+  }
+  return false;
+}
+
+// Walks a directory whose name ends with its separator: its files, then its
+// subdirectories. Each is listed anew for the second pass.
+void WalkDirectory(RunContext& run, const std::string& directory) {
+  const std::string pattern = directory + std::string(kEveryEntry);
+  platform::Status status;
+  auto files = run.platform.FindFirst(pattern, &status);
+  if (!files) {
+    // A target that names nothing is no error; a directory that is there
+    // but cannot be listed is.
+    if (!status.ok() && DirectoryExists(run, directory)) {
+      WalkProblem(run, directory, " : I/O list error (" + std::to_string(status.code) + ") ");
+    }
+    return;
+  }
+  platform::DirEntry entry;
+  while (files->Next(&entry)) {
+    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry);
+  }
+  files.reset();
+
+  auto subdirectories = run.platform.FindFirst(pattern);
+  while (subdirectories && subdirectories->Next(&entry)) {
+    if ((entry.attributes & platform::kAttrDirectory) == 0 || entry.name.starts_with('.')) continue;
+    const std::string subdirectory = directory + entry.name;
+    if (FitsNameLimit(run, subdirectory)) {
+      WalkDirectory(run, subdirectory + run.platform.DirectorySeparator());
+    }
+  }
+}
+
+}  // namespace
+
+void WalkPath(RunContext& run, std::string_view path) {
+  auto search = run.platform.FindFirst(path);
+  platform::DirEntry entry;
+  bool foundFile = false;
+  while (search && !foundFile && search->Next(&entry)) foundFile = !IsDirectoryOrLabel(entry);
+
+  if (!foundFile) {
+    std::string directory(path);
+    if (!EndsWithDirectorySeparator(run, directory)) directory += run.platform.DirectorySeparator();
+    run.walkRootLength = directory.size();
+    WalkDirectory(run, directory);
+    return;
+  }
+  // A file or a mask: the matching files of the directory part it names.
+  const std::string_view directory = engine::SplitName(path, run.platform.Separators()).directory;
+  run.walkRootLength = directory.size();
+  do {
+    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry);
+  } while (search->Next(&entry));
+}
+
+}  // namespace zorv::app
