@@ -120,8 +120,9 @@ Status PosixNames::Resolve(std::string_view name, bool cacheLast, std::string* h
       ++pos;
       continue;
     }
-    std::size_t end = pos;
-    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    const std::size_t end = ComponentEnd(name, pos, [&](std::string_view whole) {
+      return MayExist(JoinHost(host, whole));
+    });
     const std::string_view given = name.substr(pos, end - pos);
     const std::string_view typedComponent = std::string_view(typed).substr(pos, end - pos);
     const bool last = name.find_first_not_of("/\\", end) == std::string_view::npos;

@@ -15,10 +15,13 @@
 // directories are cached: a walk resolves each directory prefix once, not
 // once for every file in it.
 //
-// Since "\" separates like "/", a host name that holds a backslash cannot be
-// reached by its own spelling: its parts are taken as components.
+// "\" separates like "/", except where a host entry's own name holds a
+// backslash (a walk joins such names with "/"): a run of a name up to the
+// next "/" that exists as one entry, spelled exactly so, is taken as that
+// entry.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +51,16 @@ class PosixNames {
   // The host folder a name starts from ("" for the current directory) and
   // the offset of its first component; fails for drives other than C.
   Status SplitBase(std::string_view name, std::string* base, std::size_t* rest) const;
+  // The end of the component that starts at `pos`: the next separator, or
+  // the next "/" when the run up to it holds a "\" and `existsWhole` says an
+  // entry of exactly that name exists.
+  template <typename ExistsWhole>
+  static std::size_t ComponentEnd(std::string_view name, std::size_t pos, ExistsWhole existsWhole) {
+    const std::size_t slash = std::min(name.find('/', pos), name.size());
+    const std::size_t backslash = name.find('\\', pos);
+    if (backslash < slash && existsWhole(name.substr(pos, slash - pos))) return slash;
+    return std::min(slash, backslash);
+  }
   // Appends one component to a host path.
   static std::string JoinHost(std::string_view hostDir, std::string_view component);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace zorv::platform {
 
@@ -28,17 +29,15 @@ Status OpenDirectory(const std::string& hostDir, UniqueFd* fd) {
 
 Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                      TreeEntry* entry) {
+  constexpr std::string_view kSeparators = "/\\";
   std::string base;
   std::size_t rest = 0;
   if (Status s = names.SplitBase(name, &base, &rest); !s.ok()) return s;
-  const std::size_t lastSep = name.find_last_of("/\\");
-  const std::size_t leafStart =
-      lastSep == std::string_view::npos || lastSep < rest ? rest : lastSep + 1;
   const std::size_t boundary = std::max(TrustedBoundary(name, trustedPrefix), rest);
+  std::size_t pos = name.find_first_not_of(kSeparators, boundary);
 
-  if (boundary >= leafStart) {
-    // The user named the entry's directory (or the entry itself): resolve all
-    // of it the ordinary way, then work on the last component.
+  if (pos == std::string_view::npos) {
+    // The user named the entry itself: resolve it the ordinary way.
     std::string host;
     if (Status s = names.ToHostPath(name, &host); !s.ok()) return s;
     const std::size_t slash = host.find_last_of('/');
@@ -55,16 +54,19 @@ Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trust
   UniqueFd dir;
   if (Status s = OpenDirectory(trustedHost, &dir); !s.ok()) return s;
 
-  std::size_t pos = boundary;
-  while (pos < leafStart) {
-    if (PosixNames::IsSeparator(name[pos])) {
-      ++pos;
-      continue;
-    }
-    std::size_t end = pos;
-    while (end < leafStart && !PosixNames::IsSeparator(name[end])) ++end;
+  for (;;) {
+    const std::size_t end = PosixNames::ComponentEnd(name, pos, [&](std::string_view whole) {
+      struct stat st {};
+      return ::fstatat(dir.get(), std::string(whole).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    });
     const std::string component(name.substr(pos, end - pos));
-    pos = end;
+    const std::size_t next = name.find_first_not_of(kSeparators, end);
+    if (next == std::string_view::npos) {
+      entry->directory = std::move(dir);
+      entry->leaf = component;
+      return Status::Ok();
+    }
+    pos = next;
     if (component == ".") continue;
     if (component == "..") return Status::Error(EINVAL);
     UniqueFd below(RetryOnInterrupt(
@@ -72,9 +74,6 @@ Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trust
     if (!below.valid()) return ErrnoStatus();
     dir = std::move(below);
   }
-  entry->directory = std::move(dir);
-  entry->leaf = std::string(name.substr(leafStart));
-  return Status::Ok();
 }
 
 }  // namespace zorv::platform

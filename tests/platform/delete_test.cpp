@@ -87,6 +87,15 @@ TEST_F(DeleteTest, RemovesOnlyRegularFiles) {
   EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\..\\outside\\sub\\victim.com", kTrusted.size()).code, EINVAL);
 }
 
+TEST_F(DeleteTest, DeletesTheEntryWhoseNameHoldsABackslash) {
+  tree.File("target/sub/x\\y.com", "found by the walk");
+  tree.MakeDir("target/sub/x");
+  tree.File("target/sub/x/y.com", "another file");
+  EXPECT_TRUE(fs.DeleteFile("C:\\TARGET/sub/x\\y.com", kTrusted.size()).ok());
+  EXPECT_FALSE(tree.Exists("target/sub/x\\y.com"));
+  EXPECT_TRUE(tree.Exists("target/sub/x/y.com"));
+}
+
 TEST_F(DeleteTest, DeletesAReadOnlyFileOnceItsAttributeIsCleared) {
   tree.File("target/sub/locked.com", "x", 0444);
   constexpr std::string_view kLocked = "C:\\TARGET\\sub\\locked.com";

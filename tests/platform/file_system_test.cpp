@@ -199,6 +199,21 @@ TEST(HostNames, AnUpperCasedTargetFindsTheFolderTypedInLowerCase) {
   EXPECT_EQ(std::string(content, got), "typed");
 }
 
+TEST_F(FileSystemTest, ReachesAHostNameThatHoldsABackslash) {
+  tree.File("a\\b.com", "literal");
+  tree.MakeDir("a");
+  tree.File("a/b.com", "nested");
+  // The walk joins entry names with "/", so "a\b.com" arrives whole.
+  EXPECT_EQ(List("C:/*.com"), (Strings{"a\\b.com"}));
+  EXPECT_EQ(ReadAll("C:/a\\b.com"), "literal");
+  EXPECT_EQ(ReadAll("C:/a/b.com"), "nested");
+  // Where no entry is spelled exactly so, the backslash separates.
+  EXPECT_EQ(ReadAll("C:/a\\B.COM"), "nested");
+  tree.MakeDir("dir");
+  tree.File("dir/c.com", "in dir");
+  EXPECT_EQ(ReadAll("C:\\dir\\c.com"), "in dir");
+}
+
 TEST_F(FileSystemTest, ReadOnlyBindsRootToo) {
   tree.File("locked.txt", "keep", 0444);
   Status status;
