@@ -49,15 +49,12 @@
 #include <vector>
 
 #include "base/base_date.h"
+#include "base/base_image.h"
 #include "base/virus_record.h"
 
 namespace zorv::tools {
 
-struct SourceHeader {
-  std::string updateText;
-  std::string updateTag;
-  std::optional<base::BaseDate> date;
-};
+using SourceHeader = base::BaseHeader;
 
 struct BaseSource {
   SourceHeader header;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/control_record.h"
-#include "tools/base_image.h"
+#include "base/base_image.h"
 #include "tools/base_source.h"
 #include "tools/tool_files.h"
 
@@ -84,7 +84,7 @@ int Build(const std::vector<std::string>& args, std::ostream& err) {
   if (options.date) source.header.date = options.date;
 
   std::vector<std::uint8_t> baseFile;
-  if (!MakeBaseFile(source, &baseFile, &error)) return Fail(err, options.source + ": " + error);
+  if (!base::MakeBaseFile(source.content, source.header, &baseFile, &error)) return Fail(err, options.source + ": " + error);
   std::vector<PendingFile> files;
   if (options.name) {
     files.push_back({JoinPath(options.outDir, *options.name), std::move(baseFile)});
@@ -92,7 +92,7 @@ int Build(const std::vector<std::string>& args, std::ostream& err) {
     if (!source.header.date) {
       return Fail(err, options.source + ": no date line; the control file needs the base date");
     }
-    const base::ControlRecordBytes control = MakeControlRecord(baseFile, source.header);
+    const base::ControlRecordBytes control = base::MakeControlRecord(baseFile, source.header);
     files.push_back({JoinPath(options.outDir, std::string(base::kMainBaseFileName)),
                      std::move(baseFile)});
     files.push_back({JoinPath(options.outDir, std::string(base::kControlFileName)),
@@ -116,7 +116,7 @@ std::optional<SourceHeader> ControlFileHeader(const std::string& basePath,
   base::ControlRecordBytes record{};
   std::copy_n(bytes.begin(), record.size(), record.begin());
   const base::BaseControlRecord control = base::BaseControlRecord::Decode(record);
-  if (control.digestText != DigestTextOf(baseFile)) return std::nullopt;
+  if (control.digestText != base::DigestTextOf(baseFile)) return std::nullopt;
   SourceHeader header;
   header.updateText = control.updateText.substr(0, base::kUpdateTextCapacity);
   header.updateTag = control.updateTag.substr(0, base::kUpdateTagCapacity);
@@ -134,10 +134,10 @@ int Dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   std::string error;
   if (!ReadWholeFile(path, &file, &error)) return Fail(err, error);
   BaseSource source;
-  if (!DecodeBaseImage(file, &source.content, &error)) return Fail(err, path + ": " + error);
+  if (!base::DecodeBaseImage(file, &source.content, &error)) return Fail(err, path + ": " + error);
   if (auto header = ControlFileHeader(path, file)) {
     source.header = *header;
-  } else if (auto own = ReadLeadingBlock(file)) {
+  } else if (auto own = base::ReadLeadingBlock(file)) {
     source.header = *own;
   }
   out << FormatBaseSource(source);

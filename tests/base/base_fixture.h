@@ -14,8 +14,7 @@
 
 #include "base/base_date.h"
 #include "base/virus_record.h"
-#include "tools/base_image.h"
-#include "tools/base_source.h"
+#include "base/base_image.h"
 
 namespace zorv::base {
 
@@ -81,15 +80,13 @@ class ScratchFolder {
   void WriteBase(const std::string& name, const std::vector<std::uint8_t>& content,
                  const BaseDate& date, const std::string& updateText = "Dec 2000",
                  const std::string& updateTag = "1.0") const {
-    tools::BaseSource source;
-    source.content = content;
-    source.header = {updateText, updateTag, date};
+    const BaseHeader header{updateText, updateTag, date};
     std::vector<std::uint8_t> file;
     std::string error;
-    ASSERT_TRUE(tools::MakeBaseFile(source, &file, &error)) << error;
+    ASSERT_TRUE(MakeBaseFile(content, header, &file, &error)) << error;
     Write(name, file);
     if (name == "zorv.avb") {
-      const auto control = tools::MakeControlRecord(file, source.header);
+      const auto control = MakeControlRecord(file, header);
       Write("zorv.klb", std::vector<std::uint8_t>(control.begin(), control.end()));
     }
   }

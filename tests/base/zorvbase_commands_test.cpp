@@ -8,7 +8,6 @@
 #include "base/control_record.h"
 #include "base/digest_text.h"
 #include "base/sha1.h"
-#include "tools/base_image.h"
 #include "tools/base_source.h"
 #include "tools/zorvbase_commands.h"
 

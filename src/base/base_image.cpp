@@ -1,4 +1,4 @@
-#include "tools/base_image.h"
+#include "base/base_image.h"
 
 #include <algorithm>
 #include <string_view>
@@ -10,10 +10,8 @@
 #include "base/sha1.h"
 #include "base/virus_record.h"
 
-namespace zorv::tools {
+namespace zorv::base {
 namespace {
-
-using base::kLeadingBlockSize;
 
 constexpr std::string_view kMagic = "Zorv virus base\r\n\x1A";
 constexpr std::uint8_t kLayoutVersion = 1;
@@ -21,8 +19,8 @@ constexpr std::uint8_t kLayoutVersion = 1;
 namespace block_offset {
 constexpr std::size_t kVersion = 18;
 constexpr std::size_t kUpdateText = 19;
-constexpr std::size_t kUpdateTag = kUpdateText + 1 + base::kUpdateTextCapacity;  // 32
-constexpr std::size_t kHasDate = kUpdateTag + 1 + base::kUpdateTagCapacity;      // 38
+constexpr std::size_t kUpdateTag = kUpdateText + 1 + kUpdateTextCapacity;  // 32
+constexpr std::size_t kHasDate = kUpdateTag + 1 + kUpdateTagCapacity;      // 38
 constexpr std::size_t kDate = kHasDate + 1;                                      // 39
 constexpr std::size_t kRecords = kDate + 6;                                      // 45
 constexpr std::size_t kPartial = kRecords + 4;                                   // 49
@@ -48,7 +46,7 @@ std::string GetText(const std::uint8_t* at, std::size_t capacity) {
   return std::string(reinterpret_cast<const char*>(at + 1), std::min<std::size_t>(at[0], capacity));
 }
 
-class SpanReader final : public base::CodecReader {
+class SpanReader final : public CodecReader {
  public:
   explicit SpanReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   int ReadByte() override { return next_ < bytes_.size() ? bytes_[next_++] : kEndOfInput; }
@@ -58,7 +56,7 @@ class SpanReader final : public base::CodecReader {
   std::size_t next_ = 0;
 };
 
-class VectorWriter final : public base::CodecWriter {
+class VectorWriter final : public CodecWriter {
  public:
   explicit VectorWriter(std::vector<std::uint8_t>& out) : out_(out) {}
   void WriteByte(std::uint8_t byte) override { out_.push_back(byte); }
@@ -70,85 +68,87 @@ class VectorWriter final : public base::CodecWriter {
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeLeadingBlock(const BaseSource& source) {
+std::vector<std::uint8_t> MakeLeadingBlock(std::span<const std::uint8_t> content,
+                                           const BaseHeader& header) {
   using namespace block_offset;
   std::vector<std::uint8_t> block(kLeadingBlockSize, 0);
   std::copy(kMagic.begin(), kMagic.end(), block.begin());
   block[kVersion] = kLayoutVersion;
-  PutText(&block[kUpdateText], source.header.updateText, base::kUpdateTextCapacity);
-  PutText(&block[kUpdateTag], source.header.updateTag, base::kUpdateTagCapacity);
-  if (source.header.date) {
+  PutText(&block[kUpdateText], header.updateText, kUpdateTextCapacity);
+  PutText(&block[kUpdateTag], header.updateTag, kUpdateTagCapacity);
+  if (header.date) {
     block[kHasDate] = 1;
-    PutLe(&block[kDate], 2, source.header.date->year);
-    PutLe(&block[kDate + 2], 2, source.header.date->month);
-    PutLe(&block[kDate + 4], 2, source.header.date->day);
+    PutLe(&block[kDate], 2, header.date->year);
+    PutLe(&block[kDate + 2], 2, header.date->month);
+    PutLe(&block[kDate + 4], 2, header.date->day);
   }
-  PutLe(&block[kRecords], 4, static_cast<std::uint32_t>(source.content.size() / base::kRecordSize));
-  block[kPartial] = static_cast<std::uint8_t>(source.content.size() % base::kRecordSize);
+  PutLe(&block[kRecords], 4, static_cast<std::uint32_t>(content.size() / kRecordSize));
+  block[kPartial] = static_cast<std::uint8_t>(content.size() % kRecordSize);
   return block;
 }
 
-std::optional<SourceHeader> ReadLeadingBlock(std::span<const std::uint8_t> block) {
+std::optional<BaseHeader> ReadLeadingBlock(std::span<const std::uint8_t> block) {
   using namespace block_offset;
   if (block.size() < kLeadingBlockSize || !std::equal(kMagic.begin(), kMagic.end(), block.begin()) ||
       block[kVersion] != kLayoutVersion) {
     return std::nullopt;
   }
-  SourceHeader header;
-  header.updateText = GetText(&block[kUpdateText], base::kUpdateTextCapacity);
-  header.updateTag = GetText(&block[kUpdateTag], base::kUpdateTagCapacity);
+  BaseHeader header;
+  header.updateText = GetText(&block[kUpdateText], kUpdateTextCapacity);
+  header.updateTag = GetText(&block[kUpdateTag], kUpdateTagCapacity);
   if (block[kHasDate] != 0) {
-    header.date = base::BaseDate{static_cast<std::uint16_t>(GetLe(&block[kDate], 2)),
+    header.date = BaseDate{static_cast<std::uint16_t>(GetLe(&block[kDate], 2)),
                                  static_cast<std::uint16_t>(GetLe(&block[kDate + 2], 2)),
                                  static_cast<std::uint16_t>(GetLe(&block[kDate + 4], 2))};
   }
   return header;
 }
 
-bool MakeBaseFile(const BaseSource& source, std::vector<std::uint8_t>* file, std::string* error) {
-  if (source.content.size() >= kMaxDecodedSize) {
-    *error = "the base decodes to " + std::to_string(source.content.size()) +
+bool MakeBaseFile(std::span<const std::uint8_t> content, const BaseHeader& header,
+                  std::vector<std::uint8_t>* file, std::string* error) {
+  if (content.size() >= kMaxDecodedSize) {
+    *error = "the base decodes to " + std::to_string(content.size()) +
              " bytes; a base file holds less than 2^31";
     return false;
   }
-  *file = MakeLeadingBlock(source);
-  file->resize(base::kStreamOffset);
-  PutLe(file->data() + base::kDecodedLengthOffset, base::kDecodedLengthSize,
-        static_cast<std::uint32_t>(source.content.size()));
-  const std::vector<std::uint8_t> stream = base::LzhufEncode(source.content);
+  *file = MakeLeadingBlock(content, header);
+  file->resize(kStreamOffset);
+  PutLe(file->data() + kDecodedLengthOffset, kDecodedLengthSize,
+        static_cast<std::uint32_t>(content.size()));
+  const std::vector<std::uint8_t> stream = LzhufEncode(content);
   file->insert(file->end(), stream.begin(), stream.end());
   return true;
 }
 
 std::string DigestTextOf(std::span<const std::uint8_t> bytes) {
-  base::Sha1 sha;
+  Sha1 sha;
   sha.Update(bytes);
-  return base::DigestText(sha.Finish());
+  return DigestText(sha.Finish());
 }
 
-base::ControlRecordBytes MakeControlRecord(std::span<const std::uint8_t> baseFile,
-                                           const SourceHeader& header) {
-  base::BaseControlRecord record;
+ControlRecordBytes MakeControlRecord(std::span<const std::uint8_t> baseFile,
+                                     const BaseHeader& header) {
+  BaseControlRecord record;
   record.digestText = DigestTextOf(baseFile);
   record.updateText = header.updateText;
   record.updateTag = header.updateTag;
-  record.baseDate = header.date.value_or(base::BaseDate{});
+  record.baseDate = header.date.value_or(BaseDate{});
   return record.Encode();
 }
 
 bool DecodeBaseImage(std::span<const std::uint8_t> file, std::vector<std::uint8_t>* content,
                      std::string* error) {
-  if (file.size() < base::kStreamOffset) {
-    *error = "shorter than the " + std::to_string(base::kStreamOffset) +
+  if (file.size() < kStreamOffset) {
+    *error = "shorter than the " + std::to_string(kStreamOffset) +
              " bytes of leading block and length";
     return false;
   }
   const auto length = static_cast<std::int32_t>(
-      GetLe(file.data() + base::kDecodedLengthOffset, base::kDecodedLengthSize));
+      GetLe(file.data() + kDecodedLengthOffset, kDecodedLengthSize));
   content->clear();
-  SpanReader reader(file.subspan(base::kStreamOffset));
+  SpanReader reader(file.subspan(kStreamOffset));
   VectorWriter writer(*content);
-  if (base::LzhufDecode(length, reader, writer) == base::LzhufOutcome::kStreamTooShort) {
+  if (LzhufDecode(length, reader, writer) == LzhufOutcome::kStreamTooShort) {
     *error = "the stream ends long before its stated length of " + std::to_string(length) +
              " bytes: the base is damaged";
     return false;
@@ -158,4 +158,4 @@ bool DecodeBaseImage(std::span<const std::uint8_t> file, std::vector<std::uint8_
   return true;
 }
 
-}  // namespace zorv::tools
+}  // namespace zorv::base

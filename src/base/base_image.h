@@ -1,6 +1,7 @@
-// The bytes of the files the base builder writes and reads: a base file
-// ("*.avb") with our leading block, the decoded length and the LZHUF stream,
-// and the control record of "zorv.klb".
+// Base files and control records as bytes in memory, as the base builder
+// writes and reads them: a base file ("*.avb") with our leading block, the
+// decoded length and the LZHUF stream, and the control record of
+// "zorv.klb". The scanner itself only decodes (base_file_decoder.h).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "base/base_date.h"
 #include "base/control_record.h"
-#include "tools/base_source.h"
 
-namespace zorv::tools {
+namespace zorv::base {
+
+// What a base says about itself besides its records.
+struct BaseHeader {
+  std::string updateText;
+  std::string updateTag;
+  std::optional<BaseDate> date;
+};
 
 // The decoded length is a signed 32-bit count, so a base must stay below this.
 inline constexpr std::uint64_t kMaxDecodedSize = std::uint64_t{1} << 31;
@@ -30,17 +38,19 @@ inline constexpr std::uint64_t kMaxDecodedSize = std::uint64_t{1} << 31;
 //   45  whole records               32-bit little-endian
 //   49  bytes of the partial tail   (0 to 97)
 //   50  zero up to byte 142
-std::vector<std::uint8_t> MakeLeadingBlock(const BaseSource& source);
+std::vector<std::uint8_t> MakeLeadingBlock(std::span<const std::uint8_t> content,
+                                           const BaseHeader& header);
 // The header kept in a leading block of ours; nothing for a foreign block.
-std::optional<SourceHeader> ReadLeadingBlock(std::span<const std::uint8_t> block);
+std::optional<BaseHeader> ReadLeadingBlock(std::span<const std::uint8_t> block);
 
-// The whole base file for `source`. False with a message when the content
+// The whole base file for `content`. False with a message when the content
 // reaches kMaxDecodedSize.
-bool MakeBaseFile(const BaseSource& source, std::vector<std::uint8_t>* file, std::string* error);
+bool MakeBaseFile(std::span<const std::uint8_t> content, const BaseHeader& header,
+                  std::vector<std::uint8_t>* file, std::string* error);
 
 // The control record for a main base file whose bytes are `baseFile`.
-base::ControlRecordBytes MakeControlRecord(std::span<const std::uint8_t> baseFile,
-                                           const SourceHeader& header);
+ControlRecordBytes MakeControlRecord(std::span<const std::uint8_t> baseFile,
+                                     const BaseHeader& header);
 
 // The digest text of `bytes`, as the control file holds it.
 std::string DigestTextOf(std::span<const std::uint8_t> bytes);
@@ -51,4 +61,4 @@ std::string DigestTextOf(std::span<const std::uint8_t> bytes);
 bool DecodeBaseImage(std::span<const std::uint8_t> file, std::vector<std::uint8_t>* content,
                      std::string* error);
 
-}  // namespace zorv::tools
+}  // namespace zorv::base
