@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/run_context.h"
@@ -12,6 +14,12 @@ inline constexpr std::array<std::string_view, 11> kDriveTypeNames = {
     "Floppy", "FAT",     "HPFS",    "Invalid", "Novell",    "CD ROM",
     "Network", "NTFS",   "Unknown", "TVFS",    "Linux Ext2",
 };
+
+// Whether drive `letter` (upper case) is in `drives`, bit n standing for
+// letter 'A' + n.
+constexpr bool InDriveSet(std::uint32_t drives, char letter) {
+  return letter >= 'A' && letter <= 'Z' && (drives & (1u << (letter - 'A'))) != 0;
+}
 
 // The index into kDriveTypeNames for drive `letter` (either case).
 int DriveTypeOf(RunContext& run, char letter);

@@ -8,7 +8,7 @@ namespace zorv::app {
 void ScanAllDrives(RunContext& run, std::uint32_t drives) {
   platform::Platform& console = run.platform;
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
-    if ((drives & (1u << (letter - 'A'))) == 0) continue;
+    if (!InDriveSet(drives, letter)) continue;
     console.EndLine();
     console.Write(DriveTypeLine(run, letter));
     console.EndLine();

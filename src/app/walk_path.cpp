@@ -1,9 +1,11 @@
 #include <string>
 
+#include "app/drive_types.h"
 #include "app/handle_file.h"
 #include "app/run_services.h"
 #include "app/walk.h"
 #include "engine/file_name.h"
+#include "heuristics/upper_ascii.h"
 
 namespace zorv::app {
 namespace {
@@ -53,11 +55,15 @@ void HandleEntry(RunContext& run, std::string_view directory, const platform::Di
   run.stats.bytesScanned += static_cast<std::int64_t>(entry.size);
 }
 
-// Whether the directory `directory` (ending with its separator) exists as
-// an entry; a drive root always does.
+// Whether the directory `directory` (ending with its separator) exists: a
+// drive root when its drive does, any other directory as an entry of its
+// parent.
 bool DirectoryExists(RunContext& run, std::string_view directory) {
   const std::string_view name = directory.substr(0, directory.size() - 1);
-  if (name.empty() || name.back() == ':') return true;
+  if (name.empty()) return true;
+  if (name.size() == 2 && name[1] == ':') {
+    return InDriveSet(run.platform.LogicalDrives(), heuristics::UpperAsciiChar(name[0]));
+  }
   auto search = run.platform.FindFirst(name);
   platform::DirEntry entry;
   while (search && search->Next(&entry)) {

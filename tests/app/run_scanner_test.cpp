@@ -1,0 +1,167 @@
+// Whole runs in-process: the opening lines, the base line, the check of the
+// program's own file, the targets, the report's line order and the exit
+// codes.
+#include "app/run_services.h"
+#include "app_fixture.h"
+
+namespace zorv::app::testing {
+namespace {
+
+std::string Box() {
+  const std::string full = "\xDB", half = "\xDF";
+  std::string box;
+  std::string top = full;
+  for (int i = 0; i < 49; ++i) top += half;
+  box += top + full + "\n";
+  for (std::string text : {" Zorv! Version 3.00.220", " Zorv project - open source rebuild",
+                           " Web: zorv.invalid  E-mail: dev@zorv.invalid",
+                           " No rights reserved - free to copy and change", ""}) {
+    text.resize(49, ' ');
+    box += full + text + full + "\n";
+  }
+  for (int i = 0; i < 51; ++i) box += half;
+  return box + "\n";
+}
+
+class RunScannerTest : public AppTest {};
+
+TEST_F(RunScannerTest, OpeningLinesBaseLineAndOwnFileCheck) {
+  EXPECT_EQ(Run({dir / "nothing"}), 0);
+  const std::string opening = "\n[Windows 95/98/ME/NT/2000] (console version)\n" + Box() +
+                              " [esc] - cancel scan \n\n"
+                              " Virus database loading\rBase not load! \n"
+                              "    \n"
+                              "C:\\ZORVCL.EXE\rC:\\ZORVCL.EXE  : Ok\n";
+  EXPECT_EQ(platform.text().substr(0, opening.size()), opening);
+  EXPECT_TRUE(platform.transcript().starts_with(
+      "<title:Zorv! 3.00.220 >\n<15>[Windows 95/98/ME/NT/2000]<7> (console version)\n"
+      "<15><bg4>\xDB"));
+  // Each red box line ends its red with its last character.
+  EXPECT_NE(platform.transcript().find("\xDB<bg0>\n<bg4>\xDB Zorv! Version"), std::string::npos);
+  EXPECT_NE(platform.transcript().find("<14> [esc] - cancel scan \n\n<7>"), std::string::npos);
+  EXPECT_EQ(scanner.scanned, std::vector<std::string>{"C:\\ZORVCL.EXE"});
+}
+
+TEST_F(RunScannerTest, LoadedBaseShowsCountAndUpdate) {
+  loader = [](RunContext& run) {
+    run.recordCount = 5;
+    run.updateText = "21.12.2000";
+    run.updateTag = "ab";
+  };
+  EXPECT_EQ(Run({dir / "nothing", "/r"}), 0);
+  EXPECT_NE(platform.text().find("\rVirus: 5 \xFE Update: 21.12.2000 [ab]\n"), std::string::npos);
+  EXPECT_NE(Report().find("\r\nVirus: 5  Update: 21.12.2000 [ab]\r\n"), std::string::npos);
+}
+
+TEST_F(RunScannerTest, ReportLinesComeInRunOrder) {
+  dir.Write("work/love.vbs", "x");
+  dir.Write("work/clean.com", "x");
+  scanner.Give("ZORVCL.EXE", ": suspicion Self");
+  scanner.Give("love.vbs", ": suspicion VBS.Virus");
+  EXPECT_EQ(Run({"C:/work", "/r"}), 0);
+  EXPECT_EQ(Report(),
+            "\"Zorv! Console\" ver: 3.00.220 \r\n"
+            "\r\n"
+            "\"Zorv! console\" created report at:  21/12/2000 09:05:03 \r\n"
+            "Virus: -1  Update:  []\r\n"
+            " C:\\ZORVCL.EXE : suspicion Self\r\n"
+            "Started at:   21/12/2000 09:05:03 \r\n"
+            "Drive Type : Unknown\r\n"
+            " C:/WORK/love.vbs : suspicion VBS.Virus\r\n"
+            "\r\n"
+            "Zorv! stoped at:   21/12/2000 09:05:03 \r\n");
+  EXPECT_NE(platform.text().find("\nDrive Type : Unknown\n"), std::string::npos);
+  EXPECT_EQ(scanner.scanned.size(), 3u);
+  EXPECT_NE(platform.text().find("Scanned files        : 2\n"), std::string::npos);
+  EXPECT_NE(platform.text().find("Suspicious files     : 2\n"), std::string::npos);
+}
+
+TEST_F(RunScannerTest, SecondRunAppendsToTheReport) {
+  EXPECT_EQ(Run({dir / "nothing", "/r"}), 0);
+  const std::string first = Report();
+  EXPECT_EQ(Run({dir / "nothing", "/r"}), 0);
+  EXPECT_EQ(Report().substr(0, first.size()), first);
+  EXPECT_EQ(Report().find("\"Zorv! Console\"", 1), std::string::npos);
+}
+
+TEST_F(RunScannerTest, ReadOnlyReportEndsTheRunBeforeTheBanner) {
+  dir.Write("report.txt", "old\r\n");
+  dir.SetMode("report.txt", 0444);
+  EXPECT_EQ(Run({dir / "nothing", "/r"}), 13);
+  EXPECT_EQ(platform.text(), "\aError creating report file!  \nPress any key ...\n");
+  EXPECT_EQ(Report(), "old\r\n");
+}
+
+TEST_F(RunScannerTest, DriveLetterOfAnotherDriveIsShownAndReported) {
+  EXPECT_EQ(Run({"a:", "/r"}), 0);
+  EXPECT_NE(platform.text().find("\nDrive Type : Invalid\n"), std::string::npos);
+  EXPECT_NE(Report().find("\r\nDrive Type : Invalid\r\n"), std::string::npos);
+  EXPECT_EQ(scanner.scanned.size(), 1u);
+}
+
+TEST_F(RunScannerTest, WithoutArgumentsEscAtThePromptEndsWithCode4) {
+  EXPECT_EQ(Run({}), 4);
+  EXPECT_NE(platform.transcript().find(
+                "<7>\n<7>Usage: \n<15>ZORVCL.EXE [Disk|Path|NetworkPatch|Filename] [/Options]\n"
+                "<7>Disk: A: - Z: or *: for all hard drive \n"),
+            std::string::npos);
+  EXPECT_NE(platform.text().find("Press \"Enter\" to scan all drive(s), or press \"Esc\" to exit\n\n" +
+                                 std::string(79, ' ') + "\n\nScanned files        : 0\n"),
+            std::string::npos);
+  EXPECT_EQ(scanner.scanned.size(), 1u);
+  EXPECT_EQ(platform.text().find("Drive Type"), std::string::npos);
+}
+
+TEST_F(RunScannerTest, WithoutArgumentsAnyOtherKeyScansAllDrivesAndEndsWithCode4) {
+  dir.Write("c-root.com", "x");
+  platform.SetDriveCategory('C', 1);
+  // The look at the keyboard after the program's own file takes the first
+  // key; the prompt reads the second.
+  platform.QueueKeys("x\r");
+  EXPECT_EQ(Run({}), 4);
+  EXPECT_NE(platform.text().find("\nDrive Type : FAT\n"), std::string::npos);
+  EXPECT_EQ(scanner.scanned, (std::vector<std::string>{"C:\\ZORVCL.EXE", "C:/c-root.com"}));
+}
+
+TEST_F(RunScannerTest, StarWalksEveryDriveAndEndsWithCode0) {
+  dir.Write("c-root.com", "x");
+  for (const char* star : {"*", "*:"}) {
+    scanner.scanned.clear();
+    EXPECT_EQ(Run({star}), 0);
+    EXPECT_EQ(scanner.scanned, (std::vector<std::string>{"C:\\ZORVCL.EXE", "C:/c-root.com"}));
+  }
+}
+
+TEST_F(RunScannerTest, EscAndYesCancelDuringTheOwnFileCheck) {
+  dir.Write("work/a.com", "x");
+  platform.QueueKeys("\x1by");
+  EXPECT_EQ(Run({"C:/work", "/r"}), 3);
+  EXPECT_EQ(scanner.scanned, std::vector<std::string>{"C:\\ZORVCL.EXE"});
+  EXPECT_TRUE(Report().ends_with("Virus: -1  Update:  []\r\nZorv! aborted at:   21/12/2000 09:05:03 \r\n"));
+}
+
+TEST_F(RunScannerTest, DamagedBaseEndsWithCode25BeforeTheStartMark) {
+  loader = [](RunContext& run) { FinishRun(run, kExitBaseCorrupted); };
+  platform.SetNow({2000, 12, 21, 13, 14, 15, 0});
+  EXPECT_EQ(Run({dir / "nothing", "/r"}), 25);
+  EXPECT_TRUE(platform.text().ends_with("Scanned files        : 0\n"
+                                        "Total scan (bytes)   : 0 K/bytes\n"
+                                        "Infected files       : 0\n"
+                                        "Suspicious files     : 0\n"
+                                        "Time                 : 13:14:15\n"
+                                        "File ZORV.AVB is corrupted!\n"
+                                        "Update or restore you antivirus base!\n"));
+  EXPECT_TRUE(Report().ends_with("created report at:  21/12/2000 13:14:15 \r\n"));
+}
+
+TEST_F(RunScannerTest, FailingReportWriteGivesARuntimeErrorInsteadOfCode0) {
+  platform::FaultPlatform faults(platform);
+  dir.Write("report.txt", "");
+  faults.Fail(platform::Operation::kWrite, "report.txt", ENOSPC);
+  EXPECT_EQ(RunOver(faults, {dir / "nothing", "/r"}), ENOSPC);
+  EXPECT_NE(platform.text().find("Time                 : "), std::string::npos);
+  EXPECT_EQ(platform.errors(), "Runtime error 28 at write report.txt\n");
+}
+
+}  // namespace
+}  // namespace zorv::app::testing
