@@ -94,17 +94,33 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(std::string_view pattern, 
 
 std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const OpenMode& mode,
                                                 Status* status) {
-  std::string host;
-  if (Status s = names_.ToHostPath(name, &host); !s.ok()) {
-    SetStatus(status, s);
-    return nullptr;
-  }
-  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+  // O_NONBLOCK keeps a FIFO from blocking the open (it is refused below); it
+  // has no effect on a regular file, so it stays.
+  const int flags = mode.flags | O_NONBLOCK | O_NOCTTY;
   UniqueFd fd;
   struct stat st {};
-  if (Status s = OpenAndStat(AT_FDCWD, host.c_str(), mode.flags | O_NONBLOCK | O_NOCTTY, &fd, &st);
-      !s.ok()) {
-    SetStatus(status, s);
+  // A file that is opened, not created, is first tried as spelled; only a
+  // miss costs the case resolution. A created name is resolved first, so
+  // that an existing entry in another case is the one used.
+  std::string host;
+  Status opened = Status::Error(ENOENT);
+  if ((mode.flags & O_CREAT) == 0) {
+    if (Status s = names_.ToHostPathFirstTry(name, &host); !s.ok()) {
+      SetStatus(status, s);
+      return nullptr;
+    }
+    opened = OpenAndStat(AT_FDCWD, host.c_str(), flags, &fd, &st);
+  }
+  if (opened.code == ENOENT) {
+    std::string resolved;
+    if (Status s = names_.ToHostPath(name, &resolved); !s.ok()) {
+      SetStatus(status, s);
+      return nullptr;
+    }
+    if (resolved != host) opened = OpenAndStat(AT_FDCWD, resolved.c_str(), flags, &fd, &st);
+  }
+  if (!opened.ok()) {
+    SetStatus(status, opened);
     return nullptr;
   }
   Status refusal = RefuseNonRegular(st);
@@ -115,8 +131,7 @@ std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const Ope
   }
   // Truncated only after the read-only check, so a refused Create leaves the
   // file as it was.
-  if (::fcntl(fd.get(), F_SETFL, mode.flags & O_APPEND) != 0 ||
-      (mode.truncate && RetryOnInterrupt([&] { return ::ftruncate(fd.get(), 0); }) != 0)) {
+  if (mode.truncate && RetryOnInterrupt([&] { return ::ftruncate(fd.get(), 0); }) != 0) {
     SetStatus(status, ErrnoStatus());
     return nullptr;
   }

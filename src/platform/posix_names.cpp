@@ -107,7 +107,7 @@ std::string PosixNames::TypedSpelling(std::string_view name) const {
   return spelled;
 }
 
-Status PosixNames::Resolve(std::string_view name, bool cacheLast, std::string* hostPath) {
+Status PosixNames::Resolve(std::string_view name, Last lastMode, std::string* hostPath) {
   std::string base;
   std::size_t pos = 0;
   if (Status s = SplitBase(name, &base, &pos); !s.ok()) return s;
@@ -130,12 +130,16 @@ Status PosixNames::Resolve(std::string_view name, bool cacheLast, std::string* h
 
     key += given;
     key += '/';
-    const bool cached = !last || cacheLast;
+    const bool cached = !last || lastMode == Last::kCache;
     if (cached) {
       if (auto hit = directoryCache_.find(key); hit != directoryCache_.end()) {
         host = hit->second;
         continue;
       }
+    }
+    if (last && lastMode == Last::kFirstTry) {
+      host = JoinHost(host, typedComponent);
+      break;
     }
     host = JoinHost(host, ResolveComponent(host, typedComponent, given));
     if (cached && IsDirectory(host)) {
@@ -148,11 +152,15 @@ Status PosixNames::Resolve(std::string_view name, bool cacheLast, std::string* h
 }
 
 Status PosixNames::ToHostPath(std::string_view name, std::string* hostPath) {
-  return Resolve(name, false, hostPath);
+  return Resolve(name, Last::kResolve, hostPath);
+}
+
+Status PosixNames::ToHostPathFirstTry(std::string_view name, std::string* hostPath) {
+  return Resolve(name, Last::kFirstTry, hostPath);
 }
 
 Status PosixNames::ToHostDirectory(std::string_view name, std::string* hostPath) {
-  return Resolve(name, true, hostPath);
+  return Resolve(name, Last::kCache, hostPath);
 }
 
 }  // namespace zorv::platform

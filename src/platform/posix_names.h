@@ -43,6 +43,10 @@ class PosixNames {
   Status ToHostPath(std::string_view name, std::string* hostPath);
   // Like ToHostPath for a name that is a directory: every component is cached.
   Status ToHostDirectory(std::string_view name, std::string* hostPath);
+  // Like ToHostPath, with the last component left in the first spelling
+  // tried (the typed one), for a caller that tries it before asking for the
+  // full resolution: a walk's names exist as spelled, which saves a lookup.
+  Status ToHostPathFirstTry(std::string_view name, std::string* hostPath);
 
   [[nodiscard]] const std::string& driveCRoot() const { return driveCRoot_; }
 
@@ -65,7 +69,8 @@ class PosixNames {
   static std::string JoinHost(std::string_view hostDir, std::string_view component);
 
  private:
-  Status Resolve(std::string_view name, bool cacheLast, std::string* hostPath);
+  enum class Last { kResolve, kFirstTry, kCache };
+  Status Resolve(std::string_view name, Last last, std::string* hostPath);
   std::string TypedSpelling(std::string_view name) const;
 
   std::string driveCRoot_;
