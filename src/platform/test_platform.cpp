@@ -74,9 +74,17 @@ void TestPlatform::SetTitle(std::string_view title) {
   Mark(">");
 }
 
-void TestPlatform::SetTextColor(int color) { Mark("<" + std::to_string(color) + ">"); }
+void TestPlatform::SetTextColor(int color) {
+  Mark("<");
+  Mark(std::to_string(color));
+  Mark(">");
+}
 
-void TestPlatform::SetBackgroundColor(int color) { Mark("<bg" + std::to_string(color) + ">"); }
+void TestPlatform::SetBackgroundColor(int color) {
+  Mark("<bg");
+  Mark(std::to_string(color));
+  Mark(">");
+}
 
 void TestPlatform::Write(std::string_view text) {
   text_ += text;
