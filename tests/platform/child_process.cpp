@@ -32,6 +32,13 @@ constexpr int kHangGuardMs = 20000;
 
 std::string ProbePath() { return ZORV_PLATFORM_PROBE; }
 
+bool PseudoTerminalsAvailable() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return false;
+  ::close(master);
+  return true;
+}
+
 int WaitForExit(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

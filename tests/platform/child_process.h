@@ -14,6 +14,9 @@ namespace zorv::platform::testing {
 // The exit code as a shell shows it: the code, or 128 + the signal number.
 int WaitForExit(pid_t pid);
 
+// False on a machine that cannot open a pseudo-terminal (a bare container).
+bool PseudoTerminalsAvailable();
+
 // The probe on the slave side of a new pseudo-terminal.
 class PtyChild {
  public:

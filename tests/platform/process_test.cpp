@@ -27,13 +27,21 @@ zorv::testing::ProcessResult RunWithPipes(std::vector<std::string> arguments,
   return zorv::testing::RunProcess(arguments, "/", std::string(input));
 }
 
+// The terminal tests need a pseudo-terminal; without one they say so.
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::PseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  }
+};
+
 tcflag_t LocalFlags(int fd) {
   termios mode{};
   EXPECT_EQ(::tcgetattr(fd, &mode), 0);
   return mode.c_lflag;
 }
 
-TEST(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
+TEST_F(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
   TempTree tree;
   tree.File("$zorv$.$$$", "temporary");
   PtyChild child({"wait", (tree / "$zorv$.$$$")});
@@ -48,7 +56,7 @@ TEST(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
   EXPECT_FALSE(tree.Exists("$zorv$.$$$"));
 }
 
-TEST(Terminal, RestoresTheTerminalOnATerminationSignal) {
+TEST_F(Terminal, RestoresTheTerminalOnATerminationSignal) {
   TempTree tree;
   tree.File("$zorv$.$$$", "temporary");
   PtyChild child({"wait", (tree / "$zorv$.$$$")});
@@ -59,7 +67,7 @@ TEST(Terminal, RestoresTheTerminalOnATerminationSignal) {
   EXPECT_FALSE(tree.Exists("$zorv$.$$$"));
 }
 
-TEST(Terminal, ReadsCursorKeysAsZeroAndCodeAndALoneEscAsEsc) {
+TEST_F(Terminal, ReadsCursorKeysAsZeroAndCodeAndALoneEscAsEsc) {
   PtyChild child({"keys"});
   ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
   child.Type("\x1b[A");
@@ -81,7 +89,7 @@ TEST(Terminal, ReadsCursorKeysAsZeroAndCodeAndALoneEscAsEsc) {
   EXPECT_EQ(child.output().find("[A"), std::string::npos);
 }
 
-TEST(Terminal, WritesColoursTitleAndClearAsEscapeSequences) {
+TEST_F(Terminal, WritesColoursTitleAndClearAsEscapeSequences) {
   PtyChild child({"console"});
   child.ReadToEnd();
   EXPECT_EQ(child.Wait(), 7);
