@@ -1,0 +1,244 @@
+// The dispatch of one file: texts for unread files, the record loop over the
+// base, the script heuristics and the COM heuristic, and their order.
+#include "engine/scan_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "engine/com_heuristic.h"
+#include "file_images.h"
+#include "platform/fault_platform.h"
+#include "probe_platform.h"
+#include "record_builder.h"
+#include "test_support.h"
+
+namespace zorv::engine {
+namespace {
+
+using testing::Patterned;
+using testing::RecordFields;
+using testing::RecordMatching;
+using testing::SampleOf;
+
+constexpr std::uint8_t kPlain = 0;
+constexpr std::uint8_t kVbs = 7;
+constexpr std::uint8_t kData = 12;
+
+class ScanFileTest : public ::testing::Test {
+ protected:
+  ScanFileTest() : platform_(dir_.path()), engine_(platform_) {}
+
+  std::string Scan(std::string_view name, std::string_view content, ScanSettings settings = {}) {
+    return ScanFile(engine_, base_, recordCount_, dir_.Write(name, content), settings);
+  }
+  void Add(const RecordFields& record) {
+    testing::AppendRecord(base_, record);
+    ++recordCount_;
+  }
+  // A record of `kind` that matches files starting with `content`.
+  static RecordFields RecordFor(std::string_view content, std::uint8_t kind, std::string_view name,
+                                std::uint16_t verdict = 0) {
+    static Sample sample;
+    sample = SampleOf(content);
+    RecordFields r = RecordMatching(sample, kind, 0, 2, 12, 20, 4, name);
+    r.verdict = verdict;
+    return r;
+  }
+
+  ::zorv::testing::TempFolder dir_;
+  testing::ProbePlatform platform_;
+  ScanEngine engine_;
+  base::VirusBase base_;
+  std::int32_t recordCount_ = 0;
+};
+
+const std::string kVirusBody = Patterned(3000, 5);
+const std::string kOtherBody = Patterned(3000, 9);
+
+TEST_F(ScanFileTest, FirstMatchingRecordInBaseOrderWins) {
+  Add(RecordFor(kVirusBody, kVbs, "Wrong.Kind"));
+  Add(RecordFor(kOtherBody, kPlain, "Other.Virus"));
+  Add(RecordFor(kVirusBody, kPlain, "First.Virus"));
+  Add(RecordFor(kVirusBody, kPlain, "Second.Virus", 11));
+  EXPECT_EQ(Scan("a.com", kVirusBody), ": infected First.Virus");
+  EXPECT_EQ(Scan("b.com", kOtherBody), ": infected Other.Virus");
+  EXPECT_EQ(Scan("c.com", Patterned(3000, 11)), "");
+  // The pass after a match starts again from the first record.
+  EXPECT_EQ(Scan("a.com", kVirusBody), ": infected First.Virus");
+}
+
+TEST_F(ScanFileTest, SuspicionRecordAndEmptyName) {
+  Add(RecordFor(kVirusBody, kPlain, "", 11));
+  EXPECT_EQ(Scan("a.com", kVirusBody), ": suspicion ");
+}
+
+TEST_F(ScanFileTest, RecordCountBoundsThePass) {
+  Add(RecordFor(kOtherBody, kPlain, "Other.Virus"));
+  Add(RecordFor(kVirusBody, kPlain, "Late.Virus"));
+  struct Case {
+    std::int32_t recordCount;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {1, ""},  // the pass ends after the first record
+      {2, ": infected Late.Virus"},
+      {5, ": infected Late.Virus"},   // ends at the failed read instead
+      {0, ": infected Late.Virus"},   // 0 and -1 read until the first failed read
+      {-1, ": infected Late.Virus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recordCount);
+    recordCount_ = c.recordCount;
+    EXPECT_EQ(Scan("a.com", kVirusBody), c.expected);
+  }
+}
+
+TEST_F(ScanFileTest, BaseErrorStateIsClearedBeforeThePass) {
+  Add(RecordFor(kVirusBody, kPlain, "Test.Virus"));
+  base::RecordBytes spare;
+  while (base_.ReadRecord(spare)) {
+  }
+  ASSERT_TRUE(base_.failed());
+  EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Test.Virus");
+  // After a pass without a match the base is rewound and clear.
+  EXPECT_EQ(Scan("b.com", kOtherBody), "");
+  EXPECT_FALSE(base_.failed());
+  ASSERT_TRUE(base_.ReadRecord(spare));
+  EXPECT_EQ(spare, testing::EncodeRecord(RecordFor(kVirusBody, kPlain, "Test.Virus")));
+}
+
+TEST_F(ScanFileTest, HeuristicsRunOnlyWithoutARecordMatch) {
+  const std::string worm = "Set fso = CreateObject(\"x\")\r\nfso.CopyFile WScript.ScriptFullName, \"a\"";
+  EXPECT_EQ(Scan("love.vbs", worm), ": suspicion VBS.Virus");
+  EXPECT_EQ(Scan("clean.vbs", "MsgBox \"hello\""), "");
+  EXPECT_EQ(Scan("love.txt", worm), "");  // no script kind, no script heuristic
+
+  Add(RecordFor(worm, kVbs, "VBS.Known"));
+  platform_.opens = 0;
+  EXPECT_EQ(Scan("love.vbs", worm), ": infected VBS.Known");
+  EXPECT_EQ(platform_.opens, 1);  // the heuristic did not open the file again
+}
+
+TEST_F(ScanFileTest, EachScriptKindGetsItsHeuristic) {
+  ScanSettings level2;
+  level2.maxHeuristic = true;
+  EXPECT_EQ(Scan("a.bat", "deltree /y c:\\temp"), "");
+  EXPECT_EQ(Scan("a.bat", "deltree /y c:\\temp", level2), ": suspicion BAT.Trojan");
+  EXPECT_EQ(Scan("a.cmd", "arj x %0 c:\\"), ": suspicion BAT.Virus (ARJ implemented)");
+  EXPECT_EQ(Scan("mirc.ini", "n0=/dcc send $nick c:\\x"), ": suspicion mIRC.Worm");
+  EXPECT_EQ(Scan("a.v-s", ".Attachments.Add("), ": suspicion I-Worm.VBS.Virus");
+}
+
+TEST_F(ScanFileTest, HeuristicThatCannotReadItsFileIsNoSuspicion) {
+  platform_.opensBeforeFailure = 1;  // classification opens, the heuristic cannot
+  platform_.error = EACCES;
+  EXPECT_EQ(Scan("love.vbs", ".Attachments.Add("), " - I/O error");
+}
+
+TEST_F(ScanFileTest, TextsForUnreadFiles) {
+  ScanSettings executablesOnly;
+  executablesOnly.allFiles = false;
+  EXPECT_EQ(Scan("a.zip", "PK"), "");  // read and classified: nothing found
+  EXPECT_EQ(Scan("a.zip", "PK", executablesOnly), " : no scan");
+  EXPECT_EQ(Scan("empty.exe", ""), "0 size");
+  EXPECT_EQ(Scan("empty.exe", "", executablesOnly), "0 size");
+
+  // The path is never part of the text: a name with "infected" in it must
+  // not turn an unreadable file into a verdict.
+  const std::string missing = dir_ / "infected suspicious.exe";
+  EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, {}), ": I/O open error (2) ");
+  EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, executablesOnly),
+            ": I/O open error (2) ");
+
+  platform::FaultPlatform faults(platform_);
+  ScanEngine faultyEngine(faults);
+  const std::string unreadable = dir_.Write("unreadable.exe", "MZ");
+  faults.Fail(platform::Operation::kRead, "unreadable", EIO);
+  EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, {}), ": I/O read error (5) ");
+  EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, executablesOnly),
+            ": I/O read error (5) ");
+}
+
+TEST_F(ScanFileTest, DataFilesAreMatchedOnlyWhenAllFilesAreScanned) {
+  std::string gif = Patterned(2000, 3);
+  gif.replace(0, 6, "GIF89a");
+  Add(RecordFor(gif, kData, "GIF.Exploit"));
+  EXPECT_EQ(Scan("x.gif", gif), ": infected GIF.Exploit");
+  ScanSettings executablesOnly;
+  executablesOnly.allFiles = false;
+  EXPECT_EQ(Scan("x.gif", gif, executablesOnly), "");
+}
+
+TEST_F(ScanFileTest, EmptyBaseLeavesTheHeuristics) {
+  recordCount_ = -1;  // no base file found
+  std::string com = Patterned(9000);
+  com.replace(8500, 5, "*.COM");
+  EXPECT_EQ(Scan("dropper.txt", com), " : suspicion COM.Virus");
+  EXPECT_EQ(Scan("love.vbs", ".Attachments.Add("), ": suspicion I-Worm.VBS.Virus");
+  EXPECT_EQ(Scan("clean.com", Patterned(9000)), "");
+}
+
+TEST_F(ScanFileTest, ComHeuristicFindsTheMaskNearTheEnd) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::vector<std::pair<std::size_t, std::string_view>> texts;  // file offset, text
+    std::string_view expected;
+  };
+  const std::string_view com = " : suspicion COM.Virus";
+  const Case cases[] = {
+      {"position 8001 of the tail", 20000, {{17760, "*.COM"}}, com},
+      {"position 8000 of the tail", 20000, {{17759, "*.COM"}}, ""},
+      {"small file, offset 8000", 8005, {{8000, "*.com"}}, com},
+      {"small file, offset 7999", 8005, {{7999, "*.com"}}, ""},
+      {"capitals early, small letters late", 10240, {{499, "*.COM"}, {8999, "*.com"}}, com},
+      {"only the first occurrence counts", 10240, {{499, "*.COM"}, {9499, "*.COM"}}, ""},
+      {"other capitals", 10240, {{9000, "*.Com"}, {9100, "*.cOM"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string content = Patterned(c.size);
+    for (const auto& [at, text] : c.texts) content.replace(at, text.size(), text);
+    EXPECT_EQ(Scan("file.dat", content), c.expected);
+  }
+  // Executables never get it: the same tail behind an MZ header.
+  std::string mz = testing::DosImage(20000, 0, 0, 0);
+  mz.replace(17760, 5, "*.COM");
+  EXPECT_EQ(Scan("prog.com", mz), "");
+}
+
+TEST(FindTextTest, OneBasedPositionOfTheFirstOccurrence) {
+  const std::uint8_t block[] = {'a', 0, '*', '.', 'C', 'O', 'M', 0, '*', '.', 'C', 'O', 'M'};
+  EXPECT_EQ(FindText("*.COM", block), 3u);
+  EXPECT_EQ(FindText("*.com", block), 0u);
+  EXPECT_EQ(FindText(std::string_view("\0*", 2), block), 2u);
+  EXPECT_EQ(FindText(std::string_view("M\0*", 3), block), 7u);
+  EXPECT_EQ(FindText("M", std::span(block).first(6)), 0u);
+}
+
+TEST(CheckComFileTest, OnlyPlainFiles) {
+  Sample tail{};
+  std::copy_n("*.COM", 5, tail.begin() + 9000);
+  EXPECT_EQ(CheckComFile(FileKind::Plain, tail), " : suspicion COM.Virus");
+  for (FileKind kind : {FileKind::DosExecutable, FileKind::PeExecutable, FileKind::BatchScript,
+                        FileKind::VbsScript, FileKind::IniScript, FileKind::Data}) {
+    EXPECT_EQ(CheckComFile(kind, tail), " - Ok");
+  }
+}
+
+TEST(ExecutableExtensionsTest, ListsAsGiven) {
+  EXPECT_TRUE(IsExecutableExtension(".EXE"));
+  EXPECT_TRUE(IsExecutableExtension(".MD*"));
+  EXPECT_TRUE(IsExecutableExtension(".OV*"));
+  EXPECT_TRUE(IsExecutableExtension(".JS"));
+  EXPECT_TRUE(IsExecutableExtension(".XLS"));
+  EXPECT_FALSE(IsExecutableExtension(".MDB"));
+  EXPECT_FALSE(IsExecutableExtension(".OVL"));
+  EXPECT_FALSE(IsExecutableExtension(".exe"));  // the caller upper-cases
+  EXPECT_FALSE(IsExecutableExtension(".TXT"));
+  EXPECT_FALSE(IsExecutableExtension(""));
+}
+
+}  // namespace
+}  // namespace zorv::engine
