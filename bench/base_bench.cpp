@@ -12,6 +12,7 @@
 #include "base/base_loader.h"
 #include "base/lzhuf_codec.h"
 #include "base/lzhuf_encoder.h"
+#include "base/memory_codec.h"
 #include "base/virus_record.h"
 #include "platform/test_platform.h"
 
@@ -41,34 +42,17 @@ std::vector<std::uint8_t> MakeRecords(std::size_t count) {
   return content;
 }
 
-class MemoryReader final : public zorv::base::CodecReader {
- public:
-  explicit MemoryReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  int ReadByte() override { return next_ < bytes_.size() ? bytes_[next_++] : kEndOfInput; }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t next_ = 0;
-};
-
-class CountingWriter final : public zorv::base::CodecWriter {
- public:
-  void WriteByte(std::uint8_t byte) override { sum_ += byte; }
-  void Flush() override {}
-  [[nodiscard]] std::uint64_t sum() const { return sum_; }
-
- private:
-  std::uint64_t sum_ = 0;
-};
-
 void BM_LzhufDecode10MB(benchmark::State& state) {
   const std::vector<std::uint8_t> content = MakeRecords((10u << 20) / kRecordSize);
   const std::vector<std::uint8_t> stream = zorv::base::LzhufEncode(content);
+  std::vector<std::uint8_t> decoded;
+  decoded.reserve(content.size() + 64);
   for (auto _ : state) {
-    MemoryReader reader(stream);
-    CountingWriter writer;
+    decoded.clear();
+    zorv::base::MemoryCodecReader reader(stream);
+    zorv::base::MemoryCodecWriter writer(decoded);
     zorv::base::LzhufDecode(static_cast<std::int32_t>(content.size()), reader, writer);
-    benchmark::DoNotOptimize(writer.sum());
+    benchmark::DoNotOptimize(decoded.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content.size()));
   state.counters["stream_bytes"] = static_cast<double>(stream.size());

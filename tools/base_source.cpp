@@ -298,16 +298,30 @@ constexpr std::string_view kUpdateTextWord = "update-text";
 constexpr std::string_view kUpdateTagWord = "update-tag";
 constexpr std::string_view kDateWord = "date";
 
-bool ParseHeaderText(std::string_view value, std::size_t capacity, std::string* out,
+// The two text lines of the header, with their capacity in the control file.
+struct HeaderText {
+  std::string_view word;
+  std::size_t capacity;
+  std::string SourceHeader::*field;
+};
+
+const HeaderText kHeaderTexts[] = {
+    {kUpdateTextWord, base::kUpdateTextCapacity, &SourceHeader::updateText},
+    {kUpdateTagWord, base::kUpdateTagCapacity, &SourceHeader::updateTag},
+};
+
+bool ParseHeaderText(const HeaderText& h, std::string_view value, SourceHeader* header,
                      std::string* error) {
-  if (!Unquote(value, out)) {
-    *error = "expected quoted text";
+  std::string text;
+  if (!Unquote(value, &text)) {
+    *error = std::string(h.word) + ": expected quoted text";
     return false;
   }
-  if (out->size() > capacity) {
-    *error = "longer than " + std::to_string(capacity) + " bytes";
+  if (text.size() > h.capacity) {
+    *error = std::string(h.word) + ": longer than " + std::to_string(h.capacity) + " bytes";
     return false;
   }
+  header->*h.field = std::move(text);
   return true;
 }
 
@@ -399,7 +413,8 @@ bool ParseRecordLine(std::string_view line, RecordBytes* record, std::string* er
 bool ParseBaseSource(std::string_view text, std::string_view fileName, BaseSource* source,
                      std::string* error) {
   BaseSource result;
-  bool sawText = false, sawTag = false, sawPartial = false;
+  std::array<bool, std::size(kHeaderTexts)> sawText{};
+  bool sawPartial = false;
   std::size_t lineNumber = 0;
   auto fail = [&](const std::string& what) {
     *error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + what;
@@ -427,18 +442,13 @@ bool ParseBaseSource(std::string_view text, std::string_view fileName, BaseSourc
     }
     if (tokens.size() != 2) return fail("expected \"" + std::string(word) + "\" and one value");
     const std::string_view value = tokens[1];
-    if (word == kUpdateTextWord) {
-      if (sawText) return fail("a second update-text line");
-      if (!ParseHeaderText(value, base::kUpdateTextCapacity, &result.header.updateText, &what)) {
-        return fail("update-text: " + what);
-      }
-      sawText = true;
-    } else if (word == kUpdateTagWord) {
-      if (sawTag) return fail("a second update-tag line");
-      if (!ParseHeaderText(value, base::kUpdateTagCapacity, &result.header.updateTag, &what)) {
-        return fail("update-tag: " + what);
-      }
-      sawTag = true;
+    const auto* headerText = std::find_if(std::begin(kHeaderTexts), std::end(kHeaderTexts),
+                                          [&](const HeaderText& h) { return h.word == word; });
+    if (headerText != std::end(kHeaderTexts)) {
+      bool& seen = sawText[static_cast<std::size_t>(headerText - std::begin(kHeaderTexts))];
+      if (seen) return fail("a second " + std::string(word) + " line");
+      if (!ParseHeaderText(*headerText, value, &result.header, &what)) return fail(what);
+      seen = true;
     } else if (word == kDateWord) {
       if (result.header.date) return fail("a second date line");
       base::BaseDate date;
@@ -462,8 +472,9 @@ bool ParseBaseSource(std::string_view text, std::string_view fileName, BaseSourc
 
 std::string FormatBaseSource(const BaseSource& source) {
   std::string text;
-  text += std::string(kUpdateTextWord) + " " + Quote(source.header.updateText) + "\n";
-  text += std::string(kUpdateTagWord) + " " + Quote(source.header.updateTag) + "\n";
+  for (const HeaderText& h : kHeaderTexts) {
+    text += std::string(h.word) + " " + Quote(source.header.*h.field) + "\n";
+  }
   if (source.header.date) text += std::string(kDateWord) + " " + FormatBaseDate(*source.header.date) + "\n";
   const std::size_t whole = source.content.size() / kRecordSize;
   for (std::size_t i = 0; i < whole; ++i) {

@@ -7,6 +7,7 @@
 #include "base/digest_text.h"
 #include "base/lzhuf_codec.h"
 #include "base/lzhuf_encoder.h"
+#include "base/memory_codec.h"
 #include "base/sha1.h"
 #include "base/virus_record.h"
 
@@ -45,26 +46,6 @@ void PutText(std::uint8_t* at, std::string_view text, std::size_t capacity) {
 std::string GetText(const std::uint8_t* at, std::size_t capacity) {
   return std::string(reinterpret_cast<const char*>(at + 1), std::min<std::size_t>(at[0], capacity));
 }
-
-class SpanReader final : public CodecReader {
- public:
-  explicit SpanReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  int ReadByte() override { return next_ < bytes_.size() ? bytes_[next_++] : kEndOfInput; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t next_ = 0;
-};
-
-class VectorWriter final : public CodecWriter {
- public:
-  explicit VectorWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-  void WriteByte(std::uint8_t byte) override { out_.push_back(byte); }
-  void Flush() override {}
-
- private:
-  std::vector<std::uint8_t>& out_;
-};
 
 }  // namespace
 
@@ -146,8 +127,8 @@ bool DecodeBaseImage(std::span<const std::uint8_t> file, std::vector<std::uint8_
   const auto length = static_cast<std::int32_t>(
       GetLe(file.data() + kDecodedLengthOffset, kDecodedLengthSize));
   content->clear();
-  SpanReader reader(file.subspan(kStreamOffset));
-  VectorWriter writer(*content);
+  MemoryCodecReader reader(file.subspan(kStreamOffset));
+  MemoryCodecWriter writer(*content);
   if (LzhufDecode(length, reader, writer) == LzhufOutcome::kStreamTooShort) {
     *error = "the stream ends long before its stated length of " + std::to_string(length) +
              " bytes: the base is damaged";

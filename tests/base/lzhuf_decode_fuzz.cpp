@@ -6,31 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
-#include "base/lzhuf_codec.h"
+#include "base/memory_codec.h"
 
 namespace {
-
 constexpr std::int32_t kMaxFuzzLength = 1 << 16;  // enough for a tree rebuild
-
-class SpanReader final : public zorv::base::CodecReader {
- public:
-  SpanReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  int ReadByte() override { return next_ < size_ ? data_[next_++] : kEndOfInput; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t next_ = 0;
-};
-
-class CountingWriter final : public zorv::base::CodecWriter {
- public:
-  void WriteByte(std::uint8_t) override { ++count; }
-  void Flush() override {}
-  std::int64_t count = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              std::uint32_t{data[3]} << 24);
   // Keep negative lengths (they decode nothing) and bound the positive ones.
   const std::int32_t length = raw < 0 ? raw : raw % kMaxFuzzLength;
-  SpanReader reader(data + 4, size - 4);
-  CountingWriter writer;
+  zorv::base::MemoryCodecReader reader({data + 4, size - 4});
+  std::vector<std::uint8_t> out;
+  zorv::base::MemoryCodecWriter writer(out);
   const auto outcome = zorv::base::LzhufDecode(length, reader, writer);
   // A complete decoding delivers the length and at most one match more.
+  const auto produced = static_cast<std::int64_t>(out.size());
   if (outcome == zorv::base::LzhufOutcome::kComplete && length > 0 &&
-      (writer.count < length || writer.count > std::int64_t{length} + 59)) {
+      (produced < length || produced > std::int64_t{length} + 59)) {
     std::abort();
   }
   return 0;

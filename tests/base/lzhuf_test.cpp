@@ -8,12 +8,19 @@
 #include "base/lzhuf_codec.h"
 #include "base/lzhuf_encoder.h"
 #include "base/lzhuf_position_code.h"
-#include "memory_codec.h"
+#include "base/memory_codec.h"
 
 namespace zorv::base {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+LzhufOutcome DecodeBytes(const Bytes& stream, std::int32_t length, Bytes* out) {
+  out->clear();
+  MemoryCodecReader reader(stream);
+  MemoryCodecWriter writer(*out);
+  return LzhufDecode(length, reader, writer);
+}
 
 Bytes RoundTrip(const Bytes& input) {
   const Bytes stream = LzhufEncode(input);
@@ -90,11 +97,13 @@ TEST(LzhufDecode, FreshTreeCodesAreTheHandDerivedOnes) {
 }
 
 TEST(LzhufDecode, LengthZeroOrNegativeReadsNothing) {
+  const Bytes stream = {0x12, 0x34};
   for (const std::int32_t length : {0, -1, INT32_MIN}) {
-    MemoryCodecReader reader({0x12, 0x34});
-    MemoryCodecWriter writer;
+    MemoryCodecReader reader(stream);
+    Bytes out;
+    MemoryCodecWriter writer(out);
     EXPECT_EQ(LzhufDecode(length, reader, writer), LzhufOutcome::kComplete);
-    EXPECT_TRUE(writer.bytes().empty());
+    EXPECT_TRUE(out.empty());
     EXPECT_EQ(reader.requests(), 0);
   }
 }
@@ -113,11 +122,12 @@ TEST(LzhufDecode, StreamEndingSlightlyEarlyReadsZeros) {
 
 TEST(LzhufDecode, StopsAfterAWholeBufferPastTheEnd) {
   MemoryCodecReader reader({});
-  MemoryCodecWriter writer;
+  Bytes out;
+  MemoryCodecWriter writer(out);
   EXPECT_EQ(LzhufDecode(INT32_MAX, reader, writer), LzhufOutcome::kStreamTooShort);
   // The reader is asked exactly once more than the limit allows.
   EXPECT_EQ(reader.requests(), kLzhufOverrunLimit + 1);
-  EXPECT_LT(writer.bytes().size(), 100000u);
+  EXPECT_LT(out.size(), 100000u);
 }
 
 TEST(LzhufDecode, ALengthReachedWithinTheOverrunLimitCompletes) {
