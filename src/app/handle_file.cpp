@@ -2,6 +2,7 @@
 
 #include "app/cancel_question.h"
 #include "app/name_display.h"
+#include "app/name_line.h"
 #include "app/run_services.h"
 #include "app/verdict.h"
 
@@ -16,7 +17,7 @@ void DeleteWithVerdict(RunContext& run, std::string_view fullName, std::string_v
   const std::string name(fullName);
   console.Write(name + std::string(deleted ? deletedText : " : delete I/O error "));
   console.EndLine();
-  WriteReportLine(run, " " + name + std::string(deleted ? deletedText : " : delete I/O error  "));
+  WriteReportLine(run, NameLine(fullName, deleted ? deletedText : " : delete I/O error  "));
 }
 
 // A clean file: its OK line, or a carriage return so that the next name
@@ -26,7 +27,7 @@ void FinishCleanFile(RunContext& run, std::string_view fullName) {
   if (run.options.okMessages) {
     console.Write(" : Ok!");
     console.EndLine();
-    WriteReportLine(run, " " + std::string(fullName) + " : Ok!");
+    WriteReportLine(run, NameLine(fullName, " : Ok!"));
   } else {
     console.Write("\r");
   }
@@ -45,9 +46,10 @@ std::string HandleFile(RunContext& run, std::string_view fullName) {
 
   console.SetTextColor(platform::kColorWhite);
   if (!IsQuietVerdict(verdict)) {
-    console.Write(" " + verdict);
+    const std::string shown = NameLine("", verdict);  // a blank and the verdict
+    console.Write(shown);
     console.EndLine();
-    WriteReportLine(run, " " + std::string(fullName) + " " + verdict);
+    WriteReportLine(run, NameLine(fullName, shown));
   }
   console.SetTextColor(platform::kColorLightGrey);
 

@@ -26,8 +26,10 @@ void WriteReportLine(RunContext& run, std::string_view text) {
 void WriteReportStamp(RunContext& run, std::string_view label) {
   const platform::LocalTime now = run.platform.Now();
   std::string line(label);
-  line += "  " + TwoDigits(now.day) + "/" + TwoDigits(now.month) + "/" + std::to_string(now.year);
-  line += " " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+  line += "  ";
+  line += TwoDigits(now.day) + "/" + TwoDigits(now.month) + "/" + std::to_string(now.year);
+  line += " ";
+  line += TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
   line += " ";
   WriteReportLine(run, line);
 }

@@ -6,7 +6,9 @@
 namespace zorv::app {
 
 inline std::string TwoDigits(int value) {
-  return (value < 10 ? "0" : "") + std::to_string(value);
+  std::string text = value < 10 ? "0" : "";
+  text += std::to_string(value);
+  return text;
 }
 
 }  // namespace zorv::app

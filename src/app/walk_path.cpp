@@ -2,6 +2,7 @@
 
 #include "app/drive_types.h"
 #include "app/handle_file.h"
+#include "app/name_line.h"
 #include "app/run_services.h"
 #include "app/walk.h"
 #include "engine/file_name.h"
@@ -36,7 +37,7 @@ void WalkProblem(RunContext& run, const std::string& fullName, const std::string
   console.Write(problem);
   console.EndLine();
   console.SetTextColor(platform::kColorLightGrey);
-  WriteReportLine(run, " " + fullName + problem);
+  WriteReportLine(run, NameLine(fullName, problem));
 }
 
 // Whether a full name fits the limit of a name. A longer one is passed over
