@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/run_context.h"
+#include "app/run_services.h"
 #include "app/run_scanner.h"
 #include "heuristics/upper_ascii.h"
 #include "platform/fault_platform.h"
@@ -83,6 +84,21 @@ class AppTest : public ::testing::Test {
   ScriptedScanner scanner;
   // No base file: what the loader leaves when it finds none.
   std::function<void(RunContext&)> loader = [](RunContext& run) { run.recordCount = -1; };
+};
+
+// A run context of the test's own over the test platform behind a fault
+// injector, for tests of single operations of a run.
+class OperationTest : public AppTest {
+ protected:
+  OperationTest() { run.scanner = &scanner; }
+  // Switches the report on and opens it, as a run with "R" does.
+  void StartReport() {
+    run.options.report = true;
+    OpenReport(run);
+  }
+
+  platform::FaultPlatform faults{platform};
+  RunContext run{faults};
 };
 
 // True when `text` holds `first` and, after it, `second`.

@@ -11,20 +11,16 @@
 namespace zorv::app::testing {
 namespace {
 
-class HandleFileTest : public AppTest {
+class HandleFileTest : public OperationTest {
  protected:
   HandleFileTest() {
-    run.scanner = &scanner;
-    run.options.report = true;
-    OpenReport(run);
+    StartReport();
     run.walkRootLength = dir.path().size() + 1;
   }
   // The report after the header that OpenReport wrote.
   std::string Lines() const { return Report().substr(kHeaderSize); }
 
   static constexpr std::size_t kHeaderSize = 34;
-  platform::FaultPlatform faults{platform};
-  RunContext run{faults};
 };
 
 struct VerdictCase {

@@ -12,17 +12,11 @@ namespace {
 
 constexpr const char* kHeader = "\"Zorv! Console\" ver: 3.00.220 \r\n\r\n";
 
-class ReportTest : public AppTest {
+class ReportTest : public OperationTest {
  protected:
-  ReportTest() {
-    run.options.report = true;
-    run.scanner = &scanner;
-  }
+  ReportTest() { run.options.report = true; }
   // Runs `body` over the run and returns its exit code.
   int Finish(const std::function<void()>& body) { return platform::RunToExit(body); }
-
-  platform::FaultPlatform faults{platform};
-  RunContext run{faults};
 };
 
 TEST_F(ReportTest, NewReportStartsWithHeaderAndGetsLinesAndStamps) {

@@ -8,11 +8,7 @@
 namespace zorv::app::testing {
 namespace {
 
-class RunEndTest : public AppTest {
- protected:
-  platform::FaultPlatform faults{platform};
-  RunContext run{faults};
-};
+using RunEndTest = OperationTest;
 
 TEST_F(RunEndTest, CorruptedBaseEndsWithItsTwoLinesAfterTheStatistics) {
   const std::uint8_t bytes[98] = {};

@@ -10,17 +10,10 @@
 namespace zorv::app::testing {
 namespace {
 
-class WalkTest : public AppTest {
+class WalkTest : public OperationTest {
  protected:
-  WalkTest() {
-    run.scanner = &scanner;
-    run.options.report = true;
-    OpenReport(run);
-  }
+  WalkTest() { StartReport(); }
   void Walk(const std::string& target) { WalkPath(run, heuristics::UpperAscii(target)); }
-
-  platform::FaultPlatform faults{platform};
-  RunContext run{faults};
 };
 
 TEST_F(WalkTest, FilesComeBeforeSubdirectoriesAndDotDirectoriesAreSkipped) {
