@@ -1,5 +1,6 @@
 #include "app/run_scanner.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,17 @@ void ScanTarget(RunContext& run, const std::string& target) {
   WalkPath(run, heuristics::UpperAscii(target));
 }
 
+// The arguments of the run. An empty argument (a pair of quotes with nothing
+// between them) is no argument: as a target it would name the root of the
+// current drive.
+std::vector<std::string> CommandLine(platform::Platform& platform) {
+  std::vector<std::string> arguments = platform.Arguments();
+  const auto empty = std::remove_if(arguments.begin() + 1, arguments.end(),
+                                    [](const std::string& argument) { return argument.empty(); });
+  arguments.erase(empty, arguments.end());
+  return arguments;
+}
+
 }  // namespace
 
 void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
@@ -74,7 +86,7 @@ void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
   RunContext run(platform);
   run.scanner = &with.scanner;
   InitRun(run);
-  const std::vector<std::string> arguments = platform.Arguments();
+  const std::vector<std::string> arguments = CommandLine(platform);
   ParseOptions(run, arguments);
   if (run.options.report) OpenReport(run);
   const std::uint32_t drives = platform.LogicalDrives();

@@ -34,6 +34,13 @@ TEST_F(ExitCodeTest, NoArgumentsWithoutInputEndsAtThePromptWith4) {
   }
 }
 
+// An empty argument is no target: it must not walk the root.
+TEST_F(ExitCodeTest, EmptyArgumentIsNoArgument) {
+  const auto result = Scan({""});
+  EXPECT_EQ(result.exitCode, 4);
+  EXPECT_TRUE(Holds(result.out, "Scanned files        : 0\n"));
+}
+
 TEST_F(ExitCodeTest, EscAndYesCancelBeforeTheTargetWith3) {
   dir.Write("tree/a.com", "a");
   const auto result = Scan({dir / "tree"}, "\x1by");
