@@ -30,6 +30,9 @@ struct VerdictCase {
   bool clean;
 };
 
+// Names the case by its verdict text in test listings.
+void PrintTo(const VerdictCase& c, std::ostream* out) { *out << '"' << c.verdict << '"'; }
+
 class VerdictTest : public HandleFileTest, public ::testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(VerdictTest, ShowsReportsAndCountsByTheVerdictText) {

@@ -15,6 +15,11 @@ struct OptionCase {
   ScanOptions expected;
 };
 
+// Names the case by its arguments in test listings.
+void PrintTo(const OptionCase& c, std::ostream* out) {
+  for (const std::string& argument : c.arguments) *out << '[' << argument << ']';
+}
+
 ScanOptions With(void (*set)(ScanOptions&)) {
   ScanOptions options;
   set(options);
