@@ -10,13 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "engine/scan_engine.h"
 #include "engine/sample_buffers.h"
-#include "platform/test_platform.h"
+#include "../heuristics/fuzz_folder.h"
 #include "record_builder.h"
 
 namespace {
@@ -26,23 +25,6 @@ using zorv::engine::ScanSettings;
 constexpr std::string_view kExtensions[] = {
     ".exe", ".com", ".bat", ".CMD", ".vbs", ".V-S", ".ini", ".in_",
     ".zip", ".gif", ".txt", "",     ".I-I", ".BaT", ".md*", ".log",
-};
-
-struct Harness {
-  Harness() {
-    char pattern[] = "/tmp/zorv-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    platform = std::make_unique<zorv::platform::TestPlatform>(folder);
-    engine = std::make_unique<zorv::engine::ScanEngine>(*platform);
-  }
-  ~Harness() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::string folder;
-  std::unique_ptr<zorv::platform::TestPlatform> platform;
-  std::unique_ptr<zorv::engine::ScanEngine> engine;
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -65,17 +47,13 @@ bool IsEngineText(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Harness harness;
+  static zorv::fuzzing::FuzzFolder folder;
+  static zorv::engine::ScanEngine engine(folder.platform());
   if (size == 0) return 0;
   const std::uint8_t selector = data[0];
-  const std::string path = harness.folder + "/input" + std::string(kExtensions[selector & 0x0F]);
   const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
-
-  zorv::platform::Status status;
-  auto file = harness.platform->Create(path, &status);
-  if (!file || !file->Write(content.data(), content.size()).ok() || !file->Close().ok()) {
-    std::abort();
-  }
+  const std::string path =
+      folder.WriteInput("input" + std::string(kExtensions[selector & 0x0F]), content);
 
   zorv::base::VirusBase base;
   const std::size_t records = std::min<std::size_t>(3, content.size() / zorv::base::kRecordSize);
@@ -97,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.maxHeuristic = (selector & 0x20) != 0;
   if (selector & 0x40) recordCount = -1;
 
-  const std::string verdict = zorv::engine::ScanFile(*harness.engine, base, recordCount, path, settings);
+  const std::string verdict = zorv::engine::ScanFile(engine, base, recordCount, path, settings);
   if (!IsEngineText(verdict)) {
     std::fprintf(stderr, "unexpected verdict text: \"%s\"\n", verdict.c_str());
     std::abort();

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "heuristics/script_heuristics.h"
 #include "heuristics/script_rules.h"
 #include "heuristics/upper_ascii.h"
-#include "platform/test_platform.h"
+#include "fuzz_folder.h"
 
 namespace {
 
@@ -54,37 +53,16 @@ std::string_view Reference(std::string_view content, const Heuristic& h, Heurist
   return " - Ok";
 }
 
-struct Harness {
-  Harness() {
-    char pattern[] = "/tmp/zorv-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    platform = std::make_unique<zorv::platform::TestPlatform>(folder);
-  }
-  ~Harness() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::string folder;
-  std::unique_ptr<zorv::platform::TestPlatform> platform;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Harness harness;
+  static zorv::fuzzing::FuzzFolder folder;
   if (size == 0) return 0;
   const Heuristic& heuristic = kHeuristics[data[0] % 3];
   const HeuristicLevel level = (data[0] & 0x80) ? HeuristicLevel::kMost : HeuristicLevel::kDefault;
   const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::string path = harness.folder + "/input.txt";
-
-  zorv::platform::Status status;
-  auto file = harness.platform->Create(path, &status);
-  if (!file || !file->Write(content.data(), content.size()).ok() || !file->Close().ok()) {
-    std::abort();
-  }
-  const std::string_view answer = heuristic.check(*harness.platform, path, level);
+  const std::string path = folder.WriteInput("input.txt", content);
+  const std::string_view answer = heuristic.check(folder.platform(), path, level);
   const std::string_view expected = Reference(content, heuristic, level);
   if (answer != expected) {
     std::fprintf(stderr, "answer \"%.*s\", reference \"%.*s\"\n", static_cast<int>(answer.size()),
