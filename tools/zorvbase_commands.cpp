@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: zorvbase build SOURCE OUTDIR [--name FILE] [--date YEAR-MONTH-DAY]\n"
-    "       zorvbase dump BASE\n";
+    "       zorvbase dump BASE\n"
+    "       zorvbase record FILE --sample start|entry|tail --region1 OFFSET:LENGTH\n"
+    "                       --region2 OFFSET:LENGTH --verdict infected|suspicion --name NAME\n";
 
 struct BuildOptions {
   std::string source;

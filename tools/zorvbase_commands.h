@@ -11,6 +11,8 @@
 //       prints the source of a base file; the header lines come from the
 //       "zorv.klb" beside it when that file covers it, else from the base
 //       file's own leading block.
+//   zorvbase record FILE ...
+//       prints the record line that matches FILE (see record_command.h).
 #pragma once
 
 #include <ostream>
