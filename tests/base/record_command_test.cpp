@@ -1,0 +1,150 @@
+// `zorvbase record`: the derived line must make a record that the scanner's
+// own pass matches on the sample it came from, and choices that could never
+// match must be refused.
+#include "tools/record_command.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/virus_base.h"
+#include "engine/scan_engine.h"
+#include "platform/test_platform.h"
+#include "test_support.h"
+#include "tools/base_source.h"
+
+namespace zorv::tools {
+namespace {
+
+struct RecordRun {
+  int exitCode = 0;
+  std::string out;
+  std::string err;
+};
+
+class RecordCommandTest : public ::testing::Test {
+ protected:
+  RecordRun Record(const std::vector<std::string>& args) {
+    std::vector<std::string> full = {"record"};
+    full.insert(full.end(), args.begin(), args.end());
+    std::ostringstream out, err;
+    RecordRun run;
+    run.exitCode = RunRecordCommand(platform_, full, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+
+  // The verdict that the scanner gives `file` with a base of that one line.
+  std::string ScanWithLine(const std::string& file, const std::string& line) {
+    base::RecordBytes record{};
+    std::string error;
+    EXPECT_TRUE(ParseRecordLine(line, &record, &error)) << error;
+    base::VirusBase virusBase;
+    virusBase.Append(record.data(), record.size());
+    engine::ScanEngine engine(platform_);
+    return engine::ScanFile(engine, virusBase, 1, file, {});
+  }
+
+  zorv::testing::TempFolder dir_;
+  platform::TestPlatform platform_{dir_.path()};
+};
+
+std::string DosProgram() {
+  // MZ header of 2 paragraphs, CS:IP 0:0, no PE header offset; code at 32.
+  std::string image(128, '\0');
+  image[0] = 'M';
+  image[1] = 'Z';
+  image[8] = 2;
+  const std::string code("\xB8\x00\x4C\xCD\x21", 5);
+  image.replace(32, code.size(), code);
+  return image;
+}
+
+TEST_F(RecordCommandTest, DerivedRecordsMatchTheirSamples) {
+  const std::string bigTail = std::string(20000, 'x') + "TAIL-END";
+  struct Case {
+    const char* file;
+    std::string content;
+    std::vector<std::string> choice;
+    const char* kind;
+    const char* verdict;
+  } cases[] = {
+      {"plain.txt", "hello signature world", {"--sample", "start", "--region1", "6:9", "--region2", "0:5"},
+       "kind=plain", ": infected Plain.Start"},
+      {"big.dat", bigTail, {"--sample", "tail", "--region1", "10232:8", "--region2", "0:100"},
+       "kind=plain", ": infected Plain.Tail"},
+      {"prog.exe", DosProgram(), {"--sample", "entry", "--region1", "0:5", "--region2", "0:3"},
+       "kind=dos", ": infected Dos.Entry"},
+      {"run.bat", "@echo off\r\necho sample\r\n", {"--sample", "start", "--region1", "0:9", "--region2", "2:40"},
+       "kind=batch", ": infected Batch.Start"},
+  };
+  const char* names[] = {"Plain.Start", "Plain.Tail", "Dos.Entry", "Batch.Start"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.file);
+    const std::string path = dir_.Write(c.file, c.content);
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), c.choice.begin(), c.choice.end());
+    args.insert(args.end(), {"--verdict", "infected", "--name", names[i]});
+    const RecordRun run = Record(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.kind), std::string::npos) << run.out;
+    const std::string line = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(ScanWithLine(path, line), c.verdict);
+    // The record is specific: another file of the same kind does not match.
+    const std::string other = dir_.Write(std::string("other-") + c.file, std::string(c.content.size(), 'q'));
+    EXPECT_EQ(ScanWithLine(other, line).find(names[i]), std::string::npos);
+  }
+}
+
+TEST_F(RecordCommandTest, SuspicionVerdictAndRegionTwoEndingOnZero) {
+  const std::string path = dir_.Write("zeros.txt", std::string("abc\0\0def", 8));
+  const RecordRun run = Record({path, "--sample", "start", "--region1", "0:3", "--region2", "0:4",
+                                "--verdict", "suspicion", "--name", "Zero.Two"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("check2=0x00000001"), std::string::npos) << run.out;
+  EXPECT_EQ(ScanWithLine(path, run.out.substr(0, run.out.find('\n'))), ": suspicion Zero.Two");
+}
+
+TEST_F(RecordCommandTest, RefusesChoicesThatCouldNeverMatch) {
+  const std::string text = dir_.Write("text.txt", "some text");
+  const std::string exe = dir_.Write("prog.exe", DosProgram());
+  const std::string empty = dir_.Write("empty.txt", "");
+  const std::string missing = dir_ / "missing.txt";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {{text, "--sample", "start", "--region1", "10230:20", "--region2", "0:1"}, 1, "past the 10240"},
+      {{text, "--sample", "start", "--region1", "0:1", "--region2", "10240:1"}, 1, "past the 10240"},
+      {{text, "--sample", "start", "--region1", "0:0", "--region2", "0:1"}, 1, "region 1 is empty"},
+      {{text, "--sample", "start", "--region1", "0:1", "--region2", "0:0"}, 1, "region 2 is empty"},
+      {{text, "--sample", "start", "--region1", "0:20", "--region2", "0:1"}, 1, "zero byte"},
+      // A plain file has an all-zero entry sample; a small executable an all-zero tail.
+      {{text, "--sample", "entry", "--region1", "0:4", "--region2", "0:1"}, 1, "zero byte"},
+      {{exe, "--sample", "tail", "--region1", "0:4", "--region2", "0:1"}, 1, "zero byte"},
+      {{empty, "--sample", "start", "--region1", "0:1", "--region2", "0:1"}, 1, "empty"},
+      {{missing, "--sample", "start", "--region1", "0:1", "--region2", "0:1"}, 1, "cannot read"},
+      {{text, "--sample", "middle", "--region1", "0:1", "--region2", "0:1"}, 2, "--sample"},
+      {{text, "--sample", "start", "--region1", "0-1", "--region2", "0:1"}, 2, "OFFSET:LENGTH"},
+      {{text, "--sample", "start", "--region1", "0:1", "--region2", "0:1", "--name",
+        std::string(51, 'n')}, 2, "50 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--verdict", "infected"});
+    if (args.size() < 11) args.insert(args.end(), {"--name", "N"});
+    const RecordRun run = Record(args);
+    SCOPED_TRACE(run.err);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_NE(run.err.find(c.message), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zorv::tools
