@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 
+#include "base/little_endian.h"
 #include "base/control_record.h"
 
 namespace zorv::tools {
@@ -69,13 +70,11 @@ constexpr Field kFields[] = {
 };
 
 std::uint32_t GetLe(const RecordBytes& r, std::size_t at, std::size_t width) {
-  std::uint32_t v = 0;
-  for (std::size_t i = width; i-- > 0;) v = (v << 8) | r[at + i];
-  return v;
+  return base::GetLe(&r[at], width);
 }
 
 void PutLe(RecordBytes& r, std::size_t at, std::size_t width, std::uint32_t v) {
-  for (std::size_t i = 0; i < width; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  base::PutLe(&r[at], width, v);
 }
 
 // ---- text pieces -----------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/little_endian.h"
 #include "base/virus_record.h"
 #include "engine/classify_file.h"
 #include "engine/crc32.h"
@@ -123,14 +124,9 @@ bool CheckRegion(const Region& region, const char* which, std::string* error) {
   return true;
 }
 
-void PutLe16(base::RecordBytes& r, std::size_t at, std::uint16_t v) {
-  r[at] = static_cast<std::uint8_t>(v);
-  r[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+void PutLe16(base::RecordBytes& r, std::size_t at, std::uint16_t v) { base::PutLe(&r[at], 2, v); }
 
-void PutLe32(base::RecordBytes& r, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void PutLe32(base::RecordBytes& r, std::size_t at, std::uint32_t v) { base::PutLe(&r[at], 4, v); }
 
 base::RecordBytes MakeRecord(const RecordRequest& request, engine::FileKind kind,
                              const engine::Sample& sample) {

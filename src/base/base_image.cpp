@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/little_endian.h"
 #include "base/base_file_layout.h"
 #include "base/digest_text.h"
 #include "base/lzhuf_codec.h"
@@ -26,16 +27,6 @@ constexpr std::size_t kDate = kHasDate + 1;                                     
 constexpr std::size_t kRecords = kDate + 6;                                      // 45
 constexpr std::size_t kPartial = kRecords + 4;                                   // 49
 }  // namespace block_offset
-
-void PutLe(std::uint8_t* at, std::size_t width, std::uint32_t v) {
-  for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t GetLe(const std::uint8_t* at, std::size_t width) {
-  std::uint32_t v = 0;
-  for (std::size_t i = width; i-- > 0;) v = (v << 8) | at[i];
-  return v;
-}
 
 void PutText(std::uint8_t* at, std::string_view text, std::size_t capacity) {
   const std::size_t n = std::min(text.size(), capacity);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/little_endian.h"
+
 namespace zorv::base {
 namespace {
 
@@ -18,12 +20,11 @@ void PutCountedText(ControlRecordBytes& bytes, std::size_t offset, std::string_v
 }
 
 std::uint16_t Le16(const ControlRecordBytes& bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+  return base::Le16(&bytes[offset]);
 }
 
 void PutLe16(ControlRecordBytes& bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+  PutLe(&bytes[offset], 2, value);
 }
 
 }  // namespace

@@ -2,20 +2,9 @@
 
 #include <algorithm>
 
+#include "base/little_endian.h"
+
 namespace zorv::base {
-namespace {
-
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
-
 VirusRecord VirusRecord::Decode(const std::uint8_t* bytes) {
   using namespace record_offset;
   VirusRecord r;

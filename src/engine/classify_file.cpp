@@ -7,10 +7,14 @@
 #include "engine/data_signatures.h"
 #include "engine/executable_entry.h"
 #include "engine/extension_lists.h"
-#include "engine/little_endian.h"
+#include "base/little_endian.h"
 #include "heuristics/read_fully.h"
 
 namespace zorv::engine {
+
+using base::Le16;
+using base::Le32;
+using base::Le32Signed;
 namespace {
 
 constexpr std::int64_t kSampleLength = static_cast<std::int64_t>(kSampleSize);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/little_endian.h"
+#include "base/little_endian.h"
 #include "heuristics/read_fully.h"
 
 namespace zorv::engine {
+
+using base::Le16;
+using base::Le32;
+using base::Le32Signed;
 namespace {
 
 // DOS header fields, from the start of the file.
