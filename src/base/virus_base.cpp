@@ -21,13 +21,12 @@ void VirusBase::Rewind() {
 }
 
 bool VirusBase::ReadRecord(RecordBytes& out) {
-  if (failed_ || bytes_.size() - position_ < kRecordSize) {
+  const std::uint8_t* record = NextRecord();
+  if (record == nullptr) {
     out.fill(0);
-    failed_ = true;
     return false;
   }
-  std::copy_n(bytes_.data() + position_, kRecordSize, out.begin());
-  position_ += kRecordSize;
+  std::copy_n(record, kRecordSize, out.begin());
   return true;
 }
 

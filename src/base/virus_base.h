@@ -21,6 +21,18 @@ class VirusBase {
   void Append(const std::uint8_t* bytes, std::size_t count);
   void ClearError() { failed_ = false; }
   void Rewind();
+  // The next record in place: a pointer to its 98 bytes, valid until the
+  // base grows or is released, and the position moved past it. nullptr on
+  // failure, with the error state set as for ReadRecord().
+  const std::uint8_t* NextRecord() {
+    if (failed_ || bytes_.size() - position_ < kRecordSize) {
+      failed_ = true;
+      return nullptr;
+    }
+    const std::uint8_t* record = bytes_.data() + position_;
+    position_ += kRecordSize;
+    return record;
+  }
   // Reads the next record into `out`; false (and 98 zero bytes) on failure.
   bool ReadRecord(RecordBytes& out);
   [[nodiscard]] bool failed() const { return failed_; }

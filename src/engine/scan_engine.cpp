@@ -35,21 +35,21 @@ std::string UnreadText(const Classification& classification) {
 }
 
 // The first record in base order of the file's kind that matches, or empty.
-// Every record is read; only those of the file's kind are decoded.
+// Every record is read in place; only those of the file's kind are decoded.
+// A failed read ends the pass: its all-zero record could never match.
 std::string MatchBase(base::VirusBase& base, std::int32_t recordCount, FileKind kind,
                       const SampleBuffers& samples) {
   base.ClearError();
   base.Rewind();
-  base::RecordBytes record;
   std::int32_t recordsRead = 0;
-  do {
-    base.ReadRecord(record);
+  while (const std::uint8_t* record = base.NextRecord()) {
     ++recordsRead;
     if (record[base::record_offset::kKind] == static_cast<std::uint8_t>(kind)) {
-      std::string verdict = MatchRecord(base::VirusRecord::Decode(record.data()), samples);
+      std::string verdict = MatchRecord(base::VirusRecord::Decode(record), samples);
       if (!verdict.empty()) return verdict;
     }
-  } while (recordsRead != recordCount && !base.failed());
+    if (recordsRead == recordCount) break;
+  }
   base.ClearError();
   base.Rewind();
   return {};
