@@ -52,10 +52,11 @@ void CheckOwnFile(RunContext& run, const std::string& ownPath) {
   console.SetTextColor(platform::kColorLightGrey);
 }
 
-// The target named on the command line: every drive, or one path.
-void ScanTarget(RunContext& run, const std::string& target) {
+// The target named on the command line: every drive of the set read at
+// start-up, or one path.
+void ScanTarget(RunContext& run, const std::string& target, std::uint32_t drives) {
   if (target == "*" || target == "*:") {
-    ScanAllDrives(run, run.platform.LogicalDrives());
+    ScanAllDrives(run, drives);
     return;
   }
   if (target.size() > 1 && target[1] == ':') {
@@ -104,7 +105,7 @@ void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
     if (run.lastKey != platform::kKeyEsc) ScanAllDrives(run, drives);
     FinishRun(run, kExitNoArguments);
   }
-  ScanTarget(run, arguments[1]);
+  ScanTarget(run, arguments[1], drives);
   WriteReportLine(run, "");
   WriteReportStamp(run, "Zorv! stoped at: ");
   FinishRun(run, kExitNormal);
