@@ -2,7 +2,7 @@
 
 #include "engine/classify_file.h"
 #include "engine/com_heuristic.h"
-#include "engine/match_record.h"
+#include "engine/match_base.h"
 #include "engine/scan_result_texts.h"
 #include "engine/script_dispatch.h"
 
@@ -31,27 +31,6 @@ std::string UnreadText(const Classification& classification) {
     case ReadState::kRead:
       break;
   }
-  return {};
-}
-
-// The first record in base order of the file's kind that matches, or empty.
-// Every record is read in place; only those of the file's kind are decoded.
-// A failed read ends the pass: its all-zero record could never match.
-std::string MatchBase(base::VirusBase& base, std::int32_t recordCount, FileKind kind,
-                      const SampleBuffers& samples) {
-  base.ClearError();
-  base.Rewind();
-  std::int32_t recordsRead = 0;
-  while (const std::uint8_t* record = base.NextRecord()) {
-    ++recordsRead;
-    if (record[base::record_offset::kKind] == static_cast<std::uint8_t>(kind)) {
-      std::string verdict = MatchRecord(base::VirusRecord::Decode(record), samples);
-      if (!verdict.empty()) return verdict;
-    }
-    if (recordsRead == recordCount) break;
-  }
-  base.ClearError();
-  base.Rewind();
   return {};
 }
 

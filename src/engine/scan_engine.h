@@ -45,7 +45,8 @@ class ScanEngine {
 // or ": I/O read error (N) " with the system's error number.
 //
 // `recordCount` is the number of records loaded; the pass over the base
-// also ends at the first failed read, so 0 or -1 reads until then.
+// also ends at the first failed read, so 0 or -1 reads until then. The base
+// is left with its error state cleared and rewound.
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      std::string_view path, ScanSettings settings);
 

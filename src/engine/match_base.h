@@ -1,0 +1,22 @@
+// Signature matching of a file against the whole base: the records of the
+// file's kind, in base order, first match wins.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/virus_base.h"
+#include "engine/file_kind.h"
+#include "engine/sample_buffers.h"
+
+namespace zorv::engine {
+
+// The verdict of the first record of `kind` that matches the samples, or an
+// empty text. The records tried are those a pass reading the base from its
+// start would reach: the first `recordCount` whole records, or every whole
+// record when `recordCount` is 0 or -1 (such a pass reads until a read
+// fails). The base is left with its error state cleared and rewound.
+std::string MatchBase(base::VirusBase& base, std::int32_t recordCount, FileKind kind,
+                      const SampleBuffers& samples);
+
+}  // namespace zorv::engine
