@@ -58,17 +58,23 @@ void HandleEntry(RunContext& run, std::string_view directory, const platform::Di
 
 // Whether the directory `directory` (ending with its separator) exists: a
 // drive root when its drive does, any other directory as an entry of its
-// parent.
+// parent with that very name. A mask that matched no file is no directory,
+// even where it matches the names of directories.
 bool DirectoryExists(RunContext& run, std::string_view directory) {
   const std::string_view name = directory.substr(0, directory.size() - 1);
   if (name.empty()) return true;
   if (name.size() == 2 && name[1] == ':') {
     return InDriveSet(run.platform.LogicalDrives(), heuristics::UpperAsciiChar(name[0]));
   }
+  const std::size_t parentLength = engine::SplitName(name, run.platform.Separators()).directory.size();
+  const std::string lastComponent = heuristics::UpperAscii(name.substr(parentLength));
   auto search = run.platform.FindFirst(name);
   platform::DirEntry entry;
   while (search && search->Next(&entry)) {
-    if ((entry.attributes & platform::kAttrDirectory) != 0) return true;
+    if ((entry.attributes & platform::kAttrDirectory) != 0 &&
+        heuristics::UpperAscii(entry.name) == lastComponent) {
+      return true;
+    }
   }
   return false;
 }

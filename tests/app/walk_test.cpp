@@ -70,8 +70,10 @@ TEST_F(WalkTest, ExecutablesOnlySkipsOtherFilesUnseenAndUncounted) {
 }
 
 TEST_F(WalkTest, ATargetThatNamesNothingYieldsNoFilesAndNoError) {
+  dir.MakeDir("dos/sub.com");
   Walk(dir / "missing");
   Walk(dir / "missing/*.com");
+  Walk(dir / "dos/*.com");  // matches a directory only: no file, and no directory of that name
   Walk("A:");
   EXPECT_TRUE(scanner.scanned.empty());
   EXPECT_EQ(run.stats.ioErrors, 0);
