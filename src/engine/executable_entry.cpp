@@ -61,8 +61,10 @@ std::optional<std::int64_t> PeEntryOffset(platform::File& file, std::int64_t peH
     for (std::size_t i = 0; i < complete; ++i) {
       const std::uint8_t* section = headers.data() + i * kSectionHeaderSize;
       const std::int64_t virtualAddress = Le32Signed(section + kVirtualAddress);
-      const std::int64_t virtualSize = Le32Signed(section + kVirtualSize);
-      if (virtualAddress <= entryPoint && entryPoint <= virtualAddress + virtualSize) {
+      // The section's end is a signed 32-bit value too: the sum wraps.
+      const std::int64_t virtualEnd =
+          static_cast<std::int32_t>(Le32(section + kVirtualAddress) + Le32(section + kVirtualSize));
+      if (virtualAddress <= entryPoint && entryPoint <= virtualEnd) {
         return entryPoint - virtualAddress + Le32(section + kPointerToRawData);
       }
     }

@@ -161,6 +161,18 @@ TEST_F(ClassifyFileTest, PeEntryPointInSections) {
   }
 }
 
+TEST_F(ClassifyFileTest, PeSectionEndIsASigned32BitSum) {
+  // VirtualAddress + VirtualSize past 0x7FFFFFFF wraps to a negative end, so
+  // the first section holds no entry point; the second one does.
+  PeLayout layout;
+  layout.size = 12000;
+  layout.sections = {{0x7FFFFFFF, 0x1000, 0x400}, {0x100, 0x1000, 0x800}};
+  layout.entryPoint = 0x1010;
+  const std::string pe = PeImage(layout);
+  EXPECT_EQ(KindOf("wrap.exe", pe), FileKind::PeExecutable);
+  EXPECT_TRUE(samples_->entrySample == EntrySampleOf(pe, 0x810));
+}
+
 TEST_F(ClassifyFileTest, PeWithoutEntryOffsetKeepsItsOwnStart) {
   // Each of these follows a PE file whose entry offset was found; none may
   // take that offset over: its entry sample is its own start sample.
