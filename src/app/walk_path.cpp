@@ -112,6 +112,8 @@ void WalkDirectory(RunContext& run, const std::string& directory) {
 }  // namespace
 
 void WalkPath(RunContext& run, std::string_view path) {
+  // A target over the limit is refused whole, like an over-long entry.
+  if (!FitsNameLimit(run, std::string(path))) return;
   auto search = run.platform.FindFirst(path);
   platform::DirEntry entry;
   bool foundFile = false;

@@ -72,8 +72,4 @@ bool EntryNameLess(std::string_view a, std::string_view b) {
   });
 }
 
-std::string CutArgument(std::string_view argument) {
-  return std::string(argument.substr(0, kMaxNameBytes));
-}
-
 }  // namespace zorv::platform

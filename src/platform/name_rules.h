@@ -1,6 +1,6 @@
 // Host-independent rules for names and directory entries that every backend
 // shares: wildcard matching, the order in which a directory's entries are
-// delivered, upper-casing of ASCII letters, and the 255-byte argument cut.
+// delivered, upper-casing of ASCII letters.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,6 @@
 #include <string_view>
 
 namespace zorv::platform {
-
-inline constexpr std::size_t kMaxNameBytes = 255;
 
 // Upper-cases the bytes "a" to "z"; every other byte stays.
 char UpperAsciiChar(char c);
@@ -31,8 +29,5 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name);
 // The order of a directory's entries: names compared upper-cased (a to z
 // only) byte by byte as unsigned values, ties broken by the raw bytes.
 bool EntryNameLess(std::string_view a, std::string_view b);
-
-// An argument as the program receives it: at most 255 bytes.
-std::string CutArgument(std::string_view argument);
 
 }  // namespace zorv::platform

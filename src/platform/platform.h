@@ -109,8 +109,8 @@ class Platform {
 
   // ---- process ------------------------------------------------------------
   // The arguments: element 0 is the full path of the running program, the
-  // rest as the command line gave them (each at most 255 bytes: longer ones
-  // are cut to 255).
+  // rest as the command line gave them, whole: a longer target is refused by
+  // the walk's name limit rather than cut into a name of something else.
   virtual std::vector<std::string> Arguments() = 0;
   // Restores the console and keyboard and ends the process with `code`.
   [[noreturn]] virtual void Exit(int code) = 0;

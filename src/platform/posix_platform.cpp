@@ -18,8 +18,8 @@ std::vector<std::string> PrepareProcess(int argc, char** argv) {
   OpenMissingStandardDescriptors();
   InstallExitHandlers();
   std::vector<std::string> arguments;
-  arguments.push_back(CutArgument(ExecutablePath(argc > 0 ? argv[0] : nullptr)));
-  for (int i = 1; i < argc; ++i) arguments.push_back(CutArgument(argv[i]));
+  arguments.push_back(ExecutablePath(argc > 0 ? argv[0] : nullptr));
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return arguments;
 }
 

@@ -8,7 +8,7 @@
 // terminal and removing the interrupt file), and, when standard input is a
 // terminal, switches it to non-canonical, no-echo mode for the run. The
 // arguments are taken as typed: argument 0 becomes the full path of the
-// running executable, every argument is cut to 255 bytes, and the typed
+// running executable, every argument is kept whole, and the typed
 // spellings guide the case resolution of names (see posix_names.h).
 // `driveCRoot` is the host folder that stands for drive C:.
 #pragma once

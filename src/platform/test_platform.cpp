@@ -52,8 +52,7 @@ TestPlatform::TestPlatform(std::string driveCRoot)
 }
 
 void TestPlatform::SetArguments(std::vector<std::string> arguments) {
-  arguments_.clear();
-  for (const std::string& argument : arguments) arguments_.push_back(CutArgument(argument));
+  arguments_ = std::move(arguments);
   if (arguments_.empty()) arguments_.emplace_back();
   files_.SetTypedArguments(std::vector<std::string>(arguments_.begin() + 1, arguments_.end()));
 }

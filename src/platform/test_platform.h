@@ -50,7 +50,7 @@ class TestPlatform : public HostFilesPlatform {
   explicit TestPlatform(std::string driveCRoot);
 
   // ---- script ------------------------------------------------------------
-  // Element 0 is the program path; the rest as typed (cut to 255 bytes).
+  // Element 0 is the program path; the rest as typed.
   void SetArguments(std::vector<std::string> arguments);
   void SetLogicalDrives(std::uint32_t mask) { drives_ = mask; }
   // The category DriveCategory gives for `letter` while it is in the drive

@@ -132,6 +132,26 @@ TEST_F(RunScannerTest, StarWalksEveryDriveAndEndsWithCode0) {
   }
 }
 
+// A target over 255 bytes is refused whole: cut to 255 bytes it would name
+// another file, which "E" would then delete.
+TEST_F(RunScannerTest, OverlongTargetIsRefusedNeverCutIntoAnotherName) {
+  const std::string folder = dir.MakeDir("t");
+  const std::size_t room = 255 - (folder.size() + 1);
+  const std::string shortName(room, 'v');
+  const std::string longName(room + 10, 'v');
+  ASSERT_EQ(dir.Write("t/" + shortName, "victim").size(), 255u);
+  const std::string target = dir.Write("t/" + longName, "long");
+  scanner.Give(shortName, ": infected X");
+  scanner.Give(longName, ": infected X");
+
+  EXPECT_EQ(Run({target, "/e", "/r"}), 0);
+  EXPECT_EQ(scanner.scanned, std::vector<std::string>{kProgram});
+  EXPECT_EQ(dir.Read("t/" + shortName), "victim");
+  EXPECT_EQ(dir.Read("t/" + longName), "long");
+  EXPECT_NE(Report().find(" " + heuristics::UpperAscii(target) + " : I/O name too long \r\n"),
+            std::string::npos);
+}
+
 TEST_F(RunScannerTest, EscAndYesCancelDuringTheOwnFileCheck) {
   dir.Write("work/a.com", "x");
   platform.QueueKeys("\x1by");

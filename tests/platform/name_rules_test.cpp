@@ -78,10 +78,5 @@ TEST(EntryNameLess, IsAStrictOrder) {
   EXPECT_FALSE(EntryNameLess("abc", "ABC"));
 }
 
-TEST(CutArgument, KeepsAtMost255Bytes) {
-  EXPECT_EQ(CutArgument(std::string(300, 'x')), std::string(255, 'x'));
-  EXPECT_EQ(CutArgument("short"), "short");
-}
-
 }  // namespace
 }  // namespace zorv::platform

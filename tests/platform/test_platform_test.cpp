@@ -87,7 +87,7 @@ TEST(TestPlatform, ScriptsArgumentsAndDrives) {
   TempTree tree;
   TestPlatform p(tree.path());
   p.SetArguments({"C:\\ZORVCL.EXE", "c:\\Work", std::string(300, 'x')});
-  EXPECT_EQ(p.Arguments(), (std::vector<std::string>{"C:\\ZORVCL.EXE", "c:\\Work", std::string(255, 'x')}));
+  EXPECT_EQ(p.Arguments(), (std::vector<std::string>{"C:\\ZORVCL.EXE", "c:\\Work", std::string(300, 'x')}));
   EXPECT_EQ(p.LogicalDrives(), 1u << 2);
   p.SetLogicalDrives((1u << 2) | (1u << 3));
   p.SetDriveCategory('C', 10);
