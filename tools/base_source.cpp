@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <span>
 
-#include "base/little_endian.h"
+#include "common/hex.h"
+#include "common/little_endian.h"
 #include "base/control_record.h"
 
 namespace zorv::tools {
@@ -70,39 +71,21 @@ constexpr Field kFields[] = {
 };
 
 std::uint32_t GetLe(const RecordBytes& r, std::size_t at, std::size_t width) {
-  return base::GetLe(&r[at], width);
+  return common::GetLe(&r[at], width);
 }
 
 void PutLe(RecordBytes& r, std::size_t at, std::size_t width, std::uint32_t v) {
-  base::PutLe(&r[at], width, v);
+  common::PutLe(&r[at], width, v);
 }
 
 // ---- text pieces -----------------------------------------------------------
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::string Hex(const std::uint8_t* bytes, std::size_t count) {
-  std::string s;
-  for (std::size_t i = 0; i < count; ++i) {
-    s += kHexDigits[bytes[i] >> 4];
-    s += kHexDigits[bytes[i] & 0x0F];
-  }
-  return s;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 bool ParseHex(std::string_view text, std::size_t maxBytes, std::vector<std::uint8_t>* out) {
   if (text.size() % 2 != 0 || text.size() / 2 > maxBytes) return false;
   out->clear();
   for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int hi = HexValue(text[i]);
-    const int lo = HexValue(text[i + 1]);
+    const int hi = common::HexDigitValue(text[i]);
+    const int lo = common::HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return false;
     out->push_back(static_cast<std::uint8_t>(hi << 4 | lo));
   }
@@ -130,9 +113,9 @@ std::string Quote(std::string_view bytes) {
     } else if (b >= 0x20 && b < 0x7F) {
       s += c;
     } else {
+      const auto digits = common::HexByte(b);
       s += "\\x";
-      s += kHexDigits[b >> 4];
-      s += kHexDigits[b & 0x0F];
+      s.append(digits.begin(), digits.end());
     }
   }
   return s + '"';
@@ -152,9 +135,9 @@ bool Unquote(std::string_view token, std::string* out) {
     if (++i == token.size()) return false;
     if (token[i] == '"' || token[i] == '\\') {
       *out += token[i];
-    } else if (token[i] == 'x' && i + 2 < token.size() && HexValue(token[i + 1]) >= 0 &&
-               HexValue(token[i + 2]) >= 0) {
-      *out += static_cast<char>(HexValue(token[i + 1]) << 4 | HexValue(token[i + 2]));
+    } else if (token[i] == 'x' && i + 2 < token.size() && common::HexDigitValue(token[i + 1]) >= 0 &&
+               common::HexDigitValue(token[i + 2]) >= 0) {
+      *out += static_cast<char>(common::HexDigitValue(token[i + 1]) << 4 | common::HexDigitValue(token[i + 2]));
       i += 2;
     } else {
       return false;
@@ -277,7 +260,7 @@ std::string FormatField(const Field& f, const RecordBytes& r, const NameForm& na
       std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(GetLe(r, f.offset, 4)));
       return text;
     }
-    case Style::kHex: return Hex(r.data() + f.offset, f.width);
+    case Style::kHex: return common::HexText(r.data() + f.offset, f.width);
     case Style::kName: return Quote(name.text);
   }
   return {};
@@ -485,7 +468,7 @@ std::string FormatBaseSource(const BaseSource& source) {
   const std::size_t tail = source.content.size() % kRecordSize;
   if (tail > 0) {
     text += std::string(kPartialWord) + " " +
-            Hex(source.content.data() + whole * kRecordSize, tail) + "\n";
+            common::HexText(source.content.data() + whole * kRecordSize, tail) + "\n";
   }
   return text;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/little_endian.h"
+#include "common/little_endian.h"
 #include "base/virus_record.h"
 #include "engine/classify_file.h"
 #include "engine/crc32.h"
@@ -124,9 +124,9 @@ bool CheckRegion(const Region& region, const char* which, std::string* error) {
   return true;
 }
 
-void PutLe16(base::RecordBytes& r, std::size_t at, std::uint16_t v) { base::PutLe(&r[at], 2, v); }
+void PutLe16(base::RecordBytes& r, std::size_t at, std::uint16_t v) { common::PutLe(&r[at], 2, v); }
 
-void PutLe32(base::RecordBytes& r, std::size_t at, std::uint32_t v) { base::PutLe(&r[at], 4, v); }
+void PutLe32(base::RecordBytes& r, std::size_t at, std::uint32_t v) { common::PutLe(&r[at], 4, v); }
 
 base::RecordBytes MakeRecord(const RecordRequest& request, engine::FileKind kind,
                              const engine::Sample& sample) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.h"
+
 namespace zorv::app {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr std::size_t kInnerWidth = 49;
 
 // The lines inside the box, each padded to the inner width.
 constexpr std::string_view kBoxTexts[] = {
-    " Zorv! Version 3.00.220",
+    " Zorv! Version " ZORV_VERSION,
     " Zorv project - open source rebuild",
     " Web: zorv.invalid  E-mail: dev@zorv.invalid",
     " No rights reserved - free to copy and change",

@@ -7,7 +7,7 @@ int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trusted
   // attributes cannot be set, the delete itself reports why.
   static_cast<void>(
       run.platform.SetAttributesInTree(name, platform::kAttrArchive, trustedPrefix));
-  return run.platform.DeleteFile(name, trustedPrefix).code;
+  return run.platform.RemoveFile(name, trustedPrefix).code;
 }
 
 }  // namespace zorv::app

@@ -2,23 +2,19 @@
 
 #include <string>
 
-#include "heuristics/upper_ascii.h"
+#include "common/ascii_case.h"
 
 namespace zorv::app {
-namespace {
 
-constexpr int kUnknownDriveType = 8;
-
-}  // namespace
-
-int DriveTypeOf(RunContext& run, char letter) {
-  const int index = run.platform.DriveCategory(heuristics::UpperAsciiChar(letter));
-  const bool known = index >= 0 && static_cast<std::size_t>(index) < kDriveTypeNames.size();
-  return known ? index : kUnknownDriveType;
+platform::DriveCategory DriveTypeOf(RunContext& run, char letter) {
+  const platform::DriveCategory category = run.platform.DriveCategoryOf(common::UpperAsciiChar(letter));
+  const int index = static_cast<int>(category);
+  const bool named = index >= 0 && index < platform::kDriveCategoryCount;
+  return named ? category : platform::DriveCategory::kUnknown;
 }
 
 std::string DriveTypeLine(RunContext& run, char letter) {
-  return "Drive Type : " + std::string(kDriveTypeNames[DriveTypeOf(run, letter)]);
+  return "Drive Type : " + std::string(kDriveTypeNames[static_cast<int>(DriveTypeOf(run, letter))]);
 }
 
 }  // namespace zorv::app

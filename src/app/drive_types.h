@@ -10,19 +10,15 @@
 
 namespace zorv::app {
 
-inline constexpr std::array<std::string_view, 11> kDriveTypeNames = {
+// Indexed by platform::DriveCategory.
+inline constexpr std::array<std::string_view, platform::kDriveCategoryCount> kDriveTypeNames = {
     "Floppy", "FAT",     "HPFS",    "Invalid", "Novell",    "CD ROM",
     "Network", "NTFS",   "Unknown", "TVFS",    "Linux Ext2",
 };
 
-// Whether drive `letter` (upper case) is in `drives`, bit n standing for
-// letter 'A' + n.
-constexpr bool InDriveSet(std::uint32_t drives, char letter) {
-  return letter >= 'A' && letter <= 'Z' && (drives & (1u << (letter - 'A'))) != 0;
-}
-
-// The index into kDriveTypeNames for drive `letter` (either case).
-int DriveTypeOf(RunContext& run, char letter);
+// The category of drive `letter` (either case); kUnknown for a category that
+// has no name.
+platform::DriveCategory DriveTypeOf(RunContext& run, char letter);
 
 // The drive line's text: "Drive Type : " and the category name.
 std::string DriveTypeLine(RunContext& run, char letter);

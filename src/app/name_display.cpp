@@ -1,6 +1,6 @@
 #include "app/name_display.h"
 
-#include "engine/file_name.h"
+#include "common/name_parts.h"
 
 namespace zorv::app {
 namespace {
@@ -29,7 +29,7 @@ std::string ElidedDirectory(std::string_view fullName, const platform::Platform&
 
 std::string DisplayName(std::string_view fullName, const platform::Platform& platform) {
   if (fullName.size() < kShownWholeBelow) return std::string(fullName);
-  const engine::NameParts parts = engine::SplitName(fullName, platform.Separators());
+  const common::NameParts parts = common::SplitName(fullName, platform.Separators());
   std::string shown = ElidedDirectory(fullName, platform);
   if (parts.name.size() + parts.extension.size() > kLongestNameAndExtension) {
     shown += parts.name.substr(0, kNameCut);

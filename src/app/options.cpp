@@ -3,7 +3,7 @@
 #include <set>
 #include <string_view>
 
-#include "heuristics/upper_ascii.h"
+#include "common/ascii_case.h"
 
 namespace zorv::app {
 namespace {
@@ -29,7 +29,7 @@ constexpr OptionWord kOptionWords[] = {
 // The word an argument stands for: upper-cased, one leading "/" or "-"
 // dropped.
 std::string OptionWordOf(std::string_view argument) {
-  std::string word = heuristics::UpperAscii(argument);
+  std::string word = common::UpperAscii(argument);
   if (!word.empty() && (word.front() == '/' || word.front() == '-')) word.erase(0, 1);
   return word;
 }

@@ -3,10 +3,12 @@
 
 #include <string_view>
 
+#include "app/version.h"
+
 namespace zorv::app {
 
 // Relative: the report lies in the current directory.
 inline constexpr std::string_view kReportFileName = "report.txt";
-inline constexpr std::string_view kReportHeader = "\"Zorv! Console\" ver: 3.00.220 ";
+inline constexpr std::string_view kReportHeader = "\"Zorv! Console\" ver: " ZORV_VERSION " ";
 
 }  // namespace zorv::app

@@ -10,9 +10,10 @@
 #include "app/options.h"
 #include "app/run_services.h"
 #include "app/usage.h"
+#include "app/version.h"
 #include "app/walk.h"
-#include "engine/file_name.h"
-#include "heuristics/upper_ascii.h"
+#include "common/name_parts.h"
+#include "common/ascii_case.h"
 
 namespace zorv::app {
 namespace {
@@ -42,7 +43,7 @@ void LoadBase(RunContext& run, const RunCollaborators& with) {
 // The program's own file goes through HandleFile like any walked file.
 void CheckOwnFile(RunContext& run, const std::string& ownPath) {
   platform::Platform& console = run.platform;
-  run.walkRootLength = engine::SplitName(ownPath, console.Separators()).directory.size();
+  run.walkRootLength = common::SplitName(ownPath, console.Separators()).directory.size();
   std::string result = HandleFile(run, ownPath);
   if (result.empty()) result = " : Ok";
   console.Write(ownPath);
@@ -66,7 +67,7 @@ void ScanTarget(RunContext& run, const std::string& target, std::uint32_t drives
     run.platform.EndLine();
     WriteReportLine(run, line);
   }
-  WalkPath(run, heuristics::UpperAscii(target));
+  WalkPath(run, common::UpperAscii(target));
 }
 
 // The arguments of the run. An empty argument (a pair of quotes with nothing
@@ -83,7 +84,7 @@ std::vector<std::string> CommandLine(platform::Platform& platform) {
 }  // namespace
 
 void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
-  platform.SetTitle("Zorv! 3.00.220 ");
+  platform.SetTitle("Zorv! " ZORV_VERSION " ");
   RunContext run(platform);
   run.scanner = &with.scanner;
   InitRun(run);

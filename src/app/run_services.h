@@ -61,7 +61,7 @@ void PrintStatistics(RunContext& run);
 // Clears the file's read-only, hidden and system attributes and deletes it.
 // Returns 0 on success, otherwise the system's error code. `trustedPrefix` is
 // the length of the part of the name that the user named (see
-// Platform::DeleteFile).
+// Platform::RemoveFile).
 int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix);
 
 }  // namespace zorv::app

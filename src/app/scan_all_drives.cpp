@@ -8,7 +8,7 @@ namespace zorv::app {
 void ScanAllDrives(RunContext& run, std::uint32_t drives) {
   platform::Platform& console = run.platform;
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
-    if (!InDriveSet(drives, letter)) continue;
+    if (!platform::InDriveSet(drives, letter)) continue;
     console.EndLine();
     console.Write(DriveTypeLine(run, letter));
     console.EndLine();

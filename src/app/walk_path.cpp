@@ -5,8 +5,8 @@
 #include "app/name_line.h"
 #include "app/run_services.h"
 #include "app/walk.h"
-#include "engine/file_name.h"
-#include "heuristics/upper_ascii.h"
+#include "common/name_parts.h"
+#include "common/ascii_case.h"
 
 namespace zorv::app {
 namespace {
@@ -64,15 +64,15 @@ bool DirectoryExists(RunContext& run, std::string_view directory) {
   const std::string_view name = directory.substr(0, directory.size() - 1);
   if (name.empty()) return true;
   if (name.size() == 2 && name[1] == ':') {
-    return InDriveSet(run.platform.LogicalDrives(), heuristics::UpperAsciiChar(name[0]));
+    return platform::InDriveSet(run.platform.LogicalDrives(), common::UpperAsciiChar(name[0]));
   }
-  const std::size_t parentLength = engine::SplitName(name, run.platform.Separators()).directory.size();
-  const std::string lastComponent = heuristics::UpperAscii(name.substr(parentLength));
+  const std::size_t parentLength = common::SplitName(name, run.platform.Separators()).directory.size();
+  const std::string lastComponent = common::UpperAscii(name.substr(parentLength));
   auto search = run.platform.FindFirst(name);
   platform::DirEntry entry;
   while (search && search->Next(&entry)) {
     if ((entry.attributes & platform::kAttrDirectory) != 0 &&
-        heuristics::UpperAscii(entry.name) == lastComponent) {
+        common::UpperAscii(entry.name) == lastComponent) {
       return true;
     }
   }
@@ -127,7 +127,7 @@ void WalkPath(RunContext& run, std::string_view path) {
     return;
   }
   // A file or a mask: the matching files of the directory part it names.
-  const std::string_view directory = engine::SplitName(path, run.platform.Separators()).directory;
+  const std::string_view directory = common::SplitName(path, run.platform.Separators()).directory;
   run.walkRootLength = directory.size();
   do {
     if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry);

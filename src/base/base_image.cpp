@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "base/little_endian.h"
+#include "common/little_endian.h"
 #include "base/base_file_layout.h"
 #include "base/digest_text.h"
 #include "base/lzhuf_codec.h"
@@ -13,6 +13,9 @@
 #include "base/virus_record.h"
 
 namespace zorv::base {
+
+using common::GetLe;
+using common::PutLe;
 namespace {
 
 constexpr std::string_view kMagic = "Zorv virus base\r\n\x1A";

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "base/little_endian.h"
+#include "common/little_endian.h"
 
 namespace zorv::base {
+
+using common::PutLe;
 namespace {
 
 std::string CountedText(const ControlRecordBytes& bytes, std::size_t offset) {
@@ -20,7 +22,7 @@ void PutCountedText(ControlRecordBytes& bytes, std::size_t offset, std::string_v
 }
 
 std::uint16_t Le16(const ControlRecordBytes& bytes, std::size_t offset) {
-  return base::Le16(&bytes[offset]);
+  return common::Le16(&bytes[offset]);
 }
 
 void PutLe16(ControlRecordBytes& bytes, std::size_t offset, std::uint16_t value) {

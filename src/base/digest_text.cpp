@@ -1,20 +1,9 @@
 #include "base/digest_text.h"
 
+#include "common/hex.h"
+
 namespace zorv::base {
 
-std::array<char, 2> HexByte(std::uint8_t byte) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
-}
-
-std::string DigestText(const Sha1Digest& digest) {
-  std::string text;
-  text.reserve(2 * digest.size());
-  for (const std::uint8_t byte : digest) {
-    const auto pair = HexByte(byte);
-    text.append(pair.begin(), pair.end());
-  }
-  return text;
-}
+std::string DigestText(const Sha1Digest& digest) { return common::HexText(digest.data(), digest.size()); }
 
 }  // namespace zorv::base

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
-#include "base/little_endian.h"
+#include "common/little_endian.h"
 
 namespace zorv::base {
+
+using common::Le16;
+using common::Le32;
 VirusRecord VirusRecord::Decode(const std::uint8_t* bytes) {
   using namespace record_offset;
   VirusRecord r;

@@ -7,14 +7,14 @@
 #include "engine/data_signatures.h"
 #include "engine/executable_entry.h"
 #include "engine/extension_lists.h"
-#include "base/little_endian.h"
-#include "heuristics/read_fully.h"
+#include "common/little_endian.h"
+#include "platform/read_fully.h"
 
 namespace zorv::engine {
 
-using base::Le16;
-using base::Le32;
-using base::Le32Signed;
+using common::Le16;
+using common::Le32;
+using common::Le32Signed;
 namespace {
 
 constexpr std::int64_t kSampleLength = static_cast<std::int64_t>(kSampleSize);
@@ -45,7 +45,7 @@ bool StartsWithMz(const Sample& start) {
 // bytes delivered keep what they held. False when the seek or read failed.
 bool ReadSampleAt(platform::File& file, std::int64_t offset, Sample& sample) {
   std::size_t got = 0;
-  return file.Seek(offset).ok() && heuristics::ReadFully(file, sample.data(), kSampleSize, &got).ok();
+  return file.Seek(offset).ok() && platform::ReadFully(file, sample.data(), kSampleSize, &got).ok();
 }
 
 // The entry sample: the start sample, overwritten from its first byte by
@@ -71,7 +71,7 @@ PeHeaderCopy ReadPeHeader(platform::File& file, std::int64_t peHeaderOffset, std
   if (peHeaderOffset > 0 && peHeaderOffset < size - static_cast<std::int64_t>(kPeHeaderCopySize)) {
     std::size_t got = 0;
     if (!file.Seek(peHeaderOffset).ok() ||
-        !heuristics::ReadFully(file, header.data(), header.size(), &got).ok()) {
+        !platform::ReadFully(file, header.data(), header.size(), &got).ok()) {
       header.fill(0);
     }
   }
@@ -140,7 +140,7 @@ Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples
     result = Unread(ReadState::kReadFailed, status.code);
   } else if (size == 0) {
     result = Unread(ReadState::kEmpty);
-  } else if (status = heuristics::ReadFully(*file, samples.startSample.data(), kSampleSize, &got);
+  } else if (status = platform::ReadFully(*file, samples.startSample.data(), kSampleSize, &got);
              !status.ok()) {
     samples.startSample.fill(0);
     result = Unread(ReadState::kReadFailed, status.code);

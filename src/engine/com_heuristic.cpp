@@ -4,7 +4,7 @@
 #include <array>
 
 #include "engine/scan_result_texts.h"
-#include "heuristics/script_frame.h"
+#include "heuristics/script_answers.h"
 
 namespace zorv::engine {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "base/little_endian.h"
-#include "heuristics/read_fully.h"
+#include "common/little_endian.h"
+#include "platform/read_fully.h"
 
 namespace zorv::engine {
 
-using base::Le16;
-using base::Le32;
-using base::Le32Signed;
+using common::Le16;
+using common::Le32;
+using common::Le32Signed;
 namespace {
 
 // DOS header fields, from the start of the file.
@@ -54,7 +54,7 @@ std::optional<std::int64_t> PeEntryOffset(platform::File& file, std::int64_t peH
   for (std::size_t done = 0; done < sectionCount;) {
     const std::size_t wanted = std::min(sectionCount - done, kSectionsPerRead);
     std::size_t got = 0;
-    if (!heuristics::ReadFully(file, headers.data(), wanted * kSectionHeaderSize, &got).ok()) {
+    if (!platform::ReadFully(file, headers.data(), wanted * kSectionHeaderSize, &got).ok()) {
       return std::nullopt;
     }
     const std::size_t complete = got / kSectionHeaderSize;

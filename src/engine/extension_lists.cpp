@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/file_name.h"
+#include "common/name_parts.h"
 #include "engine/scan_engine.h"
-#include "heuristics/upper_ascii.h"
+#include "common/ascii_case.h"
 
 namespace zorv::engine {
 
@@ -41,10 +41,10 @@ bool IsNoScanExtension(std::string_view upperExtension) {
 
 std::string_view UpperExtensionOf(std::string_view path, std::string_view separators,
                                   ExtensionBuffer& buffer) {
-  const std::string_view extension = SplitName(path, separators).extension;
+  const std::string_view extension = common::SplitName(path, separators).extension;
   if (extension.size() > buffer.size()) return {};
   std::transform(extension.begin(), extension.end(), buffer.begin(),
-                 heuristics::UpperAsciiChar);
+                 common::UpperAsciiChar);
   return std::string_view(buffer.data(), extension.size());
 }
 

@@ -1,7 +1,6 @@
 #include "engine/script_dispatch.h"
 
 #include "engine/scan_result_texts.h"
-#include "heuristics/script_frame.h"
 #include "heuristics/script_heuristics.h"
 
 namespace zorv::engine {

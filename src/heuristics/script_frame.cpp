@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 
-#include "heuristics/read_fully.h"
-#include "heuristics/upper_ascii.h"
+#include "common/ascii_case.h"
+#include "platform/read_fully.h"
 
 namespace zorv::heuristics {
 namespace {
+
+using common::UpperAscii;
+using common::UpperAsciiChar;
 
 constexpr std::string_view kRemPrefix = "REM";
 
@@ -57,7 +60,7 @@ std::string_view ScanScriptFile(platform::Platform& platform, std::string_view f
   std::string_view result = kScriptOk;
   for (bool reading = true; reading;) {
     std::size_t got = 0;
-    if (!ReadFully(*file, block.data(), blockSize, &got).ok()) {
+    if (!platform::ReadFully(*file, block.data(), blockSize, &got).ok()) {
       result = kScriptIoError;
       break;
     }

@@ -8,15 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "heuristics/script_answers.h"
 #include "heuristics/script_rule.h"
 #include "platform/platform.h"
 
 namespace zorv::heuristics {
-
-// The answers of a heuristic that found nothing, and of one that could not
-// examine its file (open failed, or a read failed before any rule matched).
-inline constexpr std::string_view kScriptOk = " - Ok";
-inline constexpr std::string_view kScriptIoError = " - I/O error";
 
 // The largest block the frame reads.
 inline constexpr std::size_t kMaxScriptBlockSize = 80;

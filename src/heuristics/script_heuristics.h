@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "heuristics/script_answers.h"
 #include "heuristics/script_rule.h"
 #include "platform/platform.h"
 

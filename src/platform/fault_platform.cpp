@@ -122,9 +122,9 @@ Status FaultPlatform::SetAttributesInTree(std::string_view name, std::uint32_t a
   return inner_.SetAttributesInTree(name, attributes, trustedPrefix);
 }
 
-Status FaultPlatform::DeleteFile(std::string_view name, std::size_t trustedPrefix) {
+Status FaultPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   if (int e = FaultFor(Operation::kDelete, name); e != 0) return Status::Error(e);
-  return inner_.DeleteFile(name, trustedPrefix);
+  return inner_.RemoveFile(name, trustedPrefix);
 }
 
 }  // namespace zorv::platform

@@ -29,7 +29,7 @@ enum class Operation {
   kWrite,          // File::Write
   kClose,          // File::Close
   kList,           // FindFirst (the name is the pattern)
-  kDelete,         // DeleteFile
+  kDelete,         // RemoveFile
   kSetAttributes,  // SetAttributes and SetAttributesInTree
 };
 
@@ -60,7 +60,7 @@ class FaultPlatform : public Platform {
   std::uint8_t ReadKey() override { return inner_.ReadKey(); }
 
   std::uint32_t LogicalDrives() override { return inner_.LogicalDrives(); }
-  int DriveCategory(char letter) override { return inner_.DriveCategory(letter); }
+  DriveCategory DriveCategoryOf(char letter) override { return inner_.DriveCategoryOf(letter); }
 
   std::string_view Separators() const override { return inner_.Separators(); }
   char DirectorySeparator() const override { return inner_.DirectorySeparator(); }
@@ -74,7 +74,7 @@ class FaultPlatform : public Platform {
   Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;
-  Status DeleteFile(std::string_view name, std::size_t trustedPrefix) override;
+  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
 
   LocalTime Now() override { return inner_.Now(); }
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }

@@ -40,8 +40,8 @@ class HostFilesPlatform : public Platform {
                              std::size_t trustedPrefix) override {
     return files_.SetAttributesInTree(name, attributes, trustedPrefix);
   }
-  Status DeleteFile(std::string_view name, std::size_t trustedPrefix) override {
-    return files_.DeleteFile(name, trustedPrefix);
+  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override {
+    return files_.RemoveFile(name, trustedPrefix);
   }
 
  protected:

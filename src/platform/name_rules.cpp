@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
+#include "common/ascii_case.h"
+
 namespace zorv::platform {
 
-char UpperAsciiChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAsciiChar);
-  return upper;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return UpperAsciiChar(x) == UpperAsciiChar(y); });
-}
+using common::EqualIgnoringAsciiCase;
+using common::UpperAsciiChar;
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 

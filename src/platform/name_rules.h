@@ -1,6 +1,6 @@
 // Host-independent rules for names and directory entries that every backend
-// shares: wildcard matching, the order in which a directory's entries are
-// delivered, upper-casing of ASCII letters.
+// shares: wildcard matching and the order in which a directory's entries are
+// delivered.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,6 @@
 #include <string_view>
 
 namespace zorv::platform {
-
-// Upper-cases the bytes "a" to "z"; every other byte stays.
-char UpperAsciiChar(char c);
-std::string UpperAscii(std::string_view text);
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // True when the name holds "*" or "?".
 bool HasWildcards(std::string_view name);

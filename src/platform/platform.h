@@ -49,6 +49,28 @@ inline constexpr int kColorWhite = 15;
 
 inline constexpr std::uint8_t kKeyEsc = 27;
 
+// The categories of drives, in the order of the scanner's drive type names.
+enum class DriveCategory {
+  kFloppy,
+  kFat,
+  kHpfs,
+  kInvalid,
+  kNovell,
+  kCdRom,
+  kNetwork,
+  kNtfs,
+  kUnknown,
+  kTvfs,
+  kLinuxExt2,
+};
+inline constexpr int kDriveCategoryCount = 11;
+
+// Whether drive `letter` (upper case) is in the drive set `drives`, bit n
+// standing for letter 'A' + n.
+constexpr bool InDriveSet(std::uint32_t drives, char letter) {
+  return letter >= 'A' && letter <= 'Z' && (drives & (1u << (letter - 'A'))) != 0;
+}
+
 enum class Access { kRead, kWrite, kReadWrite };
 // Sharing modes have no POSIX counterpart; the POSIX backend accepts them
 // without effect.
@@ -148,12 +170,10 @@ class Platform {
   // ---- drives -------------------------------------------------------------
   // Bit n set when drive letter 'A' + n exists.
   virtual std::uint32_t LogicalDrives() = 0;
-  // The category of drive `letter` (upper case) as an index into the
-  // scanner's drive type names: 0 Floppy, 1 FAT, 2 HPFS, 3 Invalid, 4 Novell,
-  // 5 CD ROM, 6 Network, 7 NTFS, 8 Unknown, 9 TVFS, 10 Linux Ext2. A letter
-  // that does not exist gives 3. Each backend knows how its host names file
-  // systems and drive kinds, so the mapping lives here.
-  virtual int DriveCategory(char letter) = 0;
+  // The category of drive `letter` (upper case); kInvalid for a letter that
+  // does not exist. Each backend knows how its host names file systems and
+  // drive kinds, so the mapping lives here.
+  virtual DriveCategory DriveCategoryOf(char letter) = 0;
 
   // ---- naming -------------------------------------------------------------
   // The characters that end a directory part of a name ("\\:" on Win32,
@@ -190,7 +210,7 @@ class Platform {
   // Like SetAttributes for an entry found by a walk: the first
   // `trustedPrefix` bytes are followed as the user named them, every
   // directory below is entered without following links, and only a regular
-  // file is changed, as DeleteFile does. Use it before deleting, so that a
+  // file is changed, as RemoveFile does. Use it before deleting, so that a
   // directory swapped for a link cannot make it change a file elsewhere. A
   // backend without links (Win32) changes the name as it stands.
   virtual Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
@@ -205,7 +225,7 @@ class Platform {
   // read-only file is not deleted (13 on POSIX, as on the reference
   // platform): clear the attribute first. A Win32 backend deletes the name
   // as it stands.
-  virtual Status DeleteFile(std::string_view name, std::size_t trustedPrefix) = 0;
+  virtual Status RemoveFile(std::string_view name, std::size_t trustedPrefix) = 0;
 
   // ---- clock --------------------------------------------------------------
   virtual LocalTime Now() = 0;

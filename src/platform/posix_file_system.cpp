@@ -63,8 +63,8 @@ PosixFileSystem::PosixFileSystem(std::string driveCRoot) : names_(std::move(driv
 
 std::uint32_t PosixFileSystem::LogicalDrives() const { return kDriveCBit; }
 
-int PosixFileSystem::DriveCategory(char letter) const {
-  if (letter != 'C') return kDriveInvalid;
+DriveCategory PosixFileSystem::DriveCategoryOf(char letter) const {
+  if (letter != 'C') return DriveCategory::kInvalid;
   return DriveCategoryOfPath(names_.driveCRoot().c_str());
 }
 
@@ -188,7 +188,7 @@ Status PosixFileSystem::SetAttributesInTree(std::string_view name, std::uint32_t
   return Status::Ok();
 }
 
-Status PosixFileSystem::DeleteFile(std::string_view name, std::size_t trustedPrefix) {
+Status PosixFileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   TreeEntry entry;
   if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
   struct stat st {};

@@ -5,7 +5,7 @@
 // Host behaviour that emulates the reference platform:
 // - The read-only attribute is the owner's write permission, and it binds
 //   root too: write access to an existing file whose owner may not write
-//   fails with EACCES, as does Create over it and DeleteFile of it.
+//   fails with EACCES, as does Create over it and RemoveFile of it.
 // - Sharing modes are accepted without effect.
 // - Only regular files are opened; a directory fails with EISDIR, anything
 //   else (FIFO, socket, device) with EINVAL, so no open can block.
@@ -33,7 +33,7 @@ class PosixFileSystem {
 
   std::uint32_t LogicalDrives() const;
   // The category of C: from the file system of its folder; 3 for any other.
-  int DriveCategory(char letter) const;
+  DriveCategory DriveCategoryOf(char letter) const;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
 
@@ -52,7 +52,7 @@ class PosixFileSystem {
   // symbolic link, EISDIR for a directory, EINVAL for any other kind,
   // EACCES for a read-only file; a link or file where a directory of the
   // walk was gives ENOTDIR.
-  Status DeleteFile(std::string_view name, std::size_t trustedPrefix);
+  Status RemoveFile(std::string_view name, std::size_t trustedPrefix);
 
   // The host path of a name (case resolved), for services that work on
   // paths directly.

@@ -11,23 +11,23 @@ namespace {
 
 struct FileSystemCategory {
   unsigned long magic;
-  int category;
+  DriveCategory category;
 };
 
 // Magic numbers as the Linux kernel's statfs reports them.
 constexpr FileSystemCategory kCategories[] = {
-    {0xEF53, kDriveLinuxExt2},      // ext2, ext3, ext4
-    {0x4D44, kDriveFat},            // msdos, vfat
-    {0x2011BAB0, kDriveFat},        // exfat
-    {0x5346544E, kDriveNtfs},       // ntfs
-    {0x7366746E, kDriveNtfs},       // ntfs3
-    {0x9660, kDriveCdRom},          // iso9660
-    {0x15013346, kDriveCdRom},      // udf
-    {0x6969, kDriveNetwork},        // nfs
-    {0xFF534D42, kDriveNetwork},    // cifs
-    {0xFE534D42, kDriveNetwork},    // smb2
-    {0x517B, kDriveNetwork},        // smb
-    {0xF995E849, kDriveHpfs},       // hpfs
+    {0xEF53, DriveCategory::kLinuxExt2},  // ext2, ext3, ext4
+    {0x4D44, DriveCategory::kFat},        // msdos, vfat
+    {0x2011BAB0, DriveCategory::kFat},    // exfat
+    {0x5346544E, DriveCategory::kNtfs},   // ntfs
+    {0x7366746E, DriveCategory::kNtfs},   // ntfs3
+    {0x9660, DriveCategory::kCdRom},      // iso9660
+    {0x15013346, DriveCategory::kCdRom},  // udf
+    {0x6969, DriveCategory::kNetwork},    // nfs
+    {0xFF534D42, DriveCategory::kNetwork},// cifs
+    {0xFE534D42, DriveCategory::kNetwork},// smb2
+    {0x517B, DriveCategory::kNetwork},    // smb
+    {0xF995E849, DriveCategory::kHpfs},   // hpfs
 };
 
 constexpr unsigned long kPseudoFileSystems[] = {
@@ -54,10 +54,10 @@ constexpr unsigned long kPseudoFileSystems[] = {
 
 }  // namespace
 
-int DriveCategoryOfFileSystem(unsigned long fsType) {
+DriveCategory DriveCategoryOfFileSystem(unsigned long fsType) {
   const auto* found = std::find_if(std::begin(kCategories), std::end(kCategories),
                                    [&](const FileSystemCategory& c) { return c.magic == fsType; });
-  return found != std::end(kCategories) ? found->category : kDriveUnknown;
+  return found != std::end(kCategories) ? found->category : DriveCategory::kUnknown;
 }
 
 bool IsPseudoFileSystem(unsigned long fsType) {
@@ -65,9 +65,9 @@ bool IsPseudoFileSystem(unsigned long fsType) {
          std::end(kPseudoFileSystems);
 }
 
-int DriveCategoryOfPath(const char* hostPath) {
+DriveCategory DriveCategoryOfPath(const char* hostPath) {
   struct statfs fs {};
-  if (::statfs(hostPath, &fs) != 0) return kDriveInvalid;
+  if (::statfs(hostPath, &fs) != 0) return DriveCategory::kInvalid;
   return DriveCategoryOfFileSystem(static_cast<unsigned long>(fs.f_type));
 }
 

@@ -6,9 +6,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "common/ascii_case.h"
 #include "platform/name_rules.h"
 
 namespace zorv::platform {
+
+using common::EqualIgnoringAsciiCase;
+using common::UpperAsciiChar;
 
 namespace {
 

@@ -63,7 +63,7 @@ bool PosixPlatform::KeyWaiting() { return keyboard_.KeyWaiting(); }
 std::uint8_t PosixPlatform::ReadKey() { return keyboard_.ReadKey(); }
 
 std::uint32_t PosixPlatform::LogicalDrives() { return files_.LogicalDrives(); }
-int PosixPlatform::DriveCategory(char letter) { return files_.DriveCategory(letter); }
+DriveCategory PosixPlatform::DriveCategoryOf(char letter) { return files_.DriveCategoryOf(letter); }
 
 LocalTime PosixPlatform::Now() { return PosixLocalTime(); }
 void PosixPlatform::Sleep(int milliseconds) { PosixSleep(milliseconds); }

@@ -46,7 +46,7 @@ class PosixPlatform : public HostFilesPlatform {
   std::uint8_t ReadKey() override;
 
   std::uint32_t LogicalDrives() override;
-  int DriveCategory(char letter) override;
+  DriveCategory DriveCategoryOf(char letter) override;
 
   LocalTime Now() override;
   void Sleep(int milliseconds) override;

@@ -11,11 +11,6 @@ namespace zorv::platform {
 namespace {
 
 constexpr std::uint32_t kDriveC = 1u << ('C' - 'A');
-constexpr int kNoCategory = -1;
-
-bool InDriveSet(std::uint32_t drives, char letter) {
-  return letter >= 'A' && letter <= 'Z' && (drives & (1u << (letter - 'A'))) != 0;
-}
 
 // Adds milliseconds to a local time, carrying into seconds, days, months and
 // years by the calendar.
@@ -48,7 +43,6 @@ int RunToExit(const std::function<void()>& body) {
 
 TestPlatform::TestPlatform(std::string driveCRoot)
     : HostFilesPlatform(std::move(driveCRoot)), arguments_{"C:\\ZORVCL.EXE"}, drives_(kDriveC) {
-  categories_.fill(kNoCategory);
 }
 
 void TestPlatform::SetArguments(std::vector<std::string> arguments) {
@@ -57,8 +51,8 @@ void TestPlatform::SetArguments(std::vector<std::string> arguments) {
   files_.SetTypedArguments(std::vector<std::string>(arguments_.begin() + 1, arguments_.end()));
 }
 
-void TestPlatform::SetDriveCategory(char letter, int index) {
-  if (letter >= 'A' && letter <= 'Z') categories_[static_cast<std::size_t>(letter - 'A')] = index;
+void TestPlatform::SetDriveCategory(char letter, DriveCategory category) {
+  if (letter >= 'A' && letter <= 'Z') categories_[static_cast<std::size_t>(letter - 'A')] = category;
 }
 
 void TestPlatform::QueueKeys(std::string_view keys) {
@@ -115,10 +109,9 @@ std::uint8_t TestPlatform::ReadKey() {
   return key;
 }
 
-int TestPlatform::DriveCategory(char letter) {
-  if (!InDriveSet(drives_, letter)) return kDriveInvalid;
-  const int set = categories_[static_cast<std::size_t>(letter - 'A')];
-  return set == kNoCategory ? kDriveUnknown : set;
+DriveCategory TestPlatform::DriveCategoryOf(char letter) {
+  if (!InDriveSet(drives_, letter)) return DriveCategory::kInvalid;
+  return categories_[static_cast<std::size_t>(letter - 'A')].value_or(DriveCategory::kUnknown);
 }
 
 void TestPlatform::Sleep(int milliseconds) {

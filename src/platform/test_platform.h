@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,9 @@ class TestPlatform : public HostFilesPlatform {
   // Element 0 is the program path; the rest as typed.
   void SetArguments(std::vector<std::string> arguments);
   void SetLogicalDrives(std::uint32_t mask) { drives_ = mask; }
-  // The category DriveCategory gives for `letter` while it is in the drive
-  // set; letters without one give 8 (Unknown), letters outside the set 3.
-  void SetDriveCategory(char letter, int index);
+  // The category DriveCategoryOf gives for `letter` while it is in the drive
+  // set; letters without one give kUnknown, letters outside the set kInvalid.
+  void SetDriveCategory(char letter, DriveCategory category);
   void QueueKeys(std::string_view keys);
   void SetNow(const LocalTime& now) { now_ = now; }
 
@@ -87,7 +88,7 @@ class TestPlatform : public HostFilesPlatform {
   std::uint8_t ReadKey() override;
 
   std::uint32_t LogicalDrives() override { return drives_; }
-  int DriveCategory(char letter) override;
+  DriveCategory DriveCategoryOf(char letter) override;
 
   LocalTime Now() override { return now_; }
   void Sleep(int milliseconds) override;
@@ -97,7 +98,7 @@ class TestPlatform : public HostFilesPlatform {
 
   std::vector<std::string> arguments_;
   std::uint32_t drives_;
-  std::array<int, 26> categories_{};
+  std::array<std::optional<DriveCategory>, 26> categories_{};
   std::deque<std::uint8_t> keys_;
   LocalTime now_{2000, 1, 1, 0, 0, 0, 0};
   std::vector<int> sleeps_;

@@ -13,7 +13,7 @@
 #include "app/run_context.h"
 #include "app/run_services.h"
 #include "app/run_scanner.h"
-#include "heuristics/upper_ascii.h"
+#include "common/ascii_case.h"
 #include "platform/fault_platform.h"
 #include "platform/test_platform.h"
 #include "test_support.h"
@@ -72,7 +72,7 @@ class AppTest : public ::testing::Test {
   // The name the walk gives a file below the folder when the folder is the
   // target: the target upper-cased, the entry names as they are.
   [[nodiscard]] std::string Walked(const std::string& relative) const {
-    return heuristics::UpperAscii(dir.path()) + "/" + relative;
+    return common::UpperAscii(dir.path()) + "/" + relative;
   }
   [[nodiscard]] std::string Report() const { return dir.Read("report.txt"); }
 

@@ -114,7 +114,7 @@ TEST_F(RunScannerTest, WithoutArgumentsEscAtThePromptEndsWithCode4) {
 
 TEST_F(RunScannerTest, WithoutArgumentsAnyOtherKeyScansAllDrivesAndEndsWithCode4) {
   dir.Write("c-root.com", "x");
-  platform.SetDriveCategory('C', 1);
+  platform.SetDriveCategory('C', platform::DriveCategory::kFat);
   // The look at the keyboard after the program's own file takes the first
   // key; the prompt reads the second.
   platform.QueueKeys("x\r");
@@ -148,7 +148,7 @@ TEST_F(RunScannerTest, OverlongTargetIsRefusedNeverCutIntoAnotherName) {
   EXPECT_EQ(scanner.scanned, std::vector<std::string>{kProgram});
   EXPECT_EQ(dir.Read("t/" + shortName), "victim");
   EXPECT_EQ(dir.Read("t/" + longName), "long");
-  EXPECT_NE(Report().find(" " + heuristics::UpperAscii(target) + " : I/O name too long \r\n"),
+  EXPECT_NE(Report().find(" " + common::UpperAscii(target) + " : I/O name too long \r\n"),
             std::string::npos);
 }
 

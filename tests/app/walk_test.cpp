@@ -13,7 +13,7 @@ namespace {
 class WalkTest : public OperationTest {
  protected:
   WalkTest() { StartReport(); }
-  void Walk(const std::string& target) { WalkPath(run, heuristics::UpperAscii(target)); }
+  void Walk(const std::string& target) { WalkPath(run, common::UpperAscii(target)); }
 };
 
 TEST_F(WalkTest, FilesComeBeforeSubdirectoriesAndDotDirectoriesAreSkipped) {
@@ -132,7 +132,7 @@ TEST_F(WalkTest, OverlongNamesArePassedOverAndNeverCut) {
 TEST_F(WalkTest, AllDrivesWalksTheDrivesFromCOnwardsAfterTheirTypeLines) {
   dir.Write("root.com", "r");
   platform.SetLogicalDrives((1u << 0) | (1u << 2));  // A: and C:
-  platform.SetDriveCategory('C', 10);
+  platform.SetDriveCategory('C', platform::DriveCategory::kLinuxExt2);
   ScanAllDrives(run, platform.LogicalDrives());
   EXPECT_EQ(scanner.scanned, (std::vector<std::string>{"C:/report.txt", "C:/root.com"}));
   EXPECT_EQ(platform.text().find("\nDrive Type : Linux Ext2\n"), 0u);

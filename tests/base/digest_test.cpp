@@ -42,16 +42,5 @@ TEST(Sha1, PaddingBoundaries) {
   EXPECT_EQ(DigestOf(std::string(64, 'a')), "0098BA824B5C16427BD7A1122A5A442A25EC644D");
 }
 
-TEST(HexByte, UpperCaseHighNibbleFirst) {
-  const struct {
-    std::uint8_t byte;
-    const char* text;
-  } cases[] = {{0x00, "00"}, {0x09, "09"}, {0x0A, "0A"}, {0xA0, "A0"}, {0x5F, "5F"}, {0xFF, "FF"}};
-  for (const auto& c : cases) {
-    const auto pair = HexByte(c.byte);
-    EXPECT_EQ(std::string(pair.begin(), pair.end()), c.text);
-  }
-}
-
 }  // namespace
 }  // namespace zorv::base

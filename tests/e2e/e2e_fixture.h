@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "heuristics/upper_ascii.h"
+#include "common/ascii_case.h"
 #include "test_support.h"
 
 namespace zorv::e2e {
@@ -27,7 +27,7 @@ class ScannerRun : public ::testing::Test {
   }
   // The name the walk gives a file of the folder named as the target.
   [[nodiscard]] std::string Walked(const std::string& relative) const {
-    return heuristics::UpperAscii(dir.path()) + "/" + relative;
+    return common::UpperAscii(dir.path()) + "/" + relative;
   }
 
   static constexpr int kTimeoutSeconds = 60;

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "heuristics/upper_ascii.h"
 #include "script_file_fixture.h"
 
 namespace zorv::heuristics {
@@ -22,10 +21,6 @@ class ScriptFrameTest : public ScriptFileTest {
     return ScanScriptFile(platform_, WriteScript(content), kBlock, rules, level);
   }
 };
-
-TEST(UpperAsciiTest, MapsOnlyAsciiLetters) {
-  EXPECT_EQ(UpperAscii("abz{`@AZ09 \xE4\xFF\x01"), "ABZ{`@AZ09 \xE4\xFF\x01");
-}
 
 TEST_F(ScriptFrameTest, MarkersMustShareOneBlock) {
   static constexpr ScriptRule kRules[] = {{{"ab", "cd"}, false, kBoth, "Found"}};

@@ -11,12 +11,13 @@
 
 #include "heuristics/script_heuristics.h"
 #include "heuristics/script_rules.h"
-#include "heuristics/upper_ascii.h"
+#include "common/ascii_case.h"
 #include "fuzz_folder.h"
 
 namespace {
 
 using namespace zorv::heuristics;
+using zorv::common::UpperAscii;
 
 struct Heuristic {
   std::string_view (*check)(zorv::platform::Platform&, std::string_view, HeuristicLevel);

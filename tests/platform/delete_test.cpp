@@ -38,14 +38,14 @@ class DeleteTest : public ::testing::Test {
 };
 
 TEST_F(DeleteTest, DeletesTheEntryTheWalkFound) {
-  EXPECT_TRUE(fs.DeleteFile(kVictim, kTrusted.size()).ok());
+  EXPECT_TRUE(fs.RemoveFile(kVictim, kTrusted.size()).ok());
   EXPECT_FALSE(tree.Exists("target/sub/victim.com"));
   EXPECT_TRUE(tree.Exists("outside/sub/victim.com"));
 }
 
 TEST_F(DeleteTest, RefusesThroughADirectorySwappedForALink) {
   SwapSubForLink();
-  EXPECT_EQ(fs.DeleteFile(kVictim, kTrusted.size()).code, ENOTDIR);
+  EXPECT_EQ(fs.RemoveFile(kVictim, kTrusted.size()).code, ENOTDIR);
   EXPECT_EQ(fs.SetAttributesInTree(kVictim, kAttrArchive, kTrusted.size()).code, ENOTDIR);
   EXPECT_EQ(tree.Read("outside/sub/victim.com"), "elsewhere");
   EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
@@ -54,19 +54,19 @@ TEST_F(DeleteTest, RefusesThroughADirectorySwappedForALink) {
 TEST_F(DeleteTest, RefusesADirectorySwappedForAFile) {
   ASSERT_EQ(::rename((tree / "target/sub").c_str(), (tree / "target/sub.old").c_str()), 0);
   tree.File("target/sub", "now a file");
-  EXPECT_EQ(fs.DeleteFile(kVictim, kTrusted.size()).code, ENOTDIR);
+  EXPECT_EQ(fs.RemoveFile(kVictim, kTrusted.size()).code, ENOTDIR);
 }
 
 TEST_F(DeleteTest, FollowsTheLinksOfThePartTheUserNamed) {
   tree.Link("target-link", (tree / "target"));
-  EXPECT_TRUE(fs.DeleteFile("C:\\TARGET-LINK\\sub\\victim.com", 14).ok());
+  EXPECT_TRUE(fs.RemoveFile("C:\\TARGET-LINK\\sub\\victim.com", 14).ok());
   EXPECT_FALSE(tree.Exists("target/sub/victim.com"));
 }
 
 TEST_F(DeleteTest, TrustsOnlyWholeComponentsOfThePrefix) {
   // A prefix that ends inside "sub" does not make "sub" trusted.
   SwapSubForLink();
-  EXPECT_EQ(fs.DeleteFile(kVictim, kTrusted.size() + 2).code, ENOTDIR);
+  EXPECT_EQ(fs.RemoveFile(kVictim, kTrusted.size() + 2).code, ENOTDIR);
   EXPECT_TRUE(tree.Exists("outside/sub/victim.com"));
 }
 
@@ -74,24 +74,24 @@ TEST_F(DeleteTest, RemovesOnlyRegularFiles) {
   tree.MakeDir("target/sub/folder.com");
   tree.Fifo("target/sub/pipe.com");
   tree.Link("target/sub/link.com", (tree / "outside/sub/victim.com"));
-  EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\sub\\folder.com", kTrusted.size()).code, EISDIR);
-  EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\sub\\pipe.com", kTrusted.size()).code, EINVAL);
-  EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\sub\\link.com", kTrusted.size()).code, ELOOP);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub\\folder.com", kTrusted.size()).code, EISDIR);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub\\pipe.com", kTrusted.size()).code, EINVAL);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub\\link.com", kTrusted.size()).code, ELOOP);
   EXPECT_EQ(fs.SetAttributesInTree("C:\\TARGET\\sub\\link.com", kAttrArchive, kTrusted.size()).code,
             ELOOP);
   EXPECT_TRUE(tree.Exists("target/sub/folder.com"));
   EXPECT_TRUE(tree.Exists("target/sub/pipe.com"));
   EXPECT_TRUE(tree.Exists("target/sub/link.com"));
   EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
-  EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\sub\\gone.com", kTrusted.size()).code, ENOENT);
-  EXPECT_EQ(fs.DeleteFile("C:\\TARGET\\..\\outside\\sub\\victim.com", kTrusted.size()).code, EINVAL);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub\\gone.com", kTrusted.size()).code, ENOENT);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\..\\outside\\sub\\victim.com", kTrusted.size()).code, EINVAL);
 }
 
 TEST_F(DeleteTest, DeletesTheEntryWhoseNameHoldsABackslash) {
   tree.File("target/sub/x\\y.com", "found by the walk");
   tree.MakeDir("target/sub/x");
   tree.File("target/sub/x/y.com", "another file");
-  EXPECT_TRUE(fs.DeleteFile("C:\\TARGET/sub/x\\y.com", kTrusted.size()).ok());
+  EXPECT_TRUE(fs.RemoveFile("C:\\TARGET/sub/x\\y.com", kTrusted.size()).ok());
   EXPECT_FALSE(tree.Exists("target/sub/x\\y.com"));
   EXPECT_TRUE(tree.Exists("target/sub/x/y.com"));
 }
@@ -99,10 +99,10 @@ TEST_F(DeleteTest, DeletesTheEntryWhoseNameHoldsABackslash) {
 TEST_F(DeleteTest, DeletesAReadOnlyFileOnceItsAttributeIsCleared) {
   tree.File("target/sub/locked.com", "x", 0444);
   constexpr std::string_view kLocked = "C:\\TARGET\\sub\\locked.com";
-  EXPECT_EQ(fs.DeleteFile(kLocked, kTrusted.size()).code, EACCES);
+  EXPECT_EQ(fs.RemoveFile(kLocked, kTrusted.size()).code, EACCES);
   EXPECT_TRUE(tree.Exists("target/sub/locked.com"));
   ASSERT_TRUE(fs.SetAttributesInTree(kLocked, kAttrArchive, kTrusted.size()).ok());
-  EXPECT_TRUE(fs.DeleteFile(kLocked, kTrusted.size()).ok());
+  EXPECT_TRUE(fs.RemoveFile(kLocked, kTrusted.size()).ok());
   EXPECT_FALSE(tree.Exists("target/sub/locked.com"));
 }
 
@@ -111,7 +111,7 @@ TEST_F(DeleteTest, DeletesANameGivenWholeAsTheUserNamedIt) {
   tree.File("target/$zorv$.$$$", "temp");
   char* saved = ::getcwd(nullptr, 0);
   ASSERT_EQ(::chdir((tree / "target").c_str()), 0);
-  EXPECT_TRUE(fs.DeleteFile("$zorv$.$$$", 10).ok());
+  EXPECT_TRUE(fs.RemoveFile("$zorv$.$$$", 10).ok());
   ASSERT_EQ(::chdir(saved), 0);
   ::free(saved);
   EXPECT_FALSE(tree.Exists("target/$zorv$.$$$"));

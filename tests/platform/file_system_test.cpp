@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/name_rules.h"
+#include "common/ascii_case.h"
 #include "temp_tree.h"
 
 namespace zorv::platform {
@@ -191,7 +191,7 @@ TEST(HostNames, AnUpperCasedTargetFindsTheFolderTypedInLowerCase) {
   const std::string typed = (tree / "samples");
   fs.SetTypedArguments({typed, "/e"});
   Status status;
-  auto file = fs.OpenExisting(UpperAscii(typed) + "/x.com", Access::kRead, &status);
+  auto file = fs.OpenExisting(common::UpperAscii(typed) + "/x.com", Access::kRead, &status);
   ASSERT_NE(file, nullptr) << status.code;
   char content[8] = {};
   std::size_t got = 0;
@@ -309,9 +309,9 @@ TEST_F(FileSystemTest, RelativeNamesStartAtTheCurrentDirectory) {
 
 TEST_F(FileSystemTest, DriveSetIsCAlone) {
   EXPECT_EQ(fs.LogicalDrives(), 1u << 2);
-  EXPECT_EQ(fs.DriveCategory('D'), 3);
-  EXPECT_EQ(PosixFileSystem("/proc").DriveCategory('C'), 8);
-  EXPECT_EQ(PosixFileSystem((tree / "missing")).DriveCategory('C'), 3);
+  EXPECT_EQ(fs.DriveCategoryOf('D'), DriveCategory::kInvalid);
+  EXPECT_EQ(PosixFileSystem("/proc").DriveCategoryOf('C'), DriveCategory::kUnknown);
+  EXPECT_EQ(PosixFileSystem((tree / "missing")).DriveCategoryOf('C'), DriveCategory::kInvalid);
 }
 
 }  // namespace

@@ -90,10 +90,10 @@ TEST(TestPlatform, ScriptsArgumentsAndDrives) {
   EXPECT_EQ(p.Arguments(), (std::vector<std::string>{"C:\\ZORVCL.EXE", "c:\\Work", std::string(300, 'x')}));
   EXPECT_EQ(p.LogicalDrives(), 1u << 2);
   p.SetLogicalDrives((1u << 2) | (1u << 3));
-  p.SetDriveCategory('C', 10);
-  EXPECT_EQ(p.DriveCategory('C'), 10);
-  EXPECT_EQ(p.DriveCategory('D'), 8);
-  EXPECT_EQ(p.DriveCategory('E'), 3);
+  p.SetDriveCategory('C', DriveCategory::kLinuxExt2);
+  EXPECT_EQ(p.DriveCategoryOf('C'), DriveCategory::kLinuxExt2);
+  EXPECT_EQ(p.DriveCategoryOf('D'), DriveCategory::kUnknown);
+  EXPECT_EQ(p.DriveCategoryOf('E'), DriveCategory::kInvalid);
   EXPECT_EQ(p.Separators(), "/\\:");
   EXPECT_EQ(p.DirectorySeparator(), '/');
   p.RemoveOnInterrupt("$zorv$.$$$");
@@ -110,7 +110,7 @@ TEST(TestPlatform, WorksOnRealFilesUnderDriveC) {
             (std::vector<std::string>{".", "..", "Love.vbs"}));
   Status status;
   EXPECT_NE(p.OpenExisting("C:\\WORK\\Love.vbs", Access::kRead, Share::kReadWrite, &status), nullptr);
-  EXPECT_TRUE(p.DeleteFile("C:\\WORK\\Love.vbs", 8).ok());
+  EXPECT_TRUE(p.RemoveFile("C:\\WORK\\Love.vbs", 8).ok());
   EXPECT_FALSE(tree.Exists("Work/Love.vbs"));
 }
 
@@ -147,11 +147,11 @@ TEST_F(FaultPlatformTest, FailsOpenCreateAppendListDeleteAndAttributesByName) {
   EXPECT_EQ(faults.FindFirst("C:\\SUB\\*.*", &status), nullptr);
   EXPECT_EQ(status.code, EACCES);
   EXPECT_NE(faults.FindFirst("C:\\*.*", &status), nullptr);
-  EXPECT_EQ(faults.DeleteFile("C:\\good.com", 3).code, EPERM);
+  EXPECT_EQ(faults.RemoveFile("C:\\good.com", 3).code, EPERM);
   EXPECT_EQ(faults.SetAttributes("C:\\good.com", kAttrArchive).code, EIO);
   EXPECT_EQ(faults.SetAttributesInTree("C:\\good.com", kAttrArchive, 3).code, EIO);
   EXPECT_TRUE(tree.Exists("good.com"));
-  EXPECT_TRUE(faults.DeleteFile("C:\\bad.com", 3).ok());
+  EXPECT_TRUE(faults.RemoveFile("C:\\bad.com", 3).ok());
 }
 
 TEST_F(FaultPlatformTest, FailsReadWriteAndCloseOfFilesOpenedThroughIt) {

@@ -5,23 +5,22 @@
 
 #include "platform/platform.h"
 
-namespace zorv::heuristics {
+namespace zorv::platform {
 
 // Reads until `length` bytes are in `buffer` or the file ends; `*got` is what
 // arrived. A read that delivers fewer bytes than asked is repeated, so only
 // the end of the file makes a block short. Stops at the first failure.
-inline platform::Status ReadFully(platform::File& file, void* buffer, std::size_t length,
-                                  std::size_t* got) {
+inline Status ReadFully(File& file, void* buffer, std::size_t length, std::size_t* got) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   *got = 0;
   while (*got < length) {
     std::size_t n = 0;
-    const platform::Status status = file.Read(bytes + *got, length - *got, &n);
+    const Status status = file.Read(bytes + *got, length - *got, &n);
     if (!status.ok()) return status;
     if (n == 0) break;
     *got += n;
   }
-  return platform::Status::Ok();
+  return Status::Ok();
 }
 
-}  // namespace zorv::heuristics
+}  // namespace zorv::platform

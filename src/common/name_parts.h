@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace zorv::engine {
+namespace zorv::common {
 
 struct NameParts {
   std::string_view directory;  // up to and including the last separator
@@ -23,4 +23,4 @@ constexpr NameParts SplitName(std::string_view fullName, std::string_view separa
                    fullName.substr(extensionStart)};
 }
 
-}  // namespace zorv::engine
+}  // namespace zorv::common

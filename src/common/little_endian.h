@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zorv::base {
+namespace zorv::common {
 
 constexpr std::uint16_t Le16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -33,4 +33,4 @@ constexpr void PutLe(std::uint8_t* p, std::size_t width, std::uint32_t v) {
   for (std::size_t i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-}  // namespace zorv::base
+}  // namespace zorv::common
