@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "platform/name_rules.h"
-#include "platform/posix_fs_types.h"
+#include "platform/posix/posix_fs_types.h"
 
 namespace zorv::platform {
 

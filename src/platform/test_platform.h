@@ -30,7 +30,7 @@
 
 #include "platform/console_line.h"
 #include "platform/platform.h"
-#include "platform/host_files_platform.h"
+#include "platform/posix/host_files_platform.h"
 
 namespace zorv::platform {
 

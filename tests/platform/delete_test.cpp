@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "temp_tree.h"
 
 namespace zorv::platform {

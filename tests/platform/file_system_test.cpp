@@ -1,6 +1,6 @@
 // The host file code in the scanner's names: search, attributes, case
 // resolution, the read-only emulation, opening and creating.
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 
 #include <cerrno>
 #include <map>

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix_names.h"
+#include "platform/posix/posix_names.h"
 
 namespace zorv::platform {
 

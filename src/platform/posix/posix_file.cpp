@@ -1,4 +1,4 @@
-#include "platform/posix_file.h"
+#include "platform/posix/posix_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/posix_fs_types.h"
+#include "platform/posix/posix_fs_types.h"
 
 #include <algorithm>
 #include <iterator>

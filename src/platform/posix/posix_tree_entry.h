@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/posix_names.h"
-#include "platform/posix_status.h"
+#include "platform/posix/posix_names.h"
+#include "platform/posix/posix_status.h"
 
 namespace zorv::platform {
 

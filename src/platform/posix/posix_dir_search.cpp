@@ -1,4 +1,4 @@
-#include "platform/posix_dir_search.h"
+#include "platform/posix/posix_dir_search.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 
 #include "platform/name_rules.h"
-#include "platform/posix_file.h"
-#include "platform/posix_fs_types.h"
-#include "platform/posix_status.h"
+#include "platform/posix/posix_file.h"
+#include "platform/posix/posix_fs_types.h"
+#include "platform/posix/posix_status.h"
 
 namespace zorv::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_tree_entry.h"
+#include "platform/posix/posix_tree_entry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 
 #include <cerrno>
 
@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "platform/name_rules.h"
-#include "platform/posix_dir_search.h"
-#include "platform/posix_file.h"
-#include "platform/posix_fs_types.h"
-#include "platform/posix_status.h"
-#include "platform/posix_tree_entry.h"
+#include "platform/posix/posix_dir_search.h"
+#include "platform/posix/posix_file.h"
+#include "platform/posix/posix_fs_types.h"
+#include "platform/posix/posix_status.h"
+#include "platform/posix/posix_tree_entry.h"
 
 namespace zorv::platform {
 

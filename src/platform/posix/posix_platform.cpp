@@ -1,12 +1,14 @@
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
+#include "platform/host_platform.h"
 #include "platform/name_rules.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_process.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_process.h"
 
 namespace zorv::platform {
 
@@ -67,5 +69,9 @@ DriveCategory PosixPlatform::DriveCategoryOf(char letter) { return files_.DriveC
 
 LocalTime PosixPlatform::Now() { return PosixLocalTime(); }
 void PosixPlatform::Sleep(int milliseconds) { PosixSleep(milliseconds); }
+
+std::unique_ptr<Platform> NewHostPlatform(int argc, char** argv) {
+  return std::make_unique<PosixPlatform>(argc, argv);
+}
 
 }  // namespace zorv::platform

@@ -1,4 +1,4 @@
-#include "platform/posix_process.h"
+#include "platform/posix/posix_process.h"
 
 #include <algorithm>
 #include <csignal>

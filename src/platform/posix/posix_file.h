@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/platform.h"
-#include "platform/posix_status.h"
+#include "platform/posix/posix_status.h"
 
 namespace zorv::platform {
 

@@ -1,10 +1,10 @@
-#include "platform/posix_console.h"
+#include "platform/posix/posix_console.h"
 
 #include <unistd.h>
 
 #include "platform/cp437.h"
-#include "platform/posix_file.h"
-#include "platform/posix_process.h"
+#include "platform/posix/posix_file.h"
+#include "platform/posix/posix_process.h"
 
 namespace zorv::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_names.h"
+#include "platform/posix/posix_names.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/posix_keyboard.h"
+#include "platform/posix/posix_keyboard.h"
 
 #include <cerrno>
 
@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/posix_process.h"
-#include "platform/posix_status.h"
+#include "platform/posix/posix_process.h"
+#include "platform/posix/posix_status.h"
 
 namespace zorv::platform {
 

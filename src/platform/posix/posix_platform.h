@@ -1,8 +1,7 @@
 // The POSIX backend of the platform seam.
 //
-// Construct it once, first thing in main:
-//     PosixPlatform platform(argc, argv);
-// The constructor opens /dev/null on any closed standard descriptor,
+// NewHostPlatform (host_platform.h) makes it for the programs. The
+// constructor opens /dev/null on any closed standard descriptor,
 // installs the exit-signal handlers (Ctrl-C ends the process with 130, a
 // termination signal with 128 + its number, each after restoring the
 // terminal and removing the interrupt file), and, when standard input is a
@@ -17,9 +16,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix_console.h"
-#include "platform/host_files_platform.h"
-#include "platform/posix_keyboard.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/host_files_platform.h"
+#include "platform/posix/posix_keyboard.h"
 
 namespace zorv::platform {
 
