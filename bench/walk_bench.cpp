@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/run_services.h"
+#include "app/run_scanner.h"
 #include "app/walk.h"
 #include "platform/test_platform.h"
 

@@ -36,15 +36,17 @@ std::string OptionWordOf(std::string_view argument) {
 
 }  // namespace
 
-void ParseOptions(RunContext& run, const std::vector<std::string>& arguments) {
+ScanOptions ParseOptions(const std::vector<std::string>& arguments) {
   // std::string orders by unsigned byte value, as the word set requires.
   std::set<std::string> words;
   for (std::size_t i = 1; i < arguments.size(); ++i) words.insert(OptionWordOf(arguments[i]));
+  ScanOptions options;
   for (const std::string& word : words) {
     for (const OptionWord& option : kOptionWords) {
-      if (word == option.word) run.options.*option.field = option.value;
+      if (word == option.word) options.*option.field = option.value;
     }
   }
+  return options;
 }
 
 }  // namespace zorv::app

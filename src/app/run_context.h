@@ -1,7 +1,8 @@
-// Everything one scan run holds: the options, the counters, the base in
-// memory, the report file and the last key. One RunContext lives for the
-// whole run; the subsystems receive it instead of reaching for globals, so
-// a run can be driven in-process over a test platform.
+// What one scan run shares between its parts: the options, the counters,
+// the base in memory, the report file, the last key and the file scanner.
+// One RunContext lives for the whole run; the parts receive it instead of
+// reaching for globals, so a run can be driven in-process over a test
+// platform. What only one part of the run needs is handed to it directly.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/options.h"
 #include "base/virus_base.h"
 #include "platform/platform.h"
 
 namespace zorv::app {
-
-// The seven switches of the command line. Written once by ParseOptions.
-struct ScanOptions {
-  bool report = false;            // "R"
-  bool virusList = false;         // "VL"
-  bool allFiles = true;           // "ALL" on, "EXT" off
-  bool maxHeuristic = false;      // "H2"
-  bool deleteInfected = false;    // "E"
-  bool deleteSuspicious = false;  // "DS"
-  bool okMessages = false;        // "OK" or "O"
-};
 
 // The run counters. Byte totals are 64-bit: a 32-bit total turns negative
 // past 2 GB.
@@ -55,7 +46,8 @@ class FileScanner {
 struct ReportFile {
   std::unique_ptr<platform::File> file;
   // Error number of the first write that failed during the run; 0 when none.
-  // FinishRun ends the run with a run-time I/O error for it.
+  // CloseReport, at the end of the run, ends it with a run-time I/O error
+  // for it.
   int failedWrite = 0;
 };
 
@@ -72,9 +64,6 @@ struct RunContext {
   std::string updateTag;
   ReportFile report;
   FileScanner* scanner = nullptr;
-  // Length of the part of the current walk's names that the user named (the
-  // target's directory part). Deletion follows links only within it.
-  std::size_t walkRootLength = 0;
 };
 
 }  // namespace zorv::app

@@ -4,16 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/banner.h"
-#include "app/drive_types.h"
-#include "app/handle_file.h"
+#include "app/banner_and_usage.h"
+#include "app/file_outcome.h"
 #include "app/options.h"
-#include "app/run_services.h"
-#include "app/usage.h"
+#include "app/report.h"
+#include "app/run_end.h"
 #include "app/version.h"
 #include "app/walk.h"
-#include "common/name_parts.h"
 #include "common/ascii_case.h"
+#include "common/name_parts.h"
 
 namespace zorv::app {
 namespace {
@@ -40,11 +39,12 @@ void LoadBase(RunContext& run, const RunCollaborators& with) {
   WriteReportLine(run, "Virus: " + count + "  Update: " + update);
 }
 
-// The program's own file goes through HandleFile like any walked file.
+// The program's own file goes through HandleFile like any walked file, its
+// directory part trusted like that of a target.
 void CheckOwnFile(RunContext& run, const std::string& ownPath) {
   platform::Platform& console = run.platform;
-  run.walkRootLength = common::SplitName(ownPath, console.Separators()).directory.size();
-  std::string result = HandleFile(run, ownPath);
+  const std::size_t trustedPrefix = common::SplitName(ownPath, console.Separators()).directory.size();
+  std::string result = HandleFile(run, ownPath, trustedPrefix);
   if (result.empty()) result = " : Ok";
   console.Write(ownPath);
   console.SetTextColor(platform::kColorWhite);
@@ -83,13 +83,20 @@ std::vector<std::string> CommandLine(platform::Platform& platform) {
 
 }  // namespace
 
+void InitRun(RunContext& run) {
+  run.virusBase.Release();
+  run.stats = ScanStats{};
+  run.recordCount = 0;
+  run.options = ScanOptions{};
+}
+
 void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
   platform.SetTitle("Zorv! " ZORV_VERSION " ");
   RunContext run(platform);
   run.scanner = &with.scanner;
   InitRun(run);
   const std::vector<std::string> arguments = CommandLine(platform);
-  ParseOptions(run, arguments);
+  run.options = ParseOptions(arguments);
   if (run.options.report) OpenReport(run);
   const std::uint32_t drives = platform.LogicalDrives();
 

@@ -1,4 +1,5 @@
-// The course of one scan run, from the title to the exit code.
+// The run sequence: the course of one scan run, from the title to the exit
+// code.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,9 @@ struct RunCollaborators {
   // Fills run.virusBase and leaves recordCount, updateText and updateTag.
   std::function<void(RunContext&)> loadBase;
 };
+
+// Empty base, zero counters and recordCount, default options.
+void InitRun(RunContext& run);
 
 // Reads the arguments, opens the report on request, prints the banner, has
 // the base loaded, checks the program's own file and scans what the command

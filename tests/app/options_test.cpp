@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_services.h"
-#include "platform/test_platform.h"
-
 namespace zorv::app {
 namespace {
 
@@ -29,13 +26,9 @@ ScanOptions With(void (*set)(ScanOptions&)) {
 class OptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(OptionsTest, SetsTheSwitchesOfTheWords) {
-  platform::TestPlatform platform("/nonexistent");
-  RunContext run(platform);
-  InitRun(run);
   std::vector<std::string> arguments{"C:\\ZORVCL.EXE"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-  ParseOptions(run, arguments);
-  const ScanOptions& got = run.options;
+  const ScanOptions got = ParseOptions(arguments);
   const ScanOptions& want = GetParam().expected;
   EXPECT_EQ(got.report, want.report);
   EXPECT_EQ(got.virusList, want.virusList);

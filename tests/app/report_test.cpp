@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/run_services.h"
+#include "app/report.h"
+
 #include "app_fixture.h"
 
 namespace zorv::app::testing {

@@ -1,7 +1,8 @@
 // Whole runs in-process: the opening lines, the base line, the check of the
 // program's own file, the targets, the report's line order and the exit
 // codes.
-#include "app/run_services.h"
+#include "app/run_scanner.h"
+
 #include "app_fixture.h"
 
 namespace zorv::app::testing {

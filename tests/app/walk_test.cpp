@@ -1,10 +1,11 @@
 // The walk: files before subdirectories, masks and single files without
 // recursion, dot-directories skipped, the executables-only file set, and the
 // lines for what cannot be listed or named.
-#include <cerrno>
-
-#include "app/run_services.h"
 #include "app/walk.h"
+
+#include <cerrno>
+#include <filesystem>
+
 #include "app_fixture.h"
 
 namespace zorv::app::testing {
@@ -127,6 +128,47 @@ TEST_F(WalkTest, OverlongNamesArePassedOverAndNeverCut) {
        {walkedDeep + longName, walkedDeep + longName + "D", walkedDeep + fullDirectory + "/inner.com"}) {
     EXPECT_NE(Report().find(" " + Walked(skipped) + tooLong), std::string::npos) << skipped;
   }
+}
+
+// Deletion follows the links of the target as the user named it, for a
+// directory and for a mask alike.
+TEST_F(WalkTest, DeletionFollowsTheLinksOfTheTargetItself) {
+  dir.Write("real/a.com", "a");
+  dir.Write("real/sub/b.com", "b");
+  dir.Write("real/c.com", "c");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "alias");
+  run.options.deleteInfected = true;
+  scanner.Give("a.com", ": infected X");
+  scanner.Give("b.com", ": infected X");
+  Walk(dir / "alias");
+  EXPECT_FALSE(dir.Exists("real/a.com"));
+  EXPECT_FALSE(dir.Exists("real/sub/b.com"));
+
+  scanner.Give("c.com", ": infected X");
+  Walk(dir / "alias/*.com");
+  EXPECT_FALSE(dir.Exists("real/c.com"));
+  EXPECT_EQ(platform.text().find("delete I/O error"), std::string::npos);
+}
+
+// A directory below the target that turns into a link while one of its
+// files is scanned leads deletion nowhere: below the target no link is
+// followed, however deep the walk has gone.
+TEST_F(WalkTest, DeletionFollowsNoLinkBelowTheTarget) {
+  zorv::testing::TempFolder outside;
+  dir.Write("tree/sub/bad.com", "bad");
+  run.options.deleteInfected = true;
+  scanner.Give("bad.com", ": infected X");
+  bool swapped = false;
+  scanner.duringScan = [&] {
+    if (swapped) return;
+    std::filesystem::rename(dir / "tree/sub", outside / "moved");
+    std::filesystem::create_directory_symlink(outside / "moved", dir / "tree/sub");
+    swapped = true;
+  };
+  Walk(dir / "tree");
+  EXPECT_EQ(outside.Read("moved/bad.com"), "bad");
+  const std::string failed = Walked("TREE/sub/bad.com") + " : delete I/O error \n";
+  EXPECT_NE(platform.text().find(failed), std::string::npos);
 }
 
 TEST_F(WalkTest, AllDrivesWalksTheDrivesFromCOnwardsAfterTheirTypeLines) {

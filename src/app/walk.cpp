@@ -1,12 +1,12 @@
-#include <string>
-
-#include "app/drive_types.h"
-#include "app/handle_file.h"
-#include "app/name_line.h"
-#include "app/run_services.h"
 #include "app/walk.h"
-#include "common/name_parts.h"
+
+#include <array>
+
+#include "app/file_outcome.h"
+#include "app/report.h"
 #include "common/ascii_case.h"
+#include "common/name_parts.h"
+#include "engine/scan_engine.h"
 
 namespace zorv::app {
 namespace {
@@ -14,6 +14,22 @@ namespace {
 constexpr std::size_t kLongestName = 255;
 constexpr std::string_view kEveryEntry = "*.*";
 constexpr std::string_view kNameTooLong = " : I/O name too long ";
+
+// The display names of the drive categories, indexed by
+// platform::DriveCategory.
+constexpr std::array<std::string_view, platform::kDriveCategoryCount> kDriveTypeNames = {
+    "Floppy", "FAT",     "HPFS",    "Invalid", "Novell",    "CD ROM",
+    "Network", "NTFS",   "Unknown", "TVFS",    "Linux Ext2",
+};
+
+// The category of drive `letter` (either case); kUnknown for a category that
+// has no name.
+platform::DriveCategory DriveTypeOf(RunContext& run, char letter) {
+  const platform::DriveCategory category = run.platform.DriveCategoryOf(common::UpperAsciiChar(letter));
+  const int index = static_cast<int>(category);
+  const bool named = index >= 0 && index < platform::kDriveCategoryCount;
+  return named ? category : platform::DriveCategory::kUnknown;
+}
 
 bool IsDirectoryOrLabel(const platform::DirEntry& entry) {
   return (entry.attributes & (platform::kAttrDirectory | platform::kAttrVolumeLabel)) != 0;
@@ -48,10 +64,12 @@ bool FitsNameLimit(RunContext& run, const std::string& fullName) {
   return false;
 }
 
-void HandleEntry(RunContext& run, std::string_view directory, const platform::DirEntry& entry) {
+// `trustedPrefix` is the length of the directory part the target named.
+void HandleEntry(RunContext& run, std::string_view directory, const platform::DirEntry& entry,
+                 std::size_t trustedPrefix) {
   const std::string fullName = std::string(directory) + entry.name;
   if (!PassesFileSet(run, fullName) || !FitsNameLimit(run, fullName)) return;
-  HandleFile(run, fullName);
+  HandleFile(run, fullName, trustedPrefix);
   ++run.stats.filesScanned;
   run.stats.bytesScanned += static_cast<std::int64_t>(entry.size);
 }
@@ -80,8 +98,9 @@ bool DirectoryExists(RunContext& run, std::string_view directory) {
 }
 
 // Walks a directory whose name ends with its separator: its files, then its
-// subdirectories. Each is listed anew for the second pass.
-void WalkDirectory(RunContext& run, const std::string& directory) {
+// subdirectories. Each is listed anew for the second pass. The trusted
+// prefix stays that of the target all the way down.
+void WalkDirectory(RunContext& run, const std::string& directory, std::size_t trustedPrefix) {
   const std::string pattern = directory + std::string(kEveryEntry);
   platform::Status status;
   auto files = run.platform.FindFirst(pattern, &status);
@@ -95,7 +114,7 @@ void WalkDirectory(RunContext& run, const std::string& directory) {
   }
   platform::DirEntry entry;
   while (files->Next(&entry)) {
-    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry);
+    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry, trustedPrefix);
   }
   files.reset();
 
@@ -104,7 +123,7 @@ void WalkDirectory(RunContext& run, const std::string& directory) {
     if ((entry.attributes & platform::kAttrDirectory) == 0 || entry.name.starts_with('.')) continue;
     const std::string subdirectory = directory + entry.name;
     if (FitsNameLimit(run, subdirectory)) {
-      WalkDirectory(run, subdirectory + run.platform.DirectorySeparator());
+      WalkDirectory(run, subdirectory + run.platform.DirectorySeparator(), trustedPrefix);
     }
   }
 }
@@ -122,16 +141,35 @@ void WalkPath(RunContext& run, std::string_view path) {
   if (!foundFile) {
     std::string directory(path);
     if (!EndsWithDirectorySeparator(run, directory)) directory += run.platform.DirectorySeparator();
-    run.walkRootLength = directory.size();
-    WalkDirectory(run, directory);
+    WalkDirectory(run, directory, directory.size());
     return;
   }
   // A file or a mask: the matching files of the directory part it names.
   const std::string_view directory = common::SplitName(path, run.platform.Separators()).directory;
-  run.walkRootLength = directory.size();
   do {
-    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry);
+    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry, directory.size());
   } while (search->Next(&entry));
+}
+
+bool PassesFileSet(RunContext& run, std::string_view fullName) {
+  if (run.options.allFiles) return true;
+  const auto extension = common::SplitName(fullName, run.platform.Separators()).extension;
+  return engine::IsExecutableExtension(common::UpperAscii(extension));
+}
+
+void ScanAllDrives(RunContext& run, std::uint32_t drives) {
+  platform::Platform& console = run.platform;
+  for (char letter = 'C'; letter <= 'Z'; ++letter) {
+    if (!platform::InDriveSet(drives, letter)) continue;
+    console.EndLine();
+    console.Write(DriveTypeLine(run, letter));
+    console.EndLine();
+    WalkPath(run, std::string(1, letter) + ":");
+  }
+}
+
+std::string DriveTypeLine(RunContext& run, char letter) {
+  return "Drive Type : " + std::string(kDriveTypeNames[static_cast<int>(DriveTypeOf(run, letter))]);
 }
 
 }  // namespace zorv::app

@@ -1,0 +1,151 @@
+#include "app/file_outcome.h"
+
+#include "app/report.h"
+#include "app/run_end.h"
+#include "common/name_parts.h"
+
+namespace zorv::app {
+namespace {
+
+// Nothing to show: nothing found, an empty file ("0 size") or a file that
+// was not examined (" : no scan").
+constexpr bool IsQuietVerdict(std::string_view verdict) {
+  return verdict.empty() || verdict.front() == '0' || verdict.find(": no scan") != std::string_view::npos;
+}
+
+constexpr bool IsInfectedVerdict(std::string_view verdict) {
+  return verdict.find("infected") != std::string_view::npos;
+}
+
+constexpr bool IsSuspiciousVerdict(std::string_view verdict) {
+  return verdict.find("suspi") != std::string_view::npos;
+}
+
+// A file that could not be examined; no detection text begins like these.
+constexpr bool IsIoErrorVerdict(std::string_view verdict) {
+  return verdict.starts_with(": I/O ") || verdict == " - I/O error";
+}
+
+constexpr std::size_t kShownWholeBelow = 55;
+constexpr std::size_t kLongestNameAndExtension = 55;
+constexpr std::size_t kNameCut = 40;
+constexpr std::string_view kCutMark = "[...]";
+constexpr std::string_view kElision = "...";
+
+std::string ElidedDirectory(std::string_view fullName, const platform::Platform& platform) {
+  const char separator = platform.DirectorySeparator();
+  if (separator == '\\') {
+    // Names with drive letters keep the drive: "C:\...\".
+    return std::string(1, fullName.front()) + ":\\...\\";
+  }
+  const bool absolute = platform.Separators().find(fullName.front()) != std::string_view::npos ||
+                        (fullName.size() > 1 && fullName[1] == ':');
+  std::string elided = absolute ? std::string(1, separator) : std::string();
+  elided += kElision;
+  elided += separator;
+  return elided;
+}
+
+// Deletes a file that earned a verdict and says how that went, on the
+// console and in the report (whose failure text has two trailing blanks).
+void DeleteWithVerdict(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
+                       std::string_view deletedText) {
+  platform::Platform& console = run.platform;
+  const bool deleted = DeleteFileForced(run, fullName, trustedPrefix) == 0;
+  const std::string name(fullName);
+  console.Write(name + std::string(deleted ? deletedText : " : delete I/O error "));
+  console.EndLine();
+  WriteReportLine(run, NameLine(fullName, deleted ? deletedText : " : delete I/O error  "));
+}
+
+// The question after Esc whether the scan is to be cancelled.
+void AskCancel(RunContext& run) {
+  platform::Platform& console = run.platform;
+  console.ClearToEndOfLine();
+  console.Write("Cancel scan process? (Yes/No): ");
+  run.lastKey = console.ReadKey();
+  console.Write(std::string(" ") + static_cast<char>(run.lastKey));
+  if (run.lastKey == 'Y' || run.lastKey == 'y') {
+    WriteReportStamp(run, "Zorv! aborted at: ");
+    FinishRun(run, kExitCancelled);
+  }
+  console.Write("\r");
+  run.lastKey = 0;
+  if (console.KeyWaiting()) run.lastKey = console.ReadKey();
+  console.ClearToEndOfLine();
+}
+
+// A clean file: its OK line, or a carriage return so that the next name
+// overwrites it; then a look at the keyboard.
+void FinishCleanFile(RunContext& run, std::string_view fullName) {
+  platform::Platform& console = run.platform;
+  if (run.options.okMessages) {
+    console.Write(" : Ok!");
+    console.EndLine();
+    WriteReportLine(run, NameLine(fullName, " : Ok!"));
+  } else {
+    console.Write("\r");
+  }
+  if (console.KeyWaiting()) run.lastKey = console.ReadKey();
+  if (run.lastKey == platform::kKeyEsc) AskCancel(run);
+}
+
+}  // namespace
+
+std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix) {
+  platform::Platform& console = run.platform;
+  console.ClearToEndOfLine();
+  console.Write(DisplayName(fullName, console));
+  std::string verdict = run.scanner->ScanFile(run, fullName);
+  if (IsIoErrorVerdict(verdict)) ++run.stats.ioErrors;
+
+  console.SetTextColor(platform::kColorWhite);
+  if (!IsQuietVerdict(verdict)) {
+    const std::string shown = NameLine("", verdict);  // a blank and the verdict
+    console.Write(shown);
+    console.EndLine();
+    WriteReportLine(run, NameLine(fullName, shown));
+  }
+  console.SetTextColor(platform::kColorLightGrey);
+
+  const bool infected = IsInfectedVerdict(verdict);
+  const bool suspicious = IsSuspiciousVerdict(verdict);
+  if (infected) {
+    ++run.stats.infectedFiles;
+    if (run.options.deleteInfected) {
+      DeleteWithVerdict(run, fullName, trustedPrefix, " : infected file deleted ");
+    }
+  }
+  if (suspicious) {
+    ++run.stats.suspiciousFiles;
+    if (run.options.deleteSuspicious) {
+      DeleteWithVerdict(run, fullName, trustedPrefix, " : file deleted! ");
+    }
+  }
+  if (!infected && !suspicious) FinishCleanFile(run, fullName);
+  return verdict;
+}
+
+std::string DisplayName(std::string_view fullName, const platform::Platform& platform) {
+  if (fullName.size() < kShownWholeBelow) return std::string(fullName);
+  const common::NameParts parts = common::SplitName(fullName, platform.Separators());
+  std::string shown = ElidedDirectory(fullName, platform);
+  if (parts.name.size() + parts.extension.size() > kLongestNameAndExtension) {
+    shown += parts.name.substr(0, kNameCut);
+    shown += kCutMark;
+  } else {
+    shown += parts.name;
+  }
+  shown += parts.extension;
+  return shown;
+}
+
+int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix) {
+  // Clearing read-only, hidden and system lets the delete through; when the
+  // attributes cannot be set, the delete itself reports why.
+  static_cast<void>(
+      run.platform.SetAttributesInTree(name, platform::kAttrArchive, trustedPrefix));
+  return run.platform.RemoveFile(name, trustedPrefix).code;
+}
+
+}  // namespace zorv::app

@@ -1,0 +1,41 @@
+// The outcome of one file: its name on the progress line, the scan, the
+// verdict line and report line, the counts, deletion on request, the OK
+// line and, after a clean file, the cancel question.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/run_context.h"
+#include "platform/platform.h"
+
+namespace zorv::app {
+
+// Handles the file `fullName` and returns its verdict text. Counts
+// infections, suspicions and files that could not be examined; the walk
+// counts the file itself. A verdict is read only through tests of its text,
+// byte-wise and case-sensitive: "infected" and "suspi" mark a verdict (both
+// may), an empty text, a first "0" or ": no scan" a file with nothing to
+// show. Deletion on request trusts the first `trustedPrefix` bytes of the
+// name (see DeleteFileForced). After a clean file a waiting Esc brings up
+// the cancel question; "Y" or "y" ends the run with code 3 after the aborted
+// stamp, any other answer clears it, and a key already waiting then stays in
+// run.lastKey.
+std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix);
+
+// The file name as the progress line shows it. A name shorter than 55 bytes
+// is shown whole. A longer one shows its directory part elided ("C:\...\" on
+// a platform with drive letters in its names; "/.../" for an absolute and
+// ".../" for a relative name otherwise), then the name and the extension;
+// when those two exceed 55 bytes, the name is cut to 40 bytes followed by
+// "[...]".
+std::string DisplayName(std::string_view fullName, const platform::Platform& platform);
+
+// Clears the file's read-only, hidden and system attributes and deletes it.
+// Returns 0 on success, otherwise the system's error code. `trustedPrefix` is
+// the length of the part of the name that the user named (see
+// Platform::RemoveFile): links are followed only within it.
+int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix);
+
+}  // namespace zorv::app
