@@ -10,7 +10,7 @@
 
 #include "engine/classify_file.h"
 #include "file_images.h"
-#include "platform/test_platform.h"
+#include "platform/testing/test_platform.h"
 
 namespace zorv::engine {
 namespace {

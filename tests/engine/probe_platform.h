@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/test_platform.h"
+#include "platform/testing/test_platform.h"
 
 namespace zorv::engine::testing {
 

@@ -8,7 +8,7 @@
 
 #include "engine/com_heuristic.h"
 #include "file_images.h"
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "probe_platform.h"
 #include "record_builder.h"
 #include "test_support.h"

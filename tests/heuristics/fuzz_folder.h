@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/test_platform.h"
+#include "platform/testing/test_platform.h"
 
 namespace zorv::fuzzing {
 

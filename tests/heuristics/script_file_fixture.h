@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fault_platform.h"
-#include "platform/test_platform.h"
+#include "platform/testing/fault_platform.h"
+#include "platform/testing/test_platform.h"
 #include "test_support.h"
 
 namespace zorv::heuristics {

@@ -1,11 +1,11 @@
-#include "platform/test_platform.h"
+#include "platform/testing/test_platform.h"
 
 #include <cerrno>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "temp_tree.h"
 
 namespace zorv::platform {
