@@ -237,18 +237,22 @@ Status MemoryPlatform::SetAttributes(std::string_view name, std::uint32_t attrib
 }
 
 Status MemoryPlatform::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                                           std::size_t) {
+                                           std::size_t trustedPrefix) {
   MemoryLocation location;
-  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix); !s.ok()) {
+    return s;
+  }
   if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
   if (location.node->directory) return Status::Error(memory_error::kIsDirectory);
   tree_.StoreAttributes(location.node, attributes);
   return Status::Ok();
 }
 
-Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t) {
+Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   MemoryLocation location;
-  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix); !s.ok()) {
+    return s;
+  }
   if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
   if (location.node->directory) return Status::Error(memory_error::kIsDirectory);
   if ((location.node->attributes & kAttrReadOnly) != 0) {

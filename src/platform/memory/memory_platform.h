@@ -21,8 +21,10 @@
 // kBadDescriptor; a negative seek kInvalidArgument. Reads past the end are
 // short, a seek past it is allowed, a write there fills the gap with zeros.
 // A file removed while open stays readable through the open file. There are
-// no links, so the trusted prefixes of RemoveFile and SetAttributesInTree
-// change nothing. Sharing modes are accepted without effect.
+// no links to guard against; the trusted prefix of RemoveFile and
+// SetAttributesInTree only says, on a POSIX tree, which components are
+// found as the host finds names (the rest are the walk's own spellings).
+// Sharing modes are accepted without effect.
 #pragma once
 
 #include <cstdint>

@@ -114,7 +114,8 @@ MemoryNode* MemoryTree::Find(const MemoryNode* directory, std::string_view given
   return nullptr;
 }
 
-Status MemoryTree::Locate(std::string_view name, Lookup lookup, MemoryLocation* location) const {
+Status MemoryTree::Locate(std::string_view name, Lookup lookup, MemoryLocation* location,
+                          std::size_t trustedPrefix) const {
   Start start;
   if (Status s = StartOf(name, &start); !s.ok()) return s;
   const std::string typed =
@@ -140,8 +141,9 @@ Status MemoryTree::Locate(std::string_view name, Lookup lookup, MemoryLocation* 
       found.leaf = std::string(given);
       found.node = given == "." || directory->parent == nullptr ? directory : directory->parent;
     } else {
-      found.node = Find(directory, given, std::string_view(typed).substr(pos, length), lookup,
-                        &found.leaf);
+      const bool trusted = trustedPrefix == std::string_view::npos || pos + length <= trustedPrefix;
+      found.node = Find(directory, given, std::string_view(typed).substr(pos, length),
+                        trusted ? lookup : Lookup::kExact, &found.leaf);
     }
   });
   if (!status.ok()) return status;

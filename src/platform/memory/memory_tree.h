@@ -84,7 +84,12 @@ class MemoryTree {
   // Follows `name` to its last component. Fails with kNoEntry for a missing
   // drive or directory on the way, kNotDirectory for a file on the way. A
   // name without components (a drive or a root) leads to that directory.
-  Status Locate(std::string_view name, Lookup lookup, MemoryLocation* location) const;
+  // With a `trustedPrefix` (the part of a walk's name the user gave), a
+  // POSIX tree finds only the components wholly inside it as the host
+  // finds names; those below are the walk's entries, taken as spelled, as
+  // the POSIX backend takes them for deletion.
+  Status Locate(std::string_view name, Lookup lookup, MemoryLocation* location,
+                std::size_t trustedPrefix = std::string_view::npos) const;
   // Like Locate for a name that must be a directory.
   Status LocateDirectory(std::string_view name, Lookup lookup, MemoryNode** directory) const;
 
