@@ -121,8 +121,8 @@ Status MemoryTree::Locate(std::string_view name, Lookup lookup, MemoryLocation* 
   const std::string typed =
       profile_ == NamingProfile::kPosix && lookup == Lookup::kHost ? TypedSpelling(name, typed_)
                                                                    : std::string(name);
-  MemoryNode* directory = start.directory;
-  MemoryLocation found{directory->parent != nullptr ? directory->parent : directory, "", directory};
+  MemoryNode* const first = start.directory;
+  MemoryLocation found{first->parent != nullptr ? first->parent : first, "", first};
   Status status;
   ForEachComponent(name, start.rest, [&](std::size_t pos, std::size_t length) {
     if (!status.ok()) return;
@@ -134,7 +134,7 @@ Status MemoryTree::Locate(std::string_view name, Lookup lookup, MemoryLocation* 
       status = Status::Error(memory_error::kNotDirectory);
       return;
     }
-    directory = found.node;
+    MemoryNode* const directory = found.node;
     const std::string_view given = name.substr(pos, length);
     found.directory = directory;
     if (given == "." || given == "..") {
