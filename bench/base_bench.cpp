@@ -14,7 +14,7 @@
 #include "base/lzhuf_encoder.h"
 #include "base/memory_codec.h"
 #include "base/virus_record.h"
-#include "platform/test_platform.h"
+#include "platform/testing/test_platform.h"
 
 namespace {
 

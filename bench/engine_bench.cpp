@@ -15,7 +15,7 @@
 #include "../tests/engine/file_images.h"
 #include "../tests/engine/record_builder.h"
 #include "engine/scan_engine.h"
-#include "platform/test_platform.h"
+#include "platform/testing/test_platform.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/run_scanner.h"
 #include "app/walk.h"
-#include "platform/test_platform.h"
+#include "platform/testing/test_platform.h"
 
 namespace {
 

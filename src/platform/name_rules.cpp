@@ -63,4 +63,23 @@ bool EntryNameLess(std::string_view a, std::string_view b) {
   });
 }
 
+std::string TypedSpelling(std::string_view name, const std::vector<std::string>& typed) {
+  auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+  std::string spelled(name);
+  std::size_t best = 0;
+  for (const std::string& argument : typed) {
+    std::size_t k = 0;
+    while (k < argument.size() && k < name.size() && UpperAsciiChar(argument[k]) == name[k]) ++k;
+    const bool wholeComponent = k == argument.size() && (k == name.size() || isSeparator(name[k]));
+    if (!wholeComponent) {
+      while (k > 0 && !isSeparator(name[k - 1]) && name[k - 1] != ':') --k;
+    }
+    if (k > best) {
+      best = k;
+      spelled.replace(0, k, argument.substr(0, k));
+    }
+  }
+  return spelled;
+}
+
 }  // namespace zorv::platform

@@ -176,7 +176,7 @@ class Platform {
   virtual DriveCategory DriveCategoryOf(char letter) = 0;
 
   // ---- naming -------------------------------------------------------------
-  // The characters that end a directory part of a name ("\\:" on Win32,
+  // The characters that end a directory part of a name ("\\:/" on Win32,
   // "/\\:" on POSIX).
   virtual std::string_view Separators() const = 0;
   // The separator the walk appends to a directory ("\\" or "/").

@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "engine/extension_lists.h"
 #include "file_images.h"
-#include "probe_platform.h"
-#include "test_support.h"
+#include "platform/memory/memory_platform.h"
+#include "platform/testing/fault_platform.h"
 
 namespace zorv::engine {
 namespace {
@@ -23,15 +20,28 @@ using testing::Patterned;
 using testing::PeImage;
 using testing::PeLayout;
 using testing::SampleOf;
+using platform::NamingProfile;
+using platform::Operation;
+namespace memory_error = platform::memory_error;
 
 const Sample kZeros{};
 
+// Classification reads through a fault wrapper over the memory backend,
+// which counts the opens and reads and can make them fail.
 class ClassifyFileTest : public ::testing::Test {
  protected:
-  ClassifyFileTest() : platform_(dir_.path()), samples_(std::make_unique<SampleBuffers>()) {}
+  explicit ClassifyFileTest(NamingProfile profile = NamingProfile::kPosix)
+      : memory_(profile), samples_(std::make_unique<SampleBuffers>()) {}
 
+  // The name of `relative` on drive C:.
+  static std::string Name(std::string_view relative) { return "C:\\" + std::string(relative); }
+  // Makes the file `name` with `content` and returns its full name.
+  std::string Write(std::string_view name, std::string_view content) {
+    memory_.AddFile(Name(name), content);
+    return Name(name);
+  }
   Classification Classify(std::string_view name, std::string_view content, bool allFiles = true) {
-    return ClassifyFile(platform_, *samples_, dir_.Write(name, content), allFiles);
+    return ClassifyFile(platform_, *samples_, Write(name, content), allFiles);
   }
   FileKind KindOf(std::string_view name, std::string_view content, bool allFiles = true) {
     return Classify(name, content, allFiles).kind;
@@ -43,9 +53,16 @@ class ClassifyFileTest : public ::testing::Test {
     EXPECT_TRUE(samples_->tailSample == tail) << "tail sample";
   }
 
-  ::zorv::testing::TempFolder dir_;
-  testing::ProbePlatform platform_;
+  platform::MemoryPlatform memory_;
+  platform::FaultPlatform platform_{memory_};
   std::unique_ptr<SampleBuffers> samples_;
+};
+
+// The cases about names, under each naming profile.
+class ClassifyNamesTest : public ClassifyFileTest,
+                          public ::testing::WithParamInterface<NamingProfile> {
+ protected:
+  ClassifyNamesTest() : ClassifyFileTest(GetParam()) {}
 };
 
 TEST_F(ClassifyFileTest, EmptyFileIsUnreadData) {
@@ -217,7 +234,7 @@ TEST_F(ClassifyFileTest, PeSectionSearchReadsTheWholeTable) {
   EXPECT_TRUE(samples_->entrySample == EntrySampleOf(pe, 0x1804));
 }
 
-TEST_F(ClassifyFileTest, ExtensionOverridesTheKindButNotTheSamples) {
+TEST_P(ClassifyNamesTest, ExtensionOverridesTheKindButNotTheSamples) {
   const std::string dos = DosImage(5000, 0x20, 0xFFFF, 249);
   struct Case {
     std::string_view name;
@@ -239,6 +256,12 @@ TEST_F(ClassifyFileTest, ExtensionOverridesTheKindButNotTheSamples) {
   EXPECT_EQ(KindOf("notes.vbs", "msgbox 1"), FileKind::VbsScript);
   ExpectSamples(SampleOf("msgbox 1"), kZeros, SampleOf("msgbox 1"));
 }
+
+INSTANTIATE_TEST_SUITE_P(NamingProfiles, ClassifyNamesTest,
+                         ::testing::Values(NamingProfile::kPosix, NamingProfile::kWin32),
+                         [](const ::testing::TestParamInfo<NamingProfile>& info) {
+                           return info.param == NamingProfile::kPosix ? "Posix" : "Win32";
+                         });
 
 TEST(UpperExtensionTest, TakesTheLastDotAfterTheLastSeparator) {
   ExtensionBuffer buffer;
@@ -297,11 +320,11 @@ TEST_F(ClassifyFileTest, NoScanExtensionsOnlyWhenExecutablesOnly) {
   const std::string zip = Patterned(500);
   EXPECT_EQ(KindOf("archive.zip", zip, true), FileKind::Plain);
 
-  platform_.reads = 0;
+  platform_.ResetCalls();
   const Classification skipped = Classify("archive.ZIP", zip, false);
   EXPECT_EQ(skipped.kind, FileKind::Data);
   EXPECT_EQ(skipped.state, ReadState::kNoScan);
-  EXPECT_EQ(platform_.reads, 0);
+  EXPECT_EQ(platform_.Calls(Operation::kRead), 0);
   ExpectSamples(kZeros, kZeros, kZeros);
 
   EXPECT_EQ(Classify("notes.txt", zip, false).state, ReadState::kRead);
@@ -309,19 +332,17 @@ TEST_F(ClassifyFileTest, NoScanExtensionsOnlyWhenExecutablesOnly) {
 
 TEST_F(ClassifyFileTest, UnreadFilesCarryTheSystemError) {
   samples_->tailSample.fill(7);
-  const Classification missing =
-      ClassifyFile(platform_, *samples_, dir_ / "missing.exe", true);
+  const Classification missing = ClassifyFile(platform_, *samples_, Name("missing.exe"), true);
   EXPECT_EQ(missing.kind, FileKind::Data);
   EXPECT_EQ(missing.state, ReadState::kOpenFailed);
-  EXPECT_EQ(missing.errorCode, ENOENT);
+  EXPECT_EQ(missing.errorCode, memory_error::kNoEntry);
   ExpectSamples(kZeros, kZeros, kZeros);
 
-  platform_.readsBeforeFailure = 0;
-  platform_.error = EIO;
+  platform_.FailAfter(Operation::kRead, 0, memory_error::kIoError);
   const Classification unreadable = Classify("bad.exe", DosImage(5000, 0, 0, 4));
   EXPECT_EQ(unreadable.kind, FileKind::Data);
   EXPECT_EQ(unreadable.state, ReadState::kReadFailed);
-  EXPECT_EQ(unreadable.errorCode, EIO);
+  EXPECT_EQ(unreadable.errorCode, memory_error::kIoError);
   ExpectSamples(kZeros, kZeros, kZeros);
 }
 
@@ -333,27 +354,29 @@ TEST_F(ClassifyFileTest, LaterFailuresKeepTheFileClassified) {
   layout.entryPoint = 0x1000;
   layout.sections = {{0x100, 0x1000, 0x400}};
   const std::string pe = PeImage(layout);
-  platform_.readsBeforeFailure = 1;
+  platform_.FailAfter(Operation::kRead, 1, memory_error::kIoError);
   Classification c = Classify("pe.exe", pe);
   EXPECT_EQ(c.state, ReadState::kRead);
   EXPECT_EQ(c.kind, FileKind::DosExecutable);
   ExpectSamples(SampleOf(pe), SampleOf(pe), kZeros);
 
   // The section table cannot be read: still PE, entry sample = start.
-  platform_.readsBeforeFailure = 2;
+  platform_.ClearFaults();
+  platform_.FailAfter(Operation::kRead, 2, memory_error::kIoError);
   c = Classify("pe.exe", pe);
   EXPECT_EQ(c.kind, FileKind::PeExecutable);
   ExpectSamples(SampleOf(pe), SampleOf(pe), kZeros);
 
   // The seek to the tail fails: the tail stays empty.
-  platform_.readsBeforeFailure = -1;
-  platform_.seeksBeforeFailure = 3;
+  platform_.ClearFaults();
+  platform_.FailAfter(Operation::kSeek, 3, memory_error::kIoError);
   c = Classify("pe.exe", pe);
   EXPECT_EQ(c.kind, FileKind::PeExecutable);
   ExpectSamples(SampleOf(pe), EntrySampleOf(pe, 0x400), kZeros);
 
   const std::string plain = Patterned(30000);
-  platform_.seeksBeforeFailure = 0;
+  platform_.ClearFaults();
+  platform_.FailAfter(Operation::kSeek, 0, memory_error::kIoError);
   c = Classify("plain.txt", plain);
   EXPECT_EQ(c.kind, FileKind::Plain);
   ExpectSamples(SampleOf(plain), kZeros, kZeros);
@@ -364,24 +387,22 @@ TEST_F(ClassifyFileTest, OneOpenAndBoundedReads) {
   layout.size = 40000;
   layout.entryPoint = 0x1000;
   layout.sections = {{0x100, 0x1000, 0x400}};
-  platform_.opens = platform_.reads = 0;
+  platform_.ResetCalls();
   Classify("pe.exe", PeImage(layout));
-  EXPECT_EQ(platform_.opens, 1);
+  EXPECT_EQ(platform_.Calls(Operation::kOpen), 1);
   // start, PE header, section table, entry, tail
-  EXPECT_EQ(platform_.reads, 5);
+  EXPECT_EQ(platform_.Calls(Operation::kRead), 5);
 }
 
-// A sparse file beyond 2 GiB: the size is taken whole, the tail comes from
-// its real end.
+// A file beyond 2 GiB, zeros between its head and its tail: the size is
+// taken whole, the tail comes from its real end.
 TEST_F(ClassifyFileTest, FileOverTwoGigabytes) {
   const std::int64_t size = (std::int64_t{3} << 30) + 12345;
   const std::string tail = Patterned(10240, 7);
   auto writeSparse = [&](std::string_view name, std::string_view head) {
-    const std::string path = dir_.Write(name, head);
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(size - 10240);
-    file.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    const std::string path = Write(name, head);
+    memory_.SetFileSize(path, static_cast<std::uint64_t>(size));
+    memory_.WriteAt(path, static_cast<std::uint64_t>(size - 10240), tail);
     return path;
   };
   const std::string plainPath = writeSparse("big.dat", Patterned(100));

@@ -1,6 +1,7 @@
 // Real Windows executables built by a cross compiler (see fixtures/README.md):
 // their entry offset, taken from the headers by this test's own reading,
-// must be where classification fills the entry sample from.
+// must be where classification fills the entry sample from. The test reads
+// each fixture itself and classifies it from the memory backend.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,7 +11,7 @@
 
 #include "engine/classify_file.h"
 #include "file_images.h"
-#include "platform/test_platform.h"
+#include "platform/memory/memory_platform.h"
 
 namespace zorv::engine {
 namespace {
@@ -70,9 +71,11 @@ TEST_P(PeFixtureTest, EntrySampleStartsAtTheEntryPoint) {
   EXPECT_EQ(headers.optionalMagic, is64 ? 0x20B : 0x10B);
   ASSERT_GT(headers.entryOffset, 0u);
 
-  platform::TestPlatform platform(ZORV_ENGINE_FIXTURES);
+  platform::MemoryPlatform platform;
+  const std::string name = std::string("C:\\") + GetParam();
+  platform.AddFile(name, file);
   auto samples = std::make_unique<SampleBuffers>();
-  const Classification c = ClassifyFile(platform, *samples, path, true);
+  const Classification c = ClassifyFile(platform, *samples, name, true);
   EXPECT_EQ(c.kind, FileKind::PeExecutable);
   EXPECT_TRUE(samples->startSample == testing::SampleOf(file));
   EXPECT_TRUE(samples->entrySample == testing::EntrySampleOf(file, headers.entryOffset));

@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "engine/com_heuristic.h"
 #include "file_images.h"
-#include "platform/fault_platform.h"
-#include "probe_platform.h"
+#include "platform/memory/memory_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "record_builder.h"
-#include "test_support.h"
 
 namespace zorv::engine {
 namespace {
@@ -20,6 +17,8 @@ using testing::Patterned;
 using testing::RecordFields;
 using testing::RecordMatching;
 using testing::SampleOf;
+using platform::Operation;
+namespace memory_error = platform::memory_error;
 
 constexpr std::uint8_t kPlain = 0;
 constexpr std::uint8_t kVbs = 7;
@@ -27,10 +26,17 @@ constexpr std::uint8_t kData = 12;
 
 class ScanFileTest : public ::testing::Test {
  protected:
-  ScanFileTest() : platform_(dir_.path()), engine_(platform_) {}
+  ScanFileTest() : engine_(platform_) {}
 
+  // The name of `relative` on drive C:.
+  static std::string Name(std::string_view relative) { return "C:\\" + std::string(relative); }
+  // Makes the file `name` with `content` and returns its full name.
+  std::string Write(std::string_view name, std::string_view content) {
+    memory_.AddFile(Name(name), content);
+    return Name(name);
+  }
   std::string Scan(std::string_view name, std::string_view content, ScanSettings settings = {}) {
-    return ScanFile(engine_, base_, recordCount_, dir_.Write(name, content), settings);
+    return ScanFile(engine_, base_, recordCount_, Write(name, content), settings);
   }
   void Add(const RecordFields& record) {
     testing::AppendRecord(base_, record);
@@ -46,8 +52,10 @@ class ScanFileTest : public ::testing::Test {
     return r;
   }
 
-  ::zorv::testing::TempFolder dir_;
-  testing::ProbePlatform platform_;
+  // The engine reads through a fault wrapper over the memory backend, which
+  // counts the opens and can make them fail.
+  platform::MemoryPlatform memory_;
+  platform::FaultPlatform platform_{memory_};
   ScanEngine engine_;
   base::VirusBase base_;
   std::int32_t recordCount_ = 0;
@@ -115,9 +123,9 @@ TEST_F(ScanFileTest, HeuristicsRunOnlyWithoutARecordMatch) {
   EXPECT_EQ(Scan("love.txt", worm), "");  // no script kind, no script heuristic
 
   Add(RecordFor(worm, kVbs, "VBS.Known"));
-  platform_.opens = 0;
+  platform_.ResetCalls();
   EXPECT_EQ(Scan("love.vbs", worm), ": infected VBS.Known");
-  EXPECT_EQ(platform_.opens, 1);  // the heuristic did not open the file again
+  EXPECT_EQ(platform_.Calls(Operation::kOpen), 1);  // the heuristic did not open the file again
 }
 
 TEST_F(ScanFileTest, EachScriptKindGetsItsHeuristic) {
@@ -131,8 +139,8 @@ TEST_F(ScanFileTest, EachScriptKindGetsItsHeuristic) {
 }
 
 TEST_F(ScanFileTest, HeuristicThatCannotReadItsFileIsNoSuspicion) {
-  platform_.opensBeforeFailure = 1;  // classification opens, the heuristic cannot
-  platform_.error = EACCES;
+  // Classification opens, the heuristic cannot.
+  platform_.FailAfter(Operation::kOpen, 1, memory_error::kAccessDenied);
   EXPECT_EQ(Scan("love.vbs", ".Attachments.Add("), " - I/O error");
 }
 
@@ -146,15 +154,15 @@ TEST_F(ScanFileTest, TextsForUnreadFiles) {
 
   // The path is never part of the text: a name with "infected" in it must
   // not turn an unreadable file into a verdict.
-  const std::string missing = dir_ / "infected suspicious.exe";
+  const std::string missing = Name("infected suspicious.exe");
   EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, {}), ": I/O open error (2) ");
   EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, executablesOnly),
             ": I/O open error (2) ");
 
   platform::FaultPlatform faults(platform_);
   ScanEngine faultyEngine(faults);
-  const std::string unreadable = dir_.Write("unreadable.exe", "MZ");
-  faults.Fail(platform::Operation::kRead, "unreadable", EIO);
+  const std::string unreadable = Write("unreadable.exe", "MZ");
+  faults.Fail(Operation::kRead, "unreadable", memory_error::kIoError);
   EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, {}), ": I/O read error (5) ");
   EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, executablesOnly),
             ": I/O read error (5) ");

@@ -1,5 +1,5 @@
-// A temporary folder with a test platform over it, for tests that run the
-// script heuristics on real files.
+// The memory backend with a fault wrapper over it, for tests that run the
+// script heuristics on files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,24 +7,24 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fault_platform.h"
-#include "platform/test_platform.h"
-#include "test_support.h"
+#include "platform/memory/memory_platform.h"
+#include "platform/testing/fault_platform.h"
 
 namespace zorv::heuristics {
 
+namespace memory_error = platform::memory_error;
+
 class ScriptFileTest : public ::testing::Test {
  protected:
-  ScriptFileTest() : platform_(dir_.path()), faults_(platform_) {}
-
-  // Writes `content` to a fresh file and returns its full path.
+  // Makes a fresh file with `content` and returns its full name.
   std::string WriteScript(std::string_view content, std::string_view extension = ".txt") {
-    return dir_.Write("script" + std::to_string(++written_) + std::string(extension), content);
+    const std::string name = "C:\\script" + std::to_string(++written_) + std::string(extension);
+    platform_.AddFile(name, content);
+    return name;
   }
 
-  testing::TempFolder dir_;
-  platform::TestPlatform platform_;
-  platform::FaultPlatform faults_;
+  platform::MemoryPlatform platform_;
+  platform::FaultPlatform faults_{platform_};
 
  private:
   int written_ = 0;

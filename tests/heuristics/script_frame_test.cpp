@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "script_file_fixture.h"
 
 namespace zorv::heuristics {
@@ -115,24 +113,24 @@ TEST_F(ScriptFrameTest, RuleWithoutMarkersNeverMatches) {
 TEST_F(ScriptFrameTest, FailuresOfTheFile) {
   static constexpr ScriptRule kRules[] = {{{"x"}, false, kBoth, "Found"}};
   const UpperCasedRules rules(kRules);
-  const std::string missing = dir_ / "missing.bat";
+  const std::string missing = "C:\\missing.bat";
   EXPECT_EQ(ScanScriptFile(platform_, missing, kBlock, rules, HeuristicLevel::kDefault),
             " - I/O error");
 
   const std::string locked = WriteScript("x");
-  faults_.Fail(platform::Operation::kOpen, "script1", EACCES);
+  faults_.Fail(platform::Operation::kOpen, "script1", memory_error::kAccessDenied);
   EXPECT_EQ(ScanScriptFile(faults_, locked, kBlock, rules, HeuristicLevel::kDefault),
             " - I/O error");
 
   // A read that fails after the open leaves the file unexamined.
   const std::string unreadable = WriteScript("x");
-  faults_.Fail(platform::Operation::kRead, "script2", EIO);
+  faults_.Fail(platform::Operation::kRead, "script2", memory_error::kIoError);
   EXPECT_EQ(ScanScriptFile(faults_, unreadable, kBlock, rules, HeuristicLevel::kDefault),
             " - I/O error");
 
   // A failing close takes nothing back of what was read.
   const std::string unclosable = WriteScript("x");
-  faults_.Fail(platform::Operation::kClose, "script3", EIO);
+  faults_.Fail(platform::Operation::kClose, "script3", memory_error::kIoError);
   EXPECT_EQ(ScanScriptFile(faults_, unclosable, kBlock, rules, HeuristicLevel::kDefault),
             "Found");
 }

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "heuristics/script_rules.h"
 #include "script_file_fixture.h"
 
@@ -36,10 +34,10 @@ class ScriptHeuristicsTest : public ScriptFileTest {
 
   // Every heuristic answers an unreadable file with the I/O text.
   void ExpectIoErrors(Heuristic heuristic) {
-    const std::string missing = dir_ / "missing";
+    const std::string missing = "C:\\missing";
     EXPECT_EQ(heuristic(platform_, missing, HeuristicLevel::kDefault), kIoError);
     const std::string locked = WriteScript("dcc send c:\\ deltree  .Attachments.Add(", ".locked");
-    faults_.Fail(platform::Operation::kOpen, ".locked", EACCES);
+    faults_.Fail(platform::Operation::kOpen, ".locked", memory_error::kAccessDenied);
     EXPECT_EQ(heuristic(faults_, locked, HeuristicLevel::kMost), kIoError);
     faults_.ClearFaults();
   }

@@ -1,7 +1,8 @@
 // The file half of a platform over the host's real files: directory search,
 // files, attributes and deletion through PosixFileSystem, with the POSIX
-// separators. The POSIX backend and the test backend both derive from it, so
-// they share one file code and differ only in the scripted rest.
+// separators, on top of `Base`, which supplies the rest. The POSIX backend
+// (over Platform) and the test backend over real files (over
+// ScriptedPlatform) share one file code this way and differ only in the rest.
 #pragma once
 
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace zorv::platform {
 
-class HostFilesPlatform : public Platform {
+template <typename Base>
+class HostFilesPlatform : public Base {
  public:
   std::string_view Separators() const override { return "/\\:"; }
   char DirectorySeparator() const override { return '/'; }

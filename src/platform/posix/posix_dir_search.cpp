@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/listed_search.h"
 #include "platform/name_rules.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_fs_types.h"
@@ -31,12 +33,6 @@ DirEntry MakeEntry(std::string_view name, const struct stat& st) {
   return entry;
 }
 
-std::unique_ptr<DirSearch> Deliver(std::vector<DirEntry> entries, Status* status) {
-  SetStatus(status, Status::Ok());
-  if (entries.empty()) return nullptr;
-  return std::make_unique<ListedSearch>(std::move(entries));
-}
-
 }  // namespace
 
 std::uint32_t AttributesOf(std::string_view name, unsigned mode) {
@@ -44,12 +40,6 @@ std::uint32_t AttributesOf(std::string_view name, unsigned mode) {
   if (name.starts_with('.')) attributes |= kAttrHidden;
   if ((mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
   return attributes;
-}
-
-bool ListedSearch::Next(DirEntry* entry) {
-  if (next_ >= entries_.size()) return false;
-  *entry = std::move(entries_[next_++]);
-  return true;
 }
 
 std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
@@ -60,7 +50,7 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
     return nullptr;
   }
   const int fd = ::dirfd(dir.get());
-  if (OnPseudoFileSystem(fd)) return Deliver({}, status);
+  if (OnPseudoFileSystem(fd)) return SearchOver({}, status);
 
   std::vector<DirEntry> entries;
   for (;;) {
@@ -82,7 +72,7 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
   }
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
-  return Deliver(std::move(entries), status);
+  return SearchOver(std::move(entries), status);
 }
 
 std::unique_ptr<DirSearch> FindNamed(const std::string& hostPath, std::string_view entryName,
@@ -93,10 +83,10 @@ std::unique_ptr<DirSearch> FindNamed(const std::string& hostPath, std::string_vi
     SetStatus(status, s);
     return nullptr;
   }
-  if (!Deliverable(st.st_mode) || OnPseudoFileSystem(fd.get())) return Deliver({}, status);
+  if (!Deliverable(st.st_mode) || OnPseudoFileSystem(fd.get())) return SearchOver({}, status);
   std::vector<DirEntry> entries;
   entries.push_back(MakeEntry(entryName, st));
-  return Deliver(std::move(entries), status);
+  return SearchOver(std::move(entries), status);
 }
 
 }  // namespace zorv::platform

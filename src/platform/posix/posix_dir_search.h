@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,17 +19,6 @@ namespace zorv::platform {
 // The attributes the scanner sees for a host entry: directory, hidden for a
 // leading ".", read-only when the owner may not write, archive for files.
 std::uint32_t AttributesOf(std::string_view name, unsigned mode);
-
-// Delivers prepared entries in order.
-class ListedSearch : public DirSearch {
- public:
-  explicit ListedSearch(std::vector<DirEntry> entries) : entries_(std::move(entries)) {}
-  bool Next(DirEntry* entry) override;
-
- private:
-  std::vector<DirEntry> entries_;
-  std::size_t next_ = 0;
-};
 
 // The entries of `hostDir` that match `pattern`, sorted by EntryNameLess.
 std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,

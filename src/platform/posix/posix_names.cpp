@@ -90,32 +90,11 @@ Status PosixNames::SplitBase(std::string_view name, std::string* base, std::size
   return Status::Ok();
 }
 
-// The name with the prefix it shares with a typed argument spelled as typed.
-// The shared prefix ends at a component boundary; since upper-casing changes
-// only letters, the result differs from `name` in case alone.
-std::string PosixNames::TypedSpelling(std::string_view name) const {
-  std::string spelled(name);
-  std::size_t best = 0;
-  for (const std::string& typed : typed_) {
-    std::size_t k = 0;
-    while (k < typed.size() && k < name.size() && UpperAsciiChar(typed[k]) == name[k]) ++k;
-    const bool wholeComponent = k == typed.size() && (k == name.size() || IsSeparator(name[k]));
-    if (!wholeComponent) {
-      while (k > 0 && !IsSeparator(name[k - 1]) && name[k - 1] != ':') --k;
-    }
-    if (k > best) {
-      best = k;
-      spelled.replace(0, k, typed.substr(0, k));
-    }
-  }
-  return spelled;
-}
-
 Status PosixNames::Resolve(std::string_view name, Last lastMode, std::string* hostPath) {
   std::string base;
   std::size_t pos = 0;
   if (Status s = SplitBase(name, &base, &pos); !s.ok()) return s;
-  const std::string typed = TypedSpelling(name);
+  const std::string typed = TypedSpelling(name, typed_);
 
   std::string host = base;
   std::string key = base + '|';

@@ -71,7 +71,6 @@ class PosixNames {
  private:
   enum class Last { kResolve, kFirstTry, kCache };
   Status Resolve(std::string_view name, Last last, std::string* hostPath);
-  std::string TypedSpelling(std::string_view name) const;
 
   std::string driveCRoot_;
   std::vector<std::string> typed_;

@@ -22,7 +22,7 @@
 
 namespace zorv::platform {
 
-class PosixPlatform : public HostFilesPlatform {
+class PosixPlatform : public HostFilesPlatform<Platform> {
  public:
   PosixPlatform(int argc, char** argv, std::string driveCRoot = "/");
   ~PosixPlatform() override;

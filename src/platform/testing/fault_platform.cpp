@@ -1,4 +1,4 @@
-#include "platform/fault_platform.h"
+#include "platform/testing/fault_platform.h"
 
 #include <cstdlib>
 
@@ -6,40 +6,43 @@ namespace zorv::platform {
 
 namespace {
 
-void Report(Status* status, int errnoValue) {
-  if (status != nullptr) *status = Status::Error(errnoValue);
+void Report(Status* status, int errorNumber) {
+  if (status != nullptr) *status = Status::Error(errorNumber);
 }
 
-// A file of the inner platform whose reads, writes and close may fail.
+// A file of the inner platform whose reads, writes, seeks and close may fail.
 class FaultFile : public File {
  public:
-  FaultFile(const FaultPlatform& faults, std::unique_ptr<File> inner, std::string name)
+  FaultFile(FaultPlatform& faults, std::unique_ptr<File> inner, std::string name)
       : faults_(faults), inner_(std::move(inner)), name_(std::move(name)) {}
 
   Status Read(void* buffer, std::size_t length, std::size_t* got) override {
-    if (int e = faults_.FaultFor(Operation::kRead, name_); e != 0) {
+    if (int e = faults_.CallFails(Operation::kRead, name_); e != 0) {
       *got = 0;
       return Status::Error(e);
     }
     return inner_->Read(buffer, length, got);
   }
   Status Write(const void* buffer, std::size_t length, std::size_t* written) override {
-    if (int e = faults_.FaultFor(Operation::kWrite, name_); e != 0) {
+    if (int e = faults_.CallFails(Operation::kWrite, name_); e != 0) {
       if (written != nullptr) *written = 0;
       return Status::Error(e);
     }
     return inner_->Write(buffer, length, written);
   }
-  Status Seek(std::int64_t offset) override { return inner_->Seek(offset); }
+  Status Seek(std::int64_t offset) override {
+    if (int e = faults_.CallFails(Operation::kSeek, name_); e != 0) return Status::Error(e);
+    return inner_->Seek(offset);
+  }
   Status Size(std::int64_t* size) override { return inner_->Size(size); }
   Status Close() override {
     const Status closed = inner_->Close();
-    if (int e = faults_.FaultFor(Operation::kClose, name_); e != 0) return Status::Error(e);
+    if (int e = faults_.CallFails(Operation::kClose, name_); e != 0) return Status::Error(e);
     return closed;
   }
 
  private:
-  const FaultPlatform& faults_;
+  FaultPlatform& faults_;
   std::unique_ptr<File> inner_;
   std::string name_;
 };
@@ -52,17 +55,23 @@ void FaultPlatform::Exit(int code) {
   std::abort();
 }
 
-void FaultPlatform::Fail(Operation op, std::string_view nameContains, int errnoValue) {
-  rules_.push_back(Rule{op, std::string(nameContains), errnoValue});
+void FaultPlatform::FailAfter(Operation op, int callsBefore, int errorNumber,
+                              std::string_view nameContains) {
+  rules_.push_back(Rule{op, std::string(nameContains), errorNumber, callsBefore});
 }
 
-int FaultPlatform::FaultFor(Operation op, std::string_view name) const {
-  for (const Rule& rule : rules_) {
-    if (rule.op == op && name.find(rule.nameContains) != std::string_view::npos) {
-      return rule.errnoValue;
+int FaultPlatform::CallFails(Operation op, std::string_view name) {
+  ++calls_[static_cast<std::size_t>(op)];
+  int error = 0;
+  for (Rule& rule : rules_) {
+    if (rule.op != op || name.find(rule.nameContains) == std::string_view::npos) continue;
+    if (rule.callsLeft > 0) {
+      --rule.callsLeft;
+    } else if (error == 0) {
+      error = rule.errorNumber;
     }
   }
-  return 0;
+  return error;
 }
 
 std::unique_ptr<File> FaultPlatform::Wrap(std::unique_ptr<File> file, std::string_view name) {
@@ -71,7 +80,7 @@ std::unique_ptr<File> FaultPlatform::Wrap(std::unique_ptr<File> file, std::strin
 }
 
 std::unique_ptr<DirSearch> FaultPlatform::FindFirst(std::string_view pattern, Status* status) {
-  if (int e = FaultFor(Operation::kList, pattern); e != 0) {
+  if (int e = CallFails(Operation::kList, pattern); e != 0) {
     Report(status, e);
     return nullptr;
   }
@@ -80,7 +89,7 @@ std::unique_ptr<DirSearch> FaultPlatform::FindFirst(std::string_view pattern, St
 
 std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access access,
                                                   Share share, Status* status) {
-  if (int e = FaultFor(Operation::kOpen, name); e != 0) {
+  if (int e = CallFails(Operation::kOpen, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
@@ -88,7 +97,7 @@ std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access 
 }
 
 std::unique_ptr<File> FaultPlatform::Create(std::string_view name, Status* status) {
-  if (int e = FaultFor(Operation::kCreate, name); e != 0) {
+  if (int e = CallFails(Operation::kCreate, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
@@ -96,7 +105,7 @@ std::unique_ptr<File> FaultPlatform::Create(std::string_view name, Status* statu
 }
 
 std::unique_ptr<File> FaultPlatform::CreateNew(std::string_view name, Status* status) {
-  if (int e = FaultFor(Operation::kCreate, name); e != 0) {
+  if (int e = CallFails(Operation::kCreate, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
@@ -104,7 +113,7 @@ std::unique_ptr<File> FaultPlatform::CreateNew(std::string_view name, Status* st
 }
 
 std::unique_ptr<File> FaultPlatform::OpenAppend(std::string_view name, Status* status) {
-  if (int e = FaultFor(Operation::kAppend, name); e != 0) {
+  if (int e = CallFails(Operation::kAppend, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
@@ -112,18 +121,18 @@ std::unique_ptr<File> FaultPlatform::OpenAppend(std::string_view name, Status* s
 }
 
 Status FaultPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {
-  if (int e = FaultFor(Operation::kSetAttributes, name); e != 0) return Status::Error(e);
+  if (int e = CallFails(Operation::kSetAttributes, name); e != 0) return Status::Error(e);
   return inner_.SetAttributes(name, attributes);
 }
 
 Status FaultPlatform::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                                           std::size_t trustedPrefix) {
-  if (int e = FaultFor(Operation::kSetAttributes, name); e != 0) return Status::Error(e);
+  if (int e = CallFails(Operation::kSetAttributes, name); e != 0) return Status::Error(e);
   return inner_.SetAttributesInTree(name, attributes, trustedPrefix);
 }
 
 Status FaultPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
-  if (int e = FaultFor(Operation::kDelete, name); e != 0) return Status::Error(e);
+  if (int e = CallFails(Operation::kDelete, name); e != 0) return Status::Error(e);
   return inner_.RemoveFile(name, trustedPrefix);
 }
 

@@ -1,0 +1,265 @@
+#include "platform/memory/memory_platform.h"
+
+#include <stdexcept>
+
+#include "platform/listed_search.h"
+
+namespace zorv::platform {
+
+namespace {
+
+void SetStatus(Status* out, Status value) {
+  if (out != nullptr) *out = value;
+}
+
+// An open file of the tree: its bytes (shared with the entry) and a position.
+class MemoryFile : public File {
+ public:
+  MemoryFile(std::shared_ptr<MemoryContents> contents, bool read, bool write, bool append)
+      : contents_(std::move(contents)), read_(read), write_(write), append_(append) {}
+
+  Status Read(void* buffer, std::size_t length, std::size_t* got) override {
+    *got = 0;
+    if (!read_) return Status::Error(memory_error::kBadDescriptor);
+    *got = contents_->Read(position_, buffer, length);
+    position_ += *got;
+    return Status::Ok();
+  }
+  Status Write(const void* buffer, std::size_t length, std::size_t* written) override {
+    if (written != nullptr) *written = 0;
+    if (!write_) return Status::Error(memory_error::kBadDescriptor);
+    if (append_) position_ = contents_->size();
+    contents_->Write(position_, std::string_view(static_cast<const char*>(buffer), length));
+    position_ += length;
+    if (written != nullptr) *written = length;
+    return Status::Ok();
+  }
+  Status Seek(std::int64_t offset) override {
+    if (!open()) return Status::Error(memory_error::kBadDescriptor);
+    if (offset < 0) return Status::Error(memory_error::kInvalidArgument);
+    position_ = static_cast<std::uint64_t>(offset);
+    return Status::Ok();
+  }
+  Status Size(std::int64_t* size) override {
+    if (!open()) return Status::Error(memory_error::kBadDescriptor);
+    *size = static_cast<std::int64_t>(contents_->size());
+    return Status::Ok();
+  }
+  Status Close() override {
+    if (!open()) return Status::Error(memory_error::kBadDescriptor);
+    read_ = write_ = false;
+    contents_.reset();
+    return Status::Ok();
+  }
+
+ private:
+  [[nodiscard]] bool open() const { return contents_ != nullptr; }
+
+  std::shared_ptr<MemoryContents> contents_;  // nullptr once closed
+  bool read_, write_, append_;
+  std::uint64_t position_ = 0;
+};
+
+[[noreturn]] void HelperFails(const char* helper, std::string_view name, Status status) {
+  throw std::logic_error(std::string("MemoryPlatform::") + helper + "(\"" + std::string(name) +
+                         "\") fails with error " + std::to_string(status.code));
+}
+
+}  // namespace
+
+MemoryPlatform::MemoryPlatform(NamingProfile profile) : tree_(profile) {}
+
+std::string_view MemoryPlatform::Separators() const {
+  return profile() == NamingProfile::kWin32 ? "\\:/" : "/\\:";
+}
+
+char MemoryPlatform::DirectorySeparator() const {
+  return profile() == NamingProfile::kWin32 ? '\\' : '/';
+}
+
+// ---- the tree, for tests ---------------------------------------------------
+
+void MemoryPlatform::AddDirectory(std::string_view name, std::uint32_t attributes) {
+  MemoryNode* directory = nullptr;
+  if (Status s = tree_.MakeDirectories(name, &directory); !s.ok()) HelperFails("AddDirectory", name, s);
+  directory->attributes = attributes & MemoryNode::kStoredAttributes;
+}
+
+void MemoryPlatform::AddFile(std::string_view name, std::string_view contents,
+                             std::uint32_t attributes) {
+  std::string_view directoryName, leaf;
+  tree_.SplitPattern(name, &directoryName, &leaf);
+  MemoryNode* directory = nullptr;
+  if (Status s = tree_.MakeDirectories(directoryName, &directory); !s.ok()) {
+    HelperFails("AddFile", name, s);
+  }
+  MemoryLocation location;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kExact, &location); !s.ok()) {
+    HelperFails("AddFile", name, s);
+  }
+  MemoryNode* file = location.node;
+  if (file == nullptr) {
+    file = tree_.AddEntry(directory, std::move(location.leaf), false, attributes);
+  } else if (file->directory || leaf.empty()) {
+    HelperFails("AddFile", name, Status::Error(memory_error::kIsDirectory));
+  }
+  file->attributes = attributes & MemoryNode::kStoredAttributes;
+  file->contents->Resize(0);
+  file->contents->Write(0, contents);
+}
+
+MemoryNode* MemoryPlatform::HelperFile(std::string_view name, const char* helper) const {
+  MemoryLocation location;
+  Status status = tree_.Locate(name, MemoryTree::Lookup::kExact, &location);
+  if (status.ok() && location.node == nullptr) status = Status::Error(memory_error::kNoEntry);
+  if (status.ok() && location.node->directory) status = Status::Error(memory_error::kIsDirectory);
+  if (!status.ok()) HelperFails(helper, name, status);
+  return location.node;
+}
+
+void MemoryPlatform::SetFileSize(std::string_view name, std::uint64_t size) {
+  HelperFile(name, "SetFileSize")->contents->Resize(size);
+}
+
+void MemoryPlatform::WriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) {
+  HelperFile(name, "WriteAt")->contents->Write(offset, bytes);
+}
+
+void MemoryPlatform::SetWorkingDirectory(std::string_view name) {
+  MemoryNode* directory = nullptr;
+  if (Status s = tree_.LocateDirectory(name, MemoryTree::Lookup::kExact, &directory); !s.ok()) {
+    HelperFails("SetWorkingDirectory", name, s);
+  }
+  tree_.SetWorkingDirectory(directory);
+}
+
+bool MemoryPlatform::Exists(std::string_view name) const {
+  MemoryLocation location;
+  return tree_.Locate(name, MemoryTree::Lookup::kExact, &location).ok() && location.node != nullptr;
+}
+
+std::string MemoryPlatform::Contents(std::string_view name) const {
+  const MemoryContents& contents = *HelperFile(name, "Contents")->contents;
+  std::string bytes(static_cast<std::size_t>(contents.size()), '\0');
+  contents.Read(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::uint32_t MemoryPlatform::Attributes(std::string_view name) const {
+  MemoryLocation location;
+  Status status = tree_.Locate(name, MemoryTree::Lookup::kExact, &location);
+  if (status.ok() && location.node == nullptr) status = Status::Error(memory_error::kNoEntry);
+  if (!status.ok()) HelperFails("Attributes", name, status);
+  return tree_.AttributesOf(location.node, location.leaf);
+}
+
+// ---- Platform --------------------------------------------------------------
+
+std::unique_ptr<DirSearch> MemoryPlatform::FindFirst(std::string_view pattern, Status* status) {
+  std::string_view directoryName, last;
+  tree_.SplitPattern(pattern, &directoryName, &last);
+  if (last.empty()) {
+    SetStatus(status, Status::Error(memory_error::kNoEntry));
+    return nullptr;
+  }
+  if (HasWildcards(last)) {
+    MemoryNode* directory = nullptr;
+    if (Status s = tree_.LocateDirectory(directoryName, MemoryTree::Lookup::kHost, &directory);
+        !s.ok()) {
+      SetStatus(status, s);
+      return nullptr;
+    }
+    return SearchOver(tree_.List(directory, last), status);
+  }
+  MemoryLocation location;
+  Status found = tree_.Locate(pattern, MemoryTree::Lookup::kHost, &location);
+  if (found.ok() && location.node == nullptr) found = Status::Error(memory_error::kNoEntry);
+  if (!found.ok()) {
+    SetStatus(status, found);
+    return nullptr;
+  }
+  std::vector<DirEntry> entries;
+  entries.push_back(tree_.EntryOf(location.node, location.leaf));
+  return SearchOver(std::move(entries), status);
+}
+
+std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,
+                                           Status* status) {
+  MemoryLocation location;
+  Status result = tree_.Locate(name, MemoryTree::Lookup::kHost, &location);
+  MemoryNode* file = location.node;
+  if (result.ok()) {
+    if (file == nullptr) {
+      if (!mode.create) result = Status::Error(memory_error::kNoEntry);
+    } else if (mode.existing == Existing::kRefuse) {
+      result = Status::Error(memory_error::kExists);
+    } else if (file->directory) {
+      result = Status::Error(memory_error::kIsDirectory);
+    } else if (mode.write && (file->attributes & kAttrReadOnly) != 0) {
+      result = Status::Error(memory_error::kAccessDenied);
+    }
+  }
+  SetStatus(status, result);
+  if (!result.ok()) return nullptr;
+  if (file == nullptr) {
+    file = tree_.AddEntry(location.directory, std::move(location.leaf), false, kAttrArchive);
+  } else if (mode.existing == Existing::kTruncate) {
+    file->contents->Resize(0);
+  }
+  return std::make_unique<MemoryFile>(file->contents, mode.read, mode.write, mode.append);
+}
+
+std::unique_ptr<File> MemoryPlatform::OpenExisting(std::string_view name, Access access, Share,
+                                                   Status* status) {
+  const bool read = access != Access::kWrite;
+  const bool write = access != Access::kRead;
+  return Open(name, {read, write, false, false, Existing::kOpen}, status);
+}
+
+std::unique_ptr<File> MemoryPlatform::Create(std::string_view name, Status* status) {
+  return Open(name, {false, true, false, true, Existing::kTruncate}, status);
+}
+
+std::unique_ptr<File> MemoryPlatform::CreateNew(std::string_view name, Status* status) {
+  return Open(name, {false, true, false, true, Existing::kRefuse}, status);
+}
+
+std::unique_ptr<File> MemoryPlatform::OpenAppend(std::string_view name, Status* status) {
+  return Open(name, {false, true, true, false, Existing::kOpen}, status);
+}
+
+Status MemoryPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {
+  MemoryLocation location;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
+  if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
+  tree_.StoreAttributes(location.node, attributes);
+  return Status::Ok();
+}
+
+Status MemoryPlatform::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                                           std::size_t trustedPrefix) {
+  MemoryLocation location;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix); !s.ok()) {
+    return s;
+  }
+  if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
+  if (location.node->directory) return Status::Error(memory_error::kIsDirectory);
+  tree_.StoreAttributes(location.node, attributes);
+  return Status::Ok();
+}
+
+Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
+  MemoryLocation location;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix); !s.ok()) {
+    return s;
+  }
+  if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
+  if (location.node->directory) return Status::Error(memory_error::kIsDirectory);
+  if ((location.node->attributes & kAttrReadOnly) != 0) {
+    return Status::Error(memory_error::kAccessDenied);
+  }
+  tree_.RemoveEntry(location.directory, location.leaf);
+  return Status::Ok();
+}
+
+}  // namespace zorv::platform

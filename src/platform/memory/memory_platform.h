@@ -1,0 +1,107 @@
+// The memory backend: a complete platform in memory, for tests of every
+// layer above the platform on any host. It includes no system header.
+//
+// Files and directories live in a MemoryTree that follows the naming
+// profile the test chooses (kPosix like the POSIX backend, kWin32 like
+// Win32; see memory_tree.h). Everything else is scripted and captured as
+// ScriptedPlatform describes (console text, transcript and errors, keys,
+// clock, arguments, drives, Exit throwing TestExit).
+//
+//   MemoryPlatform platform;                       // POSIX profile
+//   platform.AddFile("C:\\work\\LOVE.VBS", "...");  // directories made as needed
+//   platform.AddFile("C:\\work\\ro.txt", "x", kAttrReadOnly | kAttrArchive);
+//   platform.SetFileSize("C:\\work\\big.dat", 5ULL << 30);  // zeros, not allocated
+//
+// The files follow the platform contract with the POSIX error numbers
+// (memory_errors.h): a missing entry gives kNoEntry; a file where a
+// directory must be kNotDirectory; write access to a read-only file, Create
+// over it and RemoveFile of it kAccessDenied; CreateNew over any entry
+// kExists; opening or removing a directory kIsDirectory; reading a file
+// opened for writing only (or writing one opened for reading)
+// kBadDescriptor; a negative seek kInvalidArgument. Reads past the end are
+// short, a seek past it is allowed, a write there fills the gap with zeros.
+// A file removed while open stays readable through the open file. There are
+// no links to guard against; the trusted prefix of RemoveFile and
+// SetAttributesInTree only says, on a POSIX tree, which components are
+// found as the host finds names (the rest are the walk's own spellings).
+// Sharing modes are accepted without effect.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/memory/memory_errors.h"
+#include "platform/memory/memory_tree.h"
+#include "platform/testing/scripted_platform.h"
+
+namespace zorv::platform {
+
+class MemoryPlatform : public ScriptedPlatform {
+ public:
+  explicit MemoryPlatform(NamingProfile profile = NamingProfile::kPosix);
+
+  [[nodiscard]] NamingProfile profile() const { return tree_.profile(); }
+
+  // ---- the tree, for tests -----------------------------------------------
+  // Names are those of the profile, relative ones from the working
+  // directory; components are matched as spelled (on a Win32 tree ignoring
+  // case). A helper that cannot do what it says throws std::logic_error,
+  // so a test whose set-up is wrong fails at once.
+
+  // Makes the directory and the missing ones above it.
+  void AddDirectory(std::string_view name, std::uint32_t attributes = 0);
+  // Makes (or replaces the contents and attributes of) the file, with the
+  // missing directories above it.
+  void AddFile(std::string_view name, std::string_view contents,
+               std::uint32_t attributes = kAttrArchive);
+  // Cuts the file to `size` bytes or extends it with zeros, which take no
+  // memory: a file of many gigabytes is as cheap as an empty one.
+  void SetFileSize(std::string_view name, std::uint64_t size);
+  // Stores `bytes` at `offset` of the file (a gap reads as zeros).
+  void WriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes);
+  // The directory relative names start from (first: the root of C:).
+  void SetWorkingDirectory(std::string_view name);
+
+  [[nodiscard]] bool Exists(std::string_view name) const;
+  // The whole contents of a file (meant for small ones).
+  [[nodiscard]] std::string Contents(std::string_view name) const;
+  // The attributes a search delivers for the entry.
+  [[nodiscard]] std::uint32_t Attributes(std::string_view name) const;
+
+  // ---- Platform ------------------------------------------------------------
+  std::string_view Separators() const override;
+  char DirectorySeparator() const override;
+
+  std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
+  std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
+                                     Status* status) override;
+  std::unique_ptr<File> Create(std::string_view name, Status* status) override;
+  std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
+  std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
+  Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
+  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                             std::size_t trustedPrefix) override;
+  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
+
+ protected:
+  void ArgumentsChanged() override { tree_.SetTypedArguments(TypedArguments()); }
+
+ private:
+  enum class Existing { kOpen, kTruncate, kRefuse };
+  struct OpenMode {
+    bool read;
+    bool write;
+    bool append;
+    bool create;        // a missing file is made
+    Existing existing;  // what happens to a file that is there
+  };
+  std::unique_ptr<File> Open(std::string_view name, const OpenMode& mode, Status* status);
+  // The file a helper names; throws when there is none.
+  [[nodiscard]] MemoryNode* HelperFile(std::string_view name, const char* helper) const;
+
+  MemoryTree tree_;
+};
+
+}  // namespace zorv::platform

@@ -1,0 +1,122 @@
+// A platform that forwards everything to another one (any backend) and
+// makes chosen file operations fail, so tests can provoke what a run over a
+// healthy file system cannot (an unreadable file, a full disk, a failing
+// close, a read that fails half-way through a classification).
+//
+//   MemoryPlatform memory;
+//   FaultPlatform faults(memory);
+//   faults.Fail(Operation::kRead, "LOVE.VBS", memory_error::kIoError);
+//   faults.FailAfter(Operation::kOpen, 1, memory_error::kAccessDenied);
+//
+// A rule applies to the calls of its operation whose name contains
+// `nameContains` (an empty text matches every name). Read, write, seek and
+// close apply to files opened through this wrapper, matched by the name they
+// were opened under. A rule made with FailAfter lets its first
+// `callsBefore` matching calls through and fails every one after them; the
+// count starts when the rule is made. A failing call does nothing and
+// returns the error number as its Status (opens return nullptr; Read
+// reports 0 bytes, Write 0 bytes written; a failing Close still closes the
+// file underneath).
+//
+// Every call of every operation is counted, failing or not (Calls), so a
+// test can also tell how often the code under test opened or read a file.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zorv::platform {
+
+enum class Operation {
+  kOpen,           // OpenExisting
+  kCreate,         // Create and CreateNew
+  kAppend,         // OpenAppend
+  kRead,           // File::Read
+  kWrite,          // File::Write
+  kSeek,           // File::Seek
+  kClose,          // File::Close
+  kList,           // FindFirst (the name is the pattern)
+  kDelete,         // RemoveFile
+  kSetAttributes,  // SetAttributes and SetAttributesInTree
+};
+inline constexpr int kOperationCount = 10;
+
+class FaultPlatform : public Platform {
+ public:
+  explicit FaultPlatform(Platform& inner) : inner_(inner) {}
+
+  // Fails every call of `op` on a matching name.
+  void Fail(Operation op, std::string_view nameContains, int errorNumber) {
+    FailAfter(op, 0, errorNumber, nameContains);
+  }
+  // Lets `callsBefore` calls of `op` on a matching name through, then fails
+  // every later one.
+  void FailAfter(Operation op, int callsBefore, int errorNumber, std::string_view nameContains = "");
+  // Forgets every rule.
+  void ClearFaults() { rules_.clear(); }
+
+  // The calls of `op` made through this wrapper since it was made or since
+  // ResetCalls, failed ones included.
+  [[nodiscard]] int Calls(Operation op) const { return calls_[static_cast<std::size_t>(op)]; }
+  void ResetCalls() { calls_.fill(0); }
+
+  // Counts a call of `op` on `name` and gives the error number it fails
+  // with, or 0 when it goes through. Used by the files this wrapper opens.
+  int CallFails(Operation op, std::string_view name);
+
+  std::vector<std::string> Arguments() override { return inner_.Arguments(); }
+  [[noreturn]] void Exit(int code) override;
+  void RemoveOnInterrupt(std::string_view name) override { inner_.RemoveOnInterrupt(name); }
+
+  void SetTitle(std::string_view title) override { inner_.SetTitle(title); }
+  void SetTextColor(int color) override { inner_.SetTextColor(color); }
+  void SetBackgroundColor(int color) override { inner_.SetBackgroundColor(color); }
+  void Write(std::string_view text) override { inner_.Write(text); }
+  void EndLine() override { inner_.EndLine(); }
+  void ClearToEndOfLine() override { inner_.ClearToEndOfLine(); }
+  void WriteErrorLine(std::string_view text) override { inner_.WriteErrorLine(text); }
+
+  bool KeyWaiting() override { return inner_.KeyWaiting(); }
+  std::uint8_t ReadKey() override { return inner_.ReadKey(); }
+
+  std::uint32_t LogicalDrives() override { return inner_.LogicalDrives(); }
+  DriveCategory DriveCategoryOf(char letter) override { return inner_.DriveCategoryOf(letter); }
+
+  std::string_view Separators() const override { return inner_.Separators(); }
+  char DirectorySeparator() const override { return inner_.DirectorySeparator(); }
+
+  std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
+  std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
+                                     Status* status) override;
+  std::unique_ptr<File> Create(std::string_view name, Status* status) override;
+  std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
+  std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
+  Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
+  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                             std::size_t trustedPrefix) override;
+  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
+
+  LocalTime Now() override { return inner_.Now(); }
+  void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+
+ private:
+  struct Rule {
+    Operation op;
+    std::string nameContains;
+    int errorNumber;
+    int callsLeft;  // matching calls still let through
+  };
+
+  // Wraps a file the inner platform opened, or passes the open's failure on.
+  std::unique_ptr<File> Wrap(std::unique_ptr<File> file, std::string_view name);
+
+  Platform& inner_;
+  std::vector<Rule> rules_;
+  std::array<int, kOperationCount> calls_{};
+};
+
+}  // namespace zorv::platform

@@ -1,0 +1,141 @@
+// The fault wrapper over the memory backend: failures by name, failures
+// from the Nth call on, call counts, and forwarding of everything else.
+#include "platform/testing/fault_platform.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_platform.h"
+
+namespace zorv::platform {
+namespace {
+
+using namespace memory_error;
+
+class FaultPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    inner.AddFile("C:\\good.com", "good");
+    inner.AddFile("C:\\bad.com", "bad");
+  }
+  // Opens `name` for reading through the wrapper; fails the test when it cannot.
+  std::unique_ptr<File> Open(std::string_view name) {
+    Status status;
+    auto file = faults.OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
+    EXPECT_NE(file, nullptr) << name << ": error " << status.code;
+    return file;
+  }
+
+  MemoryPlatform inner;
+  FaultPlatform faults{inner};
+};
+
+TEST_F(FaultPlatformTest, FailsOpenCreateAppendListDeleteAndAttributesByName) {
+  faults.Fail(Operation::kOpen, "bad", kAccessDenied);
+  faults.Fail(Operation::kCreate, "report", kNoSpace);
+  faults.Fail(Operation::kAppend, "report", kIoError);
+  faults.Fail(Operation::kList, "SUB", kAccessDenied);
+  faults.Fail(Operation::kDelete, "good", kInvalidArgument);
+  faults.Fail(Operation::kSetAttributes, "good", kIoError);
+
+  Status status;
+  EXPECT_EQ(faults.OpenExisting("C:\\bad.com", Access::kRead, Share::kReadWrite, &status), nullptr);
+  EXPECT_EQ(status.code, kAccessDenied);
+  EXPECT_NE(faults.OpenExisting("C:\\good.com", Access::kRead, Share::kReadWrite, &status), nullptr);
+  EXPECT_EQ(faults.Create("C:\\report.txt", &status), nullptr);
+  EXPECT_EQ(status.code, kNoSpace);
+  EXPECT_EQ(faults.CreateNew("C:\\report.txt", &status), nullptr);
+  EXPECT_EQ(status.code, kNoSpace);
+  EXPECT_EQ(faults.OpenAppend("C:\\report.txt", &status), nullptr);
+  EXPECT_EQ(status.code, kIoError);
+  EXPECT_FALSE(inner.Exists("C:\\report.txt"));
+  EXPECT_EQ(faults.FindFirst("C:\\SUB\\*.*", &status), nullptr);
+  EXPECT_EQ(status.code, kAccessDenied);
+  EXPECT_NE(faults.FindFirst("C:\\*.*", &status), nullptr);
+  EXPECT_EQ(faults.RemoveFile("C:\\good.com", 3).code, kInvalidArgument);
+  EXPECT_EQ(faults.SetAttributes("C:\\good.com", kAttrArchive).code, kIoError);
+  EXPECT_EQ(faults.SetAttributesInTree("C:\\good.com", kAttrArchive, 3).code, kIoError);
+  EXPECT_TRUE(inner.Exists("C:\\good.com"));
+  EXPECT_TRUE(faults.RemoveFile("C:\\bad.com", 3).ok());
+  EXPECT_FALSE(inner.Exists("C:\\bad.com"));
+}
+
+TEST_F(FaultPlatformTest, FailsReadWriteSeekAndCloseOfFilesOpenedThroughIt) {
+  faults.Fail(Operation::kRead, "bad", kIoError);
+  faults.Fail(Operation::kSeek, "bad", kInvalidArgument);
+  faults.Fail(Operation::kWrite, "report", kNoSpace);
+  faults.Fail(Operation::kClose, "report", kIoError);
+
+  auto bad = Open("C:\\bad.com");
+  ASSERT_NE(bad, nullptr);
+  char buffer[8];
+  std::size_t got = 99;
+  EXPECT_EQ(bad->Read(buffer, sizeof buffer, &got).code, kIoError);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(bad->Seek(1).code, kInvalidArgument);
+  auto good = Open("C:\\good.com");
+  ASSERT_NE(good, nullptr);
+  ASSERT_TRUE(good->Seek(1).ok());
+  ASSERT_TRUE(good->Read(buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), "ood");
+
+  Status status;
+  auto report = faults.Create("C:\\report.txt", &status);
+  ASSERT_NE(report, nullptr);
+  std::size_t written = 99;
+  EXPECT_EQ(report->Write("line", 4, &written).code, kNoSpace);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(report->Close().code, kIoError);
+  EXPECT_EQ(inner.Contents("C:\\report.txt"), "");
+}
+
+TEST_F(FaultPlatformTest, FailsFromTheNthCallOnAndCountsEveryCall) {
+  // Two opens go through, every later one fails, on any name.
+  faults.FailAfter(Operation::kOpen, 2, kAccessDenied);
+  EXPECT_NE(Open("C:\\good.com"), nullptr);
+  auto file = Open("C:\\bad.com");
+  ASSERT_NE(file, nullptr);
+  Status status;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(faults.OpenExisting("C:\\good.com", Access::kRead, Share::kReadWrite, &status), nullptr);
+    EXPECT_EQ(status.code, kAccessDenied);
+  }
+  EXPECT_EQ(faults.Calls(Operation::kOpen), 4);
+
+  // One read through, then failures; a rule limited to a name spares others.
+  faults.FailAfter(Operation::kRead, 1, kIoError, "bad");
+  char byte = 0;
+  std::size_t got = 0;
+  EXPECT_TRUE(file->Read(&byte, 1, &got).ok());
+  EXPECT_EQ(byte, 'b');
+  EXPECT_EQ(file->Read(&byte, 1, &got).code, kIoError);
+  EXPECT_EQ(file->Read(&byte, 1, &got).code, kIoError);
+  EXPECT_EQ(faults.Calls(Operation::kRead), 3);
+
+  // The count of a rule starts when it is made: a seek rule made after
+  // earlier seeks still lets its own first call through.
+  ASSERT_TRUE(file->Seek(0).ok());
+  faults.FailAfter(Operation::kSeek, 1, kInvalidArgument);
+  EXPECT_TRUE(file->Seek(1).ok());
+  EXPECT_EQ(file->Seek(2).code, kInvalidArgument);
+  EXPECT_EQ(faults.Calls(Operation::kSeek), 3);
+
+  faults.ClearFaults();
+  faults.ResetCalls();
+  EXPECT_NE(Open("C:\\good.com"), nullptr);
+  EXPECT_EQ(faults.Calls(Operation::kOpen), 1);
+  EXPECT_EQ(faults.Calls(Operation::kRead), 0);
+}
+
+TEST_F(FaultPlatformTest, ForwardsEverythingElse) {
+  inner.QueueKeys("k");
+  faults.Write("text");
+  faults.SetTextColor(14);
+  EXPECT_EQ(inner.transcript(), "text<14>");
+  EXPECT_TRUE(faults.KeyWaiting());
+  EXPECT_EQ(faults.ReadKey(), 'k');
+  EXPECT_EQ(faults.Separators(), inner.Separators());
+  EXPECT_EQ(RunToExit([&] { faults.Exit(25); }), 25);
+}
+
+}  // namespace
+}  // namespace zorv::platform

@@ -1,0 +1,376 @@
+// The platform contract, case by case, on every backend: directory search
+// (order, wildcards, case), attributes, read-only, sizes above 4 GB,
+// creating, appending, reading at the end, deleting, missing names.
+//
+// Every case starts from the same scratch tree:
+//
+//   C:\work\  Alpha.exe  beta.TXT  big.bin (5 GiB)  c.d.e  data.bin  .hid
+//             locked.txt (read-only)  README  sub\  sys.dat  x1  x22
+#include "platform_contract.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_platform.h"
+
+namespace zorv::platform::contract {
+
+namespace {
+
+constexpr std::uint64_t kBigSize = 5ULL << 30;
+
+// "error N" for a failed status, "ok" otherwise.
+std::string StatusText(Status status) {
+  return status.ok() ? "ok" : "error " + std::to_string(status.code);
+}
+
+// The names a search delivers, separated by blanks; "(none)" for an empty
+// match, "error N" for a directory that cannot be listed.
+std::string Listing(Platform& p, std::string_view pattern) {
+  Status status{99};
+  auto search = p.FindFirst(pattern, &status);
+  if (search == nullptr) return status.ok() ? "(none)" : StatusText(status);
+  std::string names;
+  DirEntry entry;
+  while (search->Next(&entry)) names += (names.empty() ? "" : " ") + entry.name;
+  return names;
+}
+
+// The attributes as letters: R read-only, H hidden, S system, D directory,
+// A archive.
+std::string AttributeText(std::uint32_t attributes) {
+  std::string text;
+  for (auto [bit, letter] : {std::pair{kAttrReadOnly, 'R'}, {kAttrHidden, 'H'}, {kAttrSystem, 'S'},
+                             {kAttrDirectory, 'D'}, {kAttrArchive, 'A'}}) {
+    if ((attributes & bit) != 0) text += letter;
+  }
+  return text;
+}
+
+// "name:ATTRIBUTES" of the entry a search for `name` gives.
+std::string EntryText(Platform& p, std::string_view name) {
+  Status status;
+  auto search = p.FindFirst(name, &status);
+  DirEntry entry;
+  if (search == nullptr || !search->Next(&entry)) return StatusText(status);
+  return entry.name + ":" + AttributeText(entry.attributes);
+}
+
+// The status of an open, as "ok" or "error N".
+std::string OpenText(std::unique_ptr<File> file, Status status) {
+  return file != nullptr ? "ok" : StatusText(status);
+}
+
+std::string OpenForText(Platform& p, std::string_view name, Access access) {
+  Status status;
+  auto file = p.OpenExisting(name, access, Share::kReadWrite, &status);
+  return OpenText(std::move(file), status);
+}
+
+// Reads up to `length` bytes at `offset`: the bytes read, or "error N".
+std::string ReadAt(Platform& p, std::string_view name, std::int64_t offset, std::size_t length) {
+  Status status;
+  auto file = p.OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
+  if (file == nullptr) return StatusText(status);
+  if (status = file->Seek(offset); !status.ok()) return StatusText(status);
+  std::string bytes(length, '?');
+  std::size_t got = 0;
+  if (status = file->Read(bytes.data(), length, &got); !status.ok()) return StatusText(status);
+  bytes.resize(got);
+  return bytes;
+}
+
+// Writes `text` through a file that `open` gave and closes it.
+std::string WriteText(std::unique_ptr<File> file, Status status, std::string_view text) {
+  if (file == nullptr) return StatusText(status);
+  if (status = file->Write(text.data(), text.size()); !status.ok()) return StatusText(status);
+  return StatusText(file->Close());
+}
+
+std::string Join(std::initializer_list<std::string> parts) {
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : " | ") + part;
+  return joined;
+}
+
+}  // namespace
+
+const std::vector<ContractCase>& ContractCases() {
+  static const std::vector<ContractCase> cases = {
+    // ---- directory search ----------------------------------------------------
+    {"StarDotStarMatchesEveryName",
+     [](Scratch& s) { return Listing(s.platform(), "C:\\work\\*.*"); },
+     ". .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sub sys.dat x1 x22"},
+    {"StarDotMatchesNamesWithoutADot",
+     [](Scratch& s) { return Listing(s.platform(), "C:\\work\\*."); }, ". .. README sub x1 x22"},
+    {"QuestionMarkIsOneCharacter",
+     [](Scratch& s) {
+       return Join({Listing(s.platform(), "C:\\work\\x?"), Listing(s.platform(), "C:\\work\\x??"),
+                    Listing(s.platform(), "C:\\work\\?.d.?"), Listing(s.platform(), "C:\\work\\x?2")});
+     },
+     "x1 | x22 | c.d.e | x22"},
+    {"WildcardsIgnoreCase",
+     [](Scratch& s) {
+       return Join({Listing(s.platform(), "C:\\work\\*.EXE"), Listing(s.platform(), "C:\\work\\ALPHA.*"),
+                    Listing(s.platform(), "C:\\work\\b*.txt"), Listing(s.platform(), "c:/WORK/readme.*")});
+     },
+     "Alpha.exe | Alpha.exe | beta.TXT | README"},
+    {"NamesResolveIgnoringCase",
+     [](Scratch& s) {
+       return Join({Listing(s.platform(), "C:\\WORK\\BETA.txt"),
+                    ReadAt(s.platform(), "C:\\WORK\\ALPHA.EXE", 0, 64)});
+     },
+     "beta.TXT | MZ alpha"},
+    {"ARootListsDotEntriesWhereTheHostDoes",
+     [](Scratch& s) { return Listing(s.platform(), "C:\\*.*"); },
+     {". .. work", "work", ". .. work"}},
+    {"AnEmptyMatchIsNoError",
+     [](Scratch& s) {
+       return Join({Listing(s.platform(), "C:\\work\\*.com"), Listing(s.platform(), "C:\\nowhere\\*.*"),
+                    Listing(s.platform(), "C:\\work\\x1\\*.*")});
+     },
+     "(none) | error 2 | error 20"},
+
+    // ---- attributes ------------------------------------------------------------
+    {"AttributesOfEntries",
+     [](Scratch& s) {
+       std::string text;
+       for (const char* name : {"C:\\work\\.", "C:\\work\\.hid", "C:\\work\\sys.dat",
+                                "C:\\work\\locked.txt", "C:\\work\\sub", "C:\\work\\x1"}) {
+         text += (text.empty() ? "" : " ") + EntryText(s.platform(), name);
+       }
+       return text;
+     },
+     {".:HD .hid:HA sys.dat:SA locked.txt:RA sub:D x1:A",
+      ".:D .hid:HA sys.dat:SA locked.txt:RA sub:D x1:A",
+      ".:HD .hid:HA sys.dat:A locked.txt:RA sub:D x1:A"}},
+    {"SetAttributesStoresWhatTheHostCan",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       const std::string all = StatusText(
+           p.SetAttributes("C:\\work\\x1", kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
+       const std::string set = EntryText(p, "C:\\work\\x1");
+       const std::string cleared = StatusText(p.SetAttributes("C:\\WORK\\X1", kAttrArchive));
+       return Join({all, set, cleared, EntryText(p, "C:\\work\\x1"),
+                    StatusText(p.SetAttributes("C:\\work\\missing", kAttrArchive))});
+     },
+     {"ok | x1:RA | ok | x1:A | error 2", "ok | x1:RHSA | ok | x1:A | error 2",
+      "ok | x1:RA | ok | x1:A | error 2"}},
+
+    // ---- read-only -------------------------------------------------------------
+    {"ReadOnlyRefusesWriteAccess",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       Status append, create;
+       auto appended = p.OpenAppend("C:\\work\\locked.txt", &append);
+       auto created = p.Create("C:\\work\\LOCKED.TXT", &create);
+       return Join({OpenForText(p, "C:\\work\\locked.txt", Access::kWrite),
+                    OpenForText(p, "C:\\work\\locked.txt", Access::kReadWrite),
+                    OpenText(std::move(appended), append), OpenText(std::move(created), create),
+                    s.Contents("work/locked.txt"), OpenForText(p, "C:\\work\\locked.txt", Access::kRead)});
+     },
+     "error 13 | error 13 | error 13 | error 13 | keep | ok"},
+    {"ReadOnlyRefusesDeletionUntilCleared",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       const std::string refused = StatusText(p.RemoveFile("C:\\work\\locked.txt", 8));
+       const bool kept = s.Exists("work/locked.txt");
+       const std::string cleared = StatusText(p.SetAttributes("C:\\work\\locked.txt", kAttrArchive));
+       const std::string removed = StatusText(p.RemoveFile("C:\\work\\locked.txt", 8));
+       return Join({refused, kept ? "kept" : "gone", cleared, removed,
+                    s.Exists("work/locked.txt") ? "kept" : "gone"});
+     },
+     "error 13 | kept | ok | ok | gone"},
+
+    // ---- sizes -----------------------------------------------------------------
+    {"SizesAboveFourGigabytes",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       auto search = p.FindFirst("C:\\work\\big.bin", nullptr);
+       DirEntry entry;
+       const std::string listed =
+           search != nullptr && search->Next(&entry) ? std::to_string(entry.size) : "none";
+       Status status;
+       auto file = p.OpenExisting("C:\\work\\big.bin", Access::kRead, Share::kReadWrite, &status);
+       std::int64_t size = -1;
+       if (file != nullptr) status = file->Size(&size);
+       const std::string tail = ReadAt(p, "C:\\work\\big.bin", kBigSize - 3, 16);
+       return Join({listed, std::to_string(size), std::to_string(tail.size()),
+                    tail == std::string(3, '\0') ? "zeros" : "other bytes"});
+     },
+     "5368709120 | 5368709120 | 3 | zeros"},
+
+    // ---- creating and appending ----------------------------------------------------
+    {"CreateNewRefusesAnExistingEntry",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       Status a, b, c, d;
+       auto same = p.CreateNew("C:\\work\\x1", &a);
+       auto otherCase = p.CreateNew("C:\\work\\X1", &b);
+       auto directory = p.CreateNew("C:\\work\\sub", &c);
+       auto fresh = p.CreateNew("C:\\work\\fresh.tmp", &d);
+       return Join({OpenText(std::move(same), a), OpenText(std::move(otherCase), b),
+                    OpenText(std::move(directory), c), s.Contents("work/x1"),
+                    WriteText(std::move(fresh), d, "new"), s.Contents("work/fresh.tmp")});
+     },
+     "error 17 | error 17 | error 17 | 1 | ok | new"},
+    {"CreateTruncatesOrMakesAFile",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       Status a, b, c;
+       auto existing = p.Create("C:\\work\\x22", &a);
+       const std::string rewritten = WriteText(std::move(existing), a, "new");
+       auto made = p.Create("C:\\work\\sub\\made.txt", &b);
+       const std::string written = WriteText(std::move(made), b, "made");
+       auto nowhere = p.Create("C:\\nowhere\\x.txt", &c);
+       return Join({rewritten, s.Contents("work/x22"), written, s.Contents("work/sub/made.txt"),
+                    OpenText(std::move(nowhere), c)});
+     },
+     "ok | new | ok | made | error 2"},
+    {"AppendWritesAtTheEnd",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       Status status, missing;
+       auto file = p.OpenAppend("C:\\work\\DATA.BIN", &status);
+       if (file != nullptr) static_cast<void>(file->Seek(0));  // every write still goes to the end
+       const std::string appended = WriteText(std::move(file), status, "AB");
+       auto none = p.OpenAppend("C:\\work\\missing.txt", &missing);
+       return Join({appended, s.Contents("work/data.bin"), OpenText(std::move(none), missing)});
+     },
+     "ok | 0123456789AB | error 2"},
+
+    // ---- reading ---------------------------------------------------------------
+    {"ReadsAreShortAtTheEnd",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       Status status;
+       auto file = p.OpenExisting("C:\\work\\data.bin", Access::kRead, Share::kReadWrite, &status);
+       if (file == nullptr) return StatusText(status);
+       char buffer[16];
+       std::size_t first = 0, second = 99;
+       const Status seek = file->Seek(7);
+       const Status read = file->Read(buffer, sizeof buffer, &first);
+       const Status atEnd = file->Read(buffer, sizeof buffer, &second);
+       const std::string pastEnd = ReadAt(p, "C:\\work\\data.bin", 100, 4);
+       return Join({StatusText(seek), StatusText(read), std::string(buffer, first), StatusText(atEnd),
+                    std::to_string(second), std::to_string(pastEnd.size()), StatusText(file->Close())});
+     },
+     "ok | ok | 789 | ok | 0 | 0 | ok"},
+
+    // ---- deleting and missing names ------------------------------------------------
+    {"DeletionRefusesADirectory",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       return Join({StatusText(p.RemoveFile("C:\\work\\sub", 8)), s.Exists("work/sub") ? "kept" : "gone",
+                    StatusText(p.RemoveFile("C:\\WORK\\x1", 8)), s.Exists("work/x1") ? "kept" : "gone",
+                    OpenForText(p, "C:\\work\\sub", Access::kRead)});
+     },
+     "error 21 | kept | ok | gone | error 21"},
+    {"DeletionTakesTheWalksSpellingBelowTheTrustedPrefix",
+     [](Scratch& s) {
+       // The walk of C:\WORK trusts "C:\WORK\"; below it the names are
+       // the entries' own, which a POSIX host takes as they are spelled.
+       Platform& p = s.platform();
+       const std::string otherCase = StatusText(p.RemoveFile("C:\\WORK\\X1", 8));
+       const bool kept = s.Exists("work/x1");
+       const std::string spelled = StatusText(p.RemoveFile("C:\\WORK\\x1", 8));
+       const std::string named = StatusText(p.RemoveFile("C:\\WORK\\X22", 11));  // all of it typed
+       return Join({otherCase, kept ? "kept" : "gone", spelled, named,
+                    s.Exists("work/x22") ? "kept" : "gone"});
+     },
+     {"error 2 | kept | ok | ok | gone", "ok | gone | error 2 | ok | gone",
+      "error 2 | kept | ok | ok | gone"}},
+    {"AMissingFileIsErrorTwo",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       return Join({OpenForText(p, "C:\\work\\missing.exe", Access::kRead),
+                    OpenForText(p, "C:\\nowhere\\x.exe", Access::kRead),
+                    StatusText(p.RemoveFile("C:\\work\\missing.exe", 8)),
+                    Listing(p, "C:\\work\\missing.exe")});
+     },
+     "error 2 | error 2 | error 2 | error 2"},
+  };
+  return cases;
+}
+
+namespace {
+
+// The memory backend under one naming profile, filled through its helpers.
+template <NamingProfile kProfile>
+class MemoryScratch : public Scratch {
+ public:
+  MemoryScratch() : platform_(kProfile) {}
+  [[nodiscard]] Backend backend() const override {
+    return kProfile == NamingProfile::kPosix ? Backend::kMemoryPosix : Backend::kMemoryWin32;
+  }
+  Platform& platform() override { return platform_; }
+  void AddFile(std::string_view relative, std::string_view contents,
+               std::uint32_t attributes) override {
+    platform_.AddFile(Name(relative), contents, attributes);
+  }
+  void AddDirectory(std::string_view relative) override { platform_.AddDirectory(Name(relative)); }
+  void SetSize(std::string_view relative, std::uint64_t size) override {
+    platform_.SetFileSize(Name(relative), size);
+  }
+  bool Exists(std::string_view relative) override { return platform_.Exists(Name(relative)); }
+  std::string Contents(std::string_view relative) override {
+    return platform_.Contents(Name(relative));
+  }
+
+ private:
+  static std::string Name(std::string_view relative) { return "C:/" + std::string(relative); }
+
+  MemoryPlatform platform_;
+};
+
+}  // namespace
+
+const std::string& Expected::For(Backend backend) const {
+  switch (backend) {
+    case Backend::kMemoryPosix:
+      return memoryPosix;
+    case Backend::kMemoryWin32:
+      return memoryWin32;
+    case Backend::kHostPosix:
+      break;
+  }
+  return hostPosix;
+}
+
+std::string ContractCaseName(
+    const ::testing::TestParamInfo<std::tuple<BackendUnderTest, ContractCase>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+void PlatformContractTest::SetUp() {
+  scratch_ = std::get<0>(GetParam()).make();
+  scratch_->AddDirectory("work/sub");
+  scratch_->AddFile("work/x1", "1", kAttrArchive);
+  scratch_->AddFile("work/x22", "22", kAttrArchive);
+  scratch_->AddFile("work/README", "readme", kAttrArchive);
+  scratch_->AddFile("work/c.d.e", "cde", kAttrArchive);
+  scratch_->AddFile("work/Alpha.exe", "MZ alpha", kAttrArchive);
+  scratch_->AddFile("work/beta.TXT", "beta", kAttrArchive);
+  scratch_->AddFile("work/data.bin", "0123456789", kAttrArchive);
+  scratch_->AddFile("work/.hid", "", kAttrHidden | kAttrArchive);
+  scratch_->AddFile("work/sys.dat", "", kAttrSystem | kAttrArchive);
+  scratch_->AddFile("work/locked.txt", "keep", kAttrReadOnly | kAttrArchive);
+  scratch_->AddFile("work/big.bin", "", kAttrArchive);
+  scratch_->SetSize("work/big.bin", kBigSize);
+}
+
+TEST_P(PlatformContractTest, Holds) {
+  const ContractCase& c = std::get<1>(GetParam());
+  EXPECT_EQ(c.run(*scratch_), c.expected.For(scratch_->backend()));
+}
+
+const BackendUnderTest kMemoryBackends[] = {
+    {"MemoryPosix", [] { return std::unique_ptr<Scratch>(new MemoryScratch<NamingProfile::kPosix>); }},
+    {"MemoryWin32", [] { return std::unique_ptr<Scratch>(new MemoryScratch<NamingProfile::kWin32>); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Memory, PlatformContractTest,
+                         ::testing::Combine(::testing::ValuesIn(kMemoryBackends),
+                                            ::testing::ValuesIn(ContractCases())),
+                         ContractCaseName);
+
+}  // namespace zorv::platform::contract
