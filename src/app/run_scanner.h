@@ -9,12 +9,19 @@
 namespace zorv::app {
 
 // What a run needs besides the platform. The program plugs in the scan
-// engine and the base loader; tests plug in doubles.
+// engine and LoadVirusBaseIntoRun; tests plug in doubles.
 struct RunCollaborators {
   FileScanner& scanner;
   // Fills run.virusBase and leaves recordCount, updateText and updateTag.
   std::function<void(RunContext&)> loadBase;
 };
+
+// The program's base loader: base::LoadVirusBase over the run's platform,
+// with its virus list option, report and forced deletion. The run takes the
+// records, their count and the update texts; a damaged base ends it with
+// code 25 and an I/O failure with its run-time error, at the moment the
+// loading stopped.
+void LoadVirusBaseIntoRun(RunContext& run);
 
 // Reads the arguments, opens the report on request, prints the banner, has
 // the base loaded, checks the program's own file and scans what the command

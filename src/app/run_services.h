@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/run_context.h"
+#include "common/io_error_codes.h"
 
 namespace zorv::app {
 
@@ -17,8 +18,8 @@ inline constexpr int kExitNoArguments = 4;
 inline constexpr int kExitBaseCorrupted = 25;
 // Run-time error numbers for a read or write that moved fewer bytes than
 // required.
-inline constexpr int kShortRead = 100;
-inline constexpr int kShortWrite = 101;
+using common::kShortRead;
+using common::kShortWrite;
 
 // Empty base, zero counters and recordCount, default options.
 void InitRun(RunContext& run);
