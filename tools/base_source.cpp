@@ -8,7 +8,6 @@
 
 #include "base/control_record.h"
 #include "common/hex.h"
-#include "common/little_endian.h"
 #include "engine/file_kind.h"
 
 namespace zorv::tools {
@@ -88,12 +87,6 @@ constexpr Field kFields[] = {
     {"check2", layout::kCheck2, Style::kCheck, true, {}},
     {"reserved", layout::kReserved, Style::kHex, false, {}},
 };
-
-std::uint32_t GetLe(const RecordBytes& r, RecordField f) {
-  return common::GetLe(&r[f.offset], f.width);
-}
-
-void PutLe(RecordBytes& r, RecordField f, std::uint32_t v) { common::PutLe(&r[f.offset], f.width, v); }
 
 // ---- text pieces -----------------------------------------------------------
 
@@ -199,7 +192,7 @@ bool ParseFieldValue(const Field& f, std::string_view text, RecordBytes* r, std:
     case Style::kNumber:
     case Style::kCheck: {
       if (const auto word = WordValue(f.words, text)) {
-        PutLe(*r, f.at, *word);
+        f.at.Put(r->data(), *word);
         return true;
       }
       std::uint64_t v = 0;
@@ -209,7 +202,7 @@ bool ParseFieldValue(const Field& f, std::string_view text, RecordBytes* r, std:
                  std::to_string(max);
         return false;
       }
-      PutLe(*r, f.at, static_cast<std::uint32_t>(v));
+      f.at.Put(r->data(), static_cast<std::uint32_t>(v));
       return true;
     }
     case Style::kHex: {
@@ -234,7 +227,7 @@ bool ParseFieldValue(const Field& f, std::string_view text, RecordBytes* r, std:
         return false;
       }
       // namelen, when given, is parsed after the name and overrides this.
-      PutLe(*r, layout::kNameLength, static_cast<std::uint32_t>(name.size()));
+      layout::kNameLength.Put(r->data(), static_cast<std::uint32_t>(name.size()));
       std::copy(name.begin(), name.end(), r->begin() + static_cast<std::ptrdiff_t>(f.at.offset));
       return true;
     }
@@ -250,7 +243,7 @@ struct NameForm {
 };
 
 NameForm NameFormOf(const RecordBytes& r) {
-  const std::uint32_t length = GetLe(r, layout::kNameLength);
+  const std::uint32_t length = layout::kNameLength.Get(r.data());
   const auto* text = reinterpret_cast<const char*>(r.data() + layout::kNameText.offset);
   const std::size_t visible = std::min<std::size_t>(length, kNameTextSize);
   const bool restIsZero =
@@ -269,10 +262,10 @@ bool AllZero(const RecordBytes& r, RecordField f) {
 
 std::string FormatField(const Field& f, const RecordBytes& r, const NameForm& name) {
   switch (f.style) {
-    case Style::kNumber: return FormatNumber(f, GetLe(r, f.at));
+    case Style::kNumber: return FormatNumber(f, f.at.Get(r.data()));
     case Style::kCheck: {
       char text[11];
-      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(GetLe(r, f.at)));
+      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(f.at.Get(r.data())));
       return text;
     }
     case Style::kHex: return common::HexText(r.data() + f.at.offset, f.at.width);

@@ -1,8 +1,7 @@
 #include "base/virus_record.h"
 
 #include <algorithm>
-
-#include "common/little_endian.h"
+#include <cstring>
 
 namespace zorv::base {
 namespace {
@@ -26,24 +25,19 @@ static_assert(FieldsTileTheRecord(), "every record byte belongs to exactly one f
 template <typename Integer>
 Integer Get(const std::uint8_t* bytes, RecordField field) {
   static_assert(sizeof(Integer) <= 4);
-  return static_cast<Integer>(common::GetLe(bytes + field.offset, field.width));
-}
-
-void Put(RecordBytes& bytes, RecordField field, std::uint32_t value) {
-  common::PutLe(bytes.data() + field.offset, field.width, value);
+  return static_cast<Integer>(field.Get(bytes));
 }
 
 template <typename Byte, std::size_t N>
 void GetBytes(const std::uint8_t* bytes, RecordField field, std::array<Byte, N>& out) {
   static_assert(sizeof(Byte) == 1);
-  std::transform(bytes + field.offset, bytes + field.offset + N, out.begin(),
-                 [](std::uint8_t b) { return static_cast<Byte>(b); });
+  std::memcpy(out.data(), bytes + field.offset, N);
 }
 
 template <typename Byte, std::size_t N>
-void PutBytes(RecordBytes& bytes, RecordField field, const std::array<Byte, N>& in) {
-  std::transform(in.begin(), in.end(), bytes.begin() + static_cast<std::ptrdiff_t>(field.offset),
-                 [](Byte b) { return static_cast<std::uint8_t>(b); });
+void PutBytes(std::uint8_t* bytes, RecordField field, const std::array<Byte, N>& in) {
+  static_assert(sizeof(Byte) == 1);
+  std::memcpy(bytes + field.offset, in.data(), N);
 }
 
 }  // namespace
@@ -71,22 +65,23 @@ VirusRecord VirusRecord::Decode(const std::uint8_t* bytes) {
 }
 
 RecordBytes VirusRecord::Encode() const {
-  RecordBytes bytes{};
-  Put(bytes, kVerdict, verdict);
-  Put(bytes, kKind, kind);
-  Put(bytes, kNameLength, name.length);
+  RecordBytes encoded{};
+  std::uint8_t* bytes = encoded.data();
+  kVerdict.Put(bytes, verdict);
+  kKind.Put(bytes, kind);
+  kNameLength.Put(bytes, name.length);
   PutBytes(bytes, kNameText, name.text);
-  Put(bytes, kSample1, sample1);
-  Put(bytes, kOffset1, offset1);
-  Put(bytes, kLength1, length1);
-  Put(bytes, kCheck1, check1);
+  kSample1.Put(bytes, sample1);
+  kOffset1.Put(bytes, offset1);
+  kLength1.Put(bytes, length1);
+  kCheck1.Put(bytes, check1);
   PutBytes(bytes, kLeadBytes, leadBytes);
-  Put(bytes, kSample2, sample2);
-  Put(bytes, kOffset2, offset2);
-  Put(bytes, kLength2, length2);
-  Put(bytes, kCheck2, check2);
+  kSample2.Put(bytes, sample2);
+  kOffset2.Put(bytes, offset2);
+  kLength2.Put(bytes, length2);
+  kCheck2.Put(bytes, check2);
   PutBytes(bytes, kReserved, reserved);
-  return bytes;
+  return encoded;
 }
 
 std::string VirusRecord::NameText() const {

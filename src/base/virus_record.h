@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/little_endian.h"
+
 namespace zorv::base {
 
 inline constexpr std::size_t kRecordSize = 98;
@@ -38,6 +40,14 @@ constexpr std::uint8_t SelectorByte(SampleSelector selector) {
 struct RecordField {
   std::size_t offset;
   std::size_t width;
+
+  // The field as an integer (widths 1 to 4) in the record at `record`.
+  constexpr std::uint32_t Get(const std::uint8_t* record) const {
+    return common::GetLe(record + offset, width);
+  }
+  constexpr void Put(std::uint8_t* record, std::uint32_t value) const {
+    common::PutLe(record + offset, width, value);
+  }
 };
 
 // Every byte of the record belongs to exactly one of these, in this order.

@@ -80,7 +80,7 @@ TEST(VirusRecord, EncodeGivesBackTheBytesOfAnyRecord) {
 
 TEST(VirusRecord, EncodesFieldsAtTheirOffsets) {
   VirusRecord v{.verdict = kSuspicionVerdict,
-                .kind = 9,
+                .kind = 5,  // no file gets this kind; the record keeps it all the same
                 .name = "Ab",
                 .sample1 = SelectorByte(SampleSelector::kTail),
                 .offset1 = 0x1234,
@@ -94,7 +94,7 @@ TEST(VirusRecord, EncodesFieldsAtTheirOffsets) {
   v.reserved.back() = 0xEE;
   RecordBytes expected{};
   const std::pair<std::size_t, std::uint8_t> bytes[] = {
-      {0, 11},    {2, 9},     {3, 2},     {4, 'A'},   {5, 'b'},   {54, 3},    {55, 0x34},
+      {0, 11},    {2, 5},     {3, 2},     {4, 'A'},   {5, 'b'},   {54, 3},    {55, 0x34},
       {56, 0x12}, {57, 0x02}, {58, 0x01}, {59, 0xD4}, {60, 0xC3}, {61, 0xB2}, {62, 0xA1},
       {64, 'A'},  {65, 'b'},  {84, 1},    {85, 0xFE}, {86, 0xFF}, {87, 7},    {89, 1},
       {97, 0xEE}};
