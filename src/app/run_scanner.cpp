@@ -103,17 +103,6 @@ std::vector<std::string> CommandLine(platform::Platform& platform) {
 
 }  // namespace
 
-void LoadVirusBaseIntoRun(RunContext& run) {
-  RunBaseLoadServices services(run);
-  base::BaseLoadResult loaded =
-      base::LoadVirusBase(run.platform, {.virusList = run.options.virusList}, services);
-  if (loaded.failure) EndRunOnBaseFailure(run, *loaded.failure);
-  run.virusBase = std::move(loaded.records);
-  run.recordCount = loaded.recordCount;
-  run.updateText = std::move(loaded.updateText);
-  run.updateTag = std::move(loaded.updateTag);
-}
-
 void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
   platform.SetTitle("Zorv! " ZORV_VERSION " ");
   RunContext run(platform);
@@ -141,6 +130,17 @@ void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
   WriteReportLine(run, "");
   WriteReportStamp(run, "Zorv! stoped at: ");
   FinishRun(run, kExitNormal);
+}
+
+void LoadVirusBaseIntoRun(RunContext& run) {
+  RunBaseLoadServices services(run);
+  base::BaseLoadResult loaded =
+      base::LoadVirusBase(run.platform, {.virusList = run.options.virusList}, services);
+  if (loaded.failure) EndRunOnBaseFailure(run, *loaded.failure);
+  run.virusBase = std::move(loaded.records);
+  run.recordCount = loaded.recordCount;
+  run.updateText = std::move(loaded.updateText);
+  run.updateTag = std::move(loaded.updateTag);
 }
 
 }  // namespace zorv::app

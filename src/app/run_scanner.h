@@ -16,18 +16,18 @@ struct RunCollaborators {
   std::function<void(RunContext&)> loadBase;
 };
 
-// The program's base loader: base::LoadVirusBase over the run's platform,
-// with its virus list option, report and forced deletion. The run takes the
-// records, their count and the update texts; a damaged base ends it with
-// code 25 and an I/O failure with its run-time error, at the moment the
-// loading stopped.
-void LoadVirusBaseIntoRun(RunContext& run);
-
 // Reads the arguments, opens the report on request, prints the banner, has
 // the base loaded, checks the program's own file and scans what the command
 // line names (all drives after a prompt when it names nothing). Ends the
 // process through FinishRun: 0 after a named target or "*", 3 on cancel, 4
 // for a run without arguments, 25 for a damaged base.
 [[noreturn]] void RunScanner(platform::Platform& platform, const RunCollaborators& with);
+
+// The program's base loader: base::LoadVirusBase over the run's platform,
+// with its virus list option, report and forced deletion. The run takes the
+// records, their count and the update texts; a damaged base ends it with
+// code 25 and an I/O failure with its run-time error, at the moment the
+// loading stopped.
+void LoadVirusBaseIntoRun(RunContext& run);
 
 }  // namespace zorv::app
