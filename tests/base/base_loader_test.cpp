@@ -289,7 +289,7 @@ TEST_F(BaseLoader, StreamEndingFarTooEarlyIsACorruptedBase) {
 
 // Every failure stops the loading at once: a failure while the second base
 // file loads leaves the first one's list, and nothing of the second.
-TEST_F(BaseLoader, IoFailuresWhileDecodingStopTheLoadingAndRemoveTheTemporaryFile) {
+TEST_F(BaseLoader, IoFailuresStopTheLoadingAndRemoveTheTemporaryFile) {
   const struct {
     Operation op;
     const char* name;
@@ -302,6 +302,10 @@ TEST_F(BaseLoader, IoFailuresWhileDecodingStopTheLoadingAndRemoveTheTemporaryFil
       {Operation::kCreate, "$zorv$", ENOSPC, "create", "$zorv$.$$$"},
       {Operation::kWrite, "$zorv$", ENOSPC, "write", "$zorv$.$$$"},
       {Operation::kClose, "$zorv$", EIO, "close", "$zorv$.$$$"},
+      // The decoder only creates and writes the temporary file: these two
+      // strike when it is read back.
+      {Operation::kOpen, "$zorv$", EACCES, "open", "$zorv$.$$$"},
+      {Operation::kRead, "$zorv$", EIO, "read", "$zorv$.$$$"},
       {Operation::kClose, "zorv.klb", EIO, "close", "zorv.klb"},
   };
   folder_.WriteBase("zorv.avb", Records({"A", "B"}), kBaseDate);
@@ -323,6 +327,19 @@ TEST_F(BaseLoader, IoFailuresWhileDecodingStopTheLoadingAndRemoveTheTemporaryFil
     EXPECT_EQ(fresh.text().ends_with("A\nB\n\n"), listed) << fresh.text();
     EXPECT_EQ(services.reportLines.size(), listed ? 3u : 0u);
   }
+}
+
+// Base files are taken in directory order ("extra.avb" before "zorv.avb"):
+// the first one's failure leaves the second unread.
+TEST_F(BaseLoader, AFailingBaseFileStopsTheLoadingBeforeTheNextOne) {
+  options_.virusList = true;
+  folder_.WriteBase("zorv.avb", Records({"Main"}), kBaseDate);
+  folder_.Write("extra.avb", std::vector<std::uint8_t>(146, 0));
+  const BaseLoadResult result = Load();
+  EXPECT_EQ(result.failure, BaseLoadFailure::IoError(common::kShortRead, "read", "extra.avb"));
+  EXPECT_EQ(platform_.text(), "");
+  EXPECT_TRUE(services_.reportLines.empty());
+  EXPECT_EQ(result.records.size(), 0u);
 }
 
 TEST_F(BaseLoader, AnOldTemporaryFileIsReplaced) {
