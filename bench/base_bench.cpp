@@ -9,7 +9,6 @@
 
 #include "app/run_scanner.h"
 #include "base/base_image.h"
-#include "base/base_loader.h"
 #include "base/lzhuf_codec.h"
 #include "base/lzhuf_encoder.h"
 #include "base/memory_codec.h"
@@ -99,7 +98,7 @@ void BM_StartUp(benchmark::State& state) {
   const auto records = static_cast<std::size_t>(state.range(0));
   BaseFolder folder(records);
   EmptyScanner scanner;
-  const zorv::app::RunCollaborators with{scanner, zorv::base::LoadVirusBase};
+  const zorv::app::RunCollaborators with{scanner, zorv::app::LoadVirusBaseIntoRun};
   for (auto _ : state) {
     zorv::platform::TestPlatform platform(folder.path().string());
     platform.SetArguments({(folder.path() / "program").string(), (folder.path() / "target").string()});

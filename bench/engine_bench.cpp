@@ -105,15 +105,22 @@ zorv::base::VirusBase MakeBase(std::size_t count) {
   zorv::base::VirusBase base;
   static zorv::engine::Sample infected;
   infected = zorv::engine::testing::SampleOf(Tree().types().back().content);
+  using zorv::base::SampleSelector;
+  using zorv::engine::FileKind;
   zorv::engine::testing::AppendRecord(
-      base, zorv::engine::testing::RecordMatching(infected, 0, 0, 100, 40, 2000, 16, "Bench.Virus"));
+      base, zorv::engine::testing::RecordMatching(infected, FileKind::Plain, SampleSelector::kStart,
+                                                  100, 40, 2000, 16, "Bench.Virus"));
   std::mt19937 rng(7);
-  const std::uint8_t kinds[] = {0, 1, 2, 6, 7, 9, 12};
+  const FileKind kinds[] = {FileKind::Plain,       FileKind::DosExecutable, FileKind::PeExecutable,
+                            FileKind::BatchScript, FileKind::VbsScript,     FileKind::IniScript,
+                            FileKind::Data};
+  const SampleSelector selectors[] = {SampleSelector::kStart, SampleSelector::kEntry,
+                                      SampleSelector::kTail, SampleSelector::kTail};
   for (std::size_t i = 1; i < count; ++i) {
-    zorv::engine::testing::RecordFields r;
-    r.kind = kinds[i % std::size(kinds)];
+    zorv::base::VirusRecord r;
+    r.kind = zorv::engine::KindByte(kinds[i % std::size(kinds)]);
     r.name = "Bench.Other";
-    r.sample1 = r.sample2 = static_cast<std::uint8_t>(i % 4 == 2 ? 3 : i % 4);
+    r.sample1 = r.sample2 = zorv::base::SelectorByte(selectors[i % std::size(selectors)]);
     r.offset1 = static_cast<std::uint16_t>(rng() % 9000);
     r.length1 = static_cast<std::uint16_t>(16 + rng() % 200);
     r.check1 = rng() | 1;

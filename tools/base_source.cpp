@@ -6,21 +6,27 @@
 #include <cstdio>
 #include <span>
 
-#include "common/hex.h"
-#include "common/little_endian.h"
 #include "base/control_record.h"
+#include "common/hex.h"
+#include "engine/file_kind.h"
 
 namespace zorv::tools {
 namespace {
 
 using base::kRecordSize;
 using base::RecordBytes;
-namespace offset = base::record_offset;
+using base::RecordField;
+using base::SampleSelector;
+using base::SelectorByte;
+using engine::FileKind;
+using engine::KindByte;
+namespace layout = base::record_layout;
 
-constexpr std::size_t kNameTextSize = base::kNameCapacity;
-constexpr std::size_t kLeadSize = 20;
-constexpr std::size_t kLeadStart = offset::kLeadBytes + 1;
-constexpr std::size_t kReservedSize = kRecordSize - offset::kReserved;
+constexpr std::size_t kNameTextSize = layout::kNameText.width;
+// The lead bytes are written as their first byte apart ("byte63") and the
+// region bytes after it ("lead").
+constexpr RecordField kLeadMarker{layout::kLeadBytes.offset, 1};
+constexpr RecordField kLeadText{layout::kLeadBytes.offset + 1, layout::kLeadBytes.width - 1};
 
 // ---- value words -----------------------------------------------------------
 
@@ -30,9 +36,22 @@ struct Word {
 };
 
 constexpr Word kVerdictWords[] = {{"infected", 0}, {"suspicion", base::kSuspicionVerdict}};
-constexpr Word kKindWords[] = {{"plain", 0}, {"dos", 1}, {"pe", 2},   {"batch", 6},
-                               {"vbs", 7},   {"ini", 9}, {"data", 12}};
-constexpr Word kSampleWords[] = {{"start", 0}, {"entry", 1}, {"tail", 3}};
+constexpr Word kKindWords[] = {
+    {"plain", KindByte(FileKind::Plain)},       {"dos", KindByte(FileKind::DosExecutable)},
+    {"pe", KindByte(FileKind::PeExecutable)},   {"batch", KindByte(FileKind::BatchScript)},
+    {"vbs", KindByte(FileKind::VbsScript)},     {"ini", KindByte(FileKind::IniScript)},
+    {"data", KindByte(FileKind::Data)},
+};
+constexpr Word kSampleWords[] = {{"start", SelectorByte(SampleSelector::kStart)},
+                                 {"entry", SelectorByte(SampleSelector::kEntry)},
+                                 {"tail", SelectorByte(SampleSelector::kTail)}};
+
+std::optional<std::uint32_t> WordValue(std::span<const Word> words, std::string_view text) {
+  for (const Word& w : words) {
+    if (w.text == text) return w.value;
+  }
+  return std::nullopt;
+}
 
 // ---- record fields ---------------------------------------------------------
 
@@ -45,38 +64,29 @@ enum class Style {
 
 struct Field {
   std::string_view key;
-  std::size_t offset;
-  std::size_t width;
+  RecordField at;
   Style style;
   bool required;  // printed always; otherwise only when the record needs it
   std::span<const Word> words;
 };
 
 constexpr Field kFields[] = {
-    {"verdict", offset::kVerdict, 2, Style::kNumber, true, kVerdictWords},
-    {"kind", offset::kKind, 1, Style::kNumber, true, kKindWords},
-    {"name", offset::kName, 1 + kNameTextSize, Style::kName, true, {}},
-    {"namelen", offset::kName, 1, Style::kNumber, false, {}},
-    {"sample1", offset::kSample1, 1, Style::kNumber, true, kSampleWords},
-    {"offset1", offset::kOffset1, 2, Style::kNumber, true, {}},
-    {"length1", offset::kLength1, 2, Style::kNumber, true, {}},
-    {"check1", offset::kCheck1, 4, Style::kCheck, true, {}},
-    {"byte63", offset::kLeadBytes, 1, Style::kNumber, false, {}},
-    {"lead", kLeadStart, kLeadSize, Style::kHex, true, {}},
-    {"sample2", offset::kSample2, 1, Style::kNumber, true, kSampleWords},
-    {"offset2", offset::kOffset2, 2, Style::kNumber, true, {}},
-    {"length2", offset::kLength2, 2, Style::kNumber, true, {}},
-    {"check2", offset::kCheck2, 4, Style::kCheck, true, {}},
-    {"reserved", offset::kReserved, kReservedSize, Style::kHex, false, {}},
+    {"verdict", layout::kVerdict, Style::kNumber, true, kVerdictWords},
+    {"kind", layout::kKind, Style::kNumber, true, kKindWords},
+    {"name", layout::kNameText, Style::kName, true, {}},
+    {"namelen", layout::kNameLength, Style::kNumber, false, {}},
+    {"sample1", layout::kSample1, Style::kNumber, true, kSampleWords},
+    {"offset1", layout::kOffset1, Style::kNumber, true, {}},
+    {"length1", layout::kLength1, Style::kNumber, true, {}},
+    {"check1", layout::kCheck1, Style::kCheck, true, {}},
+    {"byte63", kLeadMarker, Style::kNumber, false, {}},
+    {"lead", kLeadText, Style::kHex, true, {}},
+    {"sample2", layout::kSample2, Style::kNumber, true, kSampleWords},
+    {"offset2", layout::kOffset2, Style::kNumber, true, {}},
+    {"length2", layout::kLength2, Style::kNumber, true, {}},
+    {"check2", layout::kCheck2, Style::kCheck, true, {}},
+    {"reserved", layout::kReserved, Style::kHex, false, {}},
 };
-
-std::uint32_t GetLe(const RecordBytes& r, std::size_t at, std::size_t width) {
-  return common::GetLe(&r[at], width);
-}
-
-void PutLe(RecordBytes& r, std::size_t at, std::size_t width, std::uint32_t v) {
-  common::PutLe(&r[at], width, v);
-}
 
 // ---- text pieces -----------------------------------------------------------
 
@@ -181,31 +191,29 @@ bool ParseFieldValue(const Field& f, std::string_view text, RecordBytes* r, std:
   switch (f.style) {
     case Style::kNumber:
     case Style::kCheck: {
-      for (const Word& w : f.words) {
-        if (w.text == text) {
-          PutLe(*r, f.offset, f.width, w.value);
-          return true;
-        }
+      if (const auto word = WordValue(f.words, text)) {
+        f.at.Put(r->data(), *word);
+        return true;
       }
       std::uint64_t v = 0;
-      const std::uint64_t max = (std::uint64_t{1} << (8 * f.width)) - 1;
+      const std::uint64_t max = (std::uint64_t{1} << (8 * f.at.width)) - 1;
       if (!ParseNumber(text, &v) || v > max) {
         *error = std::string(f.key) + ": \"" + std::string(text) + "\" is no number from 0 to " +
                  std::to_string(max);
         return false;
       }
-      PutLe(*r, f.offset, f.width, static_cast<std::uint32_t>(v));
+      f.at.Put(r->data(), static_cast<std::uint32_t>(v));
       return true;
     }
     case Style::kHex: {
       std::vector<std::uint8_t> bytes;
-      if (!ParseHex(text, f.width, &bytes)) {
-        *error = std::string(f.key) + ": expected up to " + std::to_string(f.width) +
+      if (!ParseHex(text, f.at.width, &bytes)) {
+        *error = std::string(f.key) + ": expected up to " + std::to_string(f.at.width) +
                  " bytes as pairs of hex digits";
         return false;
       }
-      std::fill_n(r->begin() + static_cast<std::ptrdiff_t>(f.offset), f.width, 0);
-      std::copy(bytes.begin(), bytes.end(), r->begin() + static_cast<std::ptrdiff_t>(f.offset));
+      std::fill_n(r->begin() + static_cast<std::ptrdiff_t>(f.at.offset), f.at.width, 0);
+      std::copy(bytes.begin(), bytes.end(), r->begin() + static_cast<std::ptrdiff_t>(f.at.offset));
       return true;
     }
     case Style::kName: {
@@ -219,8 +227,8 @@ bool ParseFieldValue(const Field& f, std::string_view text, RecordBytes* r, std:
         return false;
       }
       // namelen, when given, is parsed after the name and overrides this.
-      (*r)[f.offset] = static_cast<std::uint8_t>(name.size());
-      std::copy(name.begin(), name.end(), r->begin() + static_cast<std::ptrdiff_t>(f.offset + 1));
+      layout::kNameLength.Put(r->data(), static_cast<std::uint32_t>(name.size()));
+      std::copy(name.begin(), name.end(), r->begin() + static_cast<std::ptrdiff_t>(f.at.offset));
       return true;
     }
   }
@@ -235,8 +243,8 @@ struct NameForm {
 };
 
 NameForm NameFormOf(const RecordBytes& r) {
-  const std::uint8_t length = r[offset::kName];
-  const auto* text = reinterpret_cast<const char*>(r.data() + offset::kName + 1);
+  const std::uint32_t length = layout::kNameLength.Get(r.data());
+  const auto* text = reinterpret_cast<const char*>(r.data() + layout::kNameText.offset);
   const std::size_t visible = std::min<std::size_t>(length, kNameTextSize);
   const bool restIsZero =
       std::all_of(text + visible, text + kNameTextSize, [](char c) { return c == 0; });
@@ -246,21 +254,21 @@ NameForm NameFormOf(const RecordBytes& r) {
   return {std::string(text, used), true};
 }
 
-bool AllZero(const RecordBytes& r, std::size_t at, std::size_t width) {
-  return std::all_of(r.begin() + static_cast<std::ptrdiff_t>(at),
-                     r.begin() + static_cast<std::ptrdiff_t>(at + width),
+bool AllZero(const RecordBytes& r, RecordField f) {
+  return std::all_of(r.begin() + static_cast<std::ptrdiff_t>(f.offset),
+                     r.begin() + static_cast<std::ptrdiff_t>(f.offset + f.width),
                      [](std::uint8_t b) { return b == 0; });
 }
 
 std::string FormatField(const Field& f, const RecordBytes& r, const NameForm& name) {
   switch (f.style) {
-    case Style::kNumber: return FormatNumber(f, GetLe(r, f.offset, f.width));
+    case Style::kNumber: return FormatNumber(f, f.at.Get(r.data()));
     case Style::kCheck: {
       char text[11];
-      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(GetLe(r, f.offset, 4)));
+      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(f.at.Get(r.data())));
       return text;
     }
-    case Style::kHex: return common::HexText(r.data() + f.offset, f.width);
+    case Style::kHex: return common::HexText(r.data() + f.at.offset, f.at.width);
     case Style::kName: return Quote(name.text);
   }
   return {};
@@ -269,7 +277,7 @@ std::string FormatField(const Field& f, const RecordBytes& r, const NameForm& na
 bool FieldNeeded(const Field& f, const RecordBytes& r, const NameForm& name) {
   if (f.required) return true;
   if (f.key == "namelen") return name.needsLength;
-  return !AllZero(r, f.offset, f.width);
+  return !AllZero(r, f.at);
 }
 
 // ---- header lines ----------------------------------------------------------
@@ -308,6 +316,18 @@ bool ParseHeaderText(const HeaderText& h, std::string_view value, SourceHeader* 
 }
 
 }  // namespace
+
+std::optional<SampleSelector> SampleSelectorOfWord(std::string_view word) {
+  const auto value = WordValue(kSampleWords, word);
+  if (!value) return std::nullopt;
+  return static_cast<SampleSelector>(*value);
+}
+
+std::optional<std::uint16_t> VerdictOfWord(std::string_view word) {
+  const auto value = WordValue(kVerdictWords, word);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint16_t>(*value);
+}
 
 bool ParseBaseDate(std::string_view text, base::BaseDate* date) {
   std::array<std::uint16_t, 3> parts{};

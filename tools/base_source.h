@@ -77,6 +77,12 @@ std::string FormatRecordLine(const base::RecordBytes& record);
 // Parses one "record" line; on failure returns false with what is wrong.
 bool ParseRecordLine(std::string_view line, base::RecordBytes* record, std::string* error);
 
+// The words a record line uses for a sample selector ("start", "entry",
+// "tail") and for a verdict ("infected", "suspicion"); nothing for any other
+// text. Commands that take the same choices accept the same words.
+std::optional<base::SampleSelector> SampleSelectorOfWord(std::string_view word);
+std::optional<std::uint16_t> VerdictOfWord(std::string_view word);
+
 // A date as YEAR-MONTH-DAY with numbers up to 65535; false when malformed.
 bool ParseBaseDate(std::string_view text, base::BaseDate* date);
 std::string FormatBaseDate(const base::BaseDate& date);

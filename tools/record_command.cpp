@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
-#include <optional>
 #include <string_view>
 
-#include "common/little_endian.h"
 #include "base/virus_record.h"
 #include "engine/classify_file.h"
 #include "engine/crc32.h"
+#include "engine/match_record.h"
 #include "tools/base_source.h"
 #include "tools/zorvbase_commands.h"
 
@@ -23,17 +22,12 @@ struct Region {
 
 struct RecordRequest {
   std::string file;
-  std::uint8_t sample = 0;  // 0 start, 1 entry, 3 tail
+  base::SampleSelector sample = base::SampleSelector::kStart;
   Region region1;
   Region region2;
   std::uint16_t verdict = 0;
   std::string name;
 };
-
-const std::map<std::string_view, std::uint8_t> kSampleWords = {
-    {"start", 0}, {"entry", 1}, {"tail", 3}};
-const std::map<std::string_view, std::uint16_t> kVerdictWords = {
-    {"infected", 0}, {"suspicion", base::kSuspicionVerdict}};
 
 bool ParseNumber(std::string_view text, std::uint16_t* value) {
   const char* end = text.data() + text.size();
@@ -78,18 +72,18 @@ bool ParseRequest(const std::vector<std::string>& args, RecordRequest* request,
     *error = "record takes --sample, --region1, --region2, --verdict and --name only";
     return false;
   }
-  const auto sample = kSampleWords.find(options["--sample"]);
-  if (sample == kSampleWords.end()) {
+  const auto sample = SampleSelectorOfWord(options["--sample"]);
+  if (!sample) {
     *error = "--sample is start, entry or tail";
     return false;
   }
-  request->sample = sample->second;
-  const auto verdict = kVerdictWords.find(options["--verdict"]);
-  if (verdict == kVerdictWords.end()) {
+  request->sample = *sample;
+  const auto verdict = VerdictOfWord(options["--verdict"]);
+  if (!verdict) {
     *error = "--verdict is infected or suspicion";
     return false;
   }
-  request->verdict = verdict->second;
+  request->verdict = *verdict;
   if (!ParseRegion(options["--region1"], &request->region1) ||
       !ParseRegion(options["--region2"], &request->region2)) {
     *error = "a region is OFFSET:LENGTH, two decimal numbers";
@@ -101,14 +95,6 @@ bool ParseRequest(const std::vector<std::string>& args, RecordRequest* request,
     return false;
   }
   return true;
-}
-
-const engine::Sample& ChosenSample(const engine::SampleBuffers& samples, std::uint8_t selector) {
-  switch (selector) {
-    case 0: return samples.startSample;
-    case 1: return samples.entrySample;
-    default: return samples.tailSample;
-  }
 }
 
 // Refuses a region that would make the record useless; `which` names it.
@@ -124,33 +110,27 @@ bool CheckRegion(const Region& region, const char* which, std::string* error) {
   return true;
 }
 
-void PutLe16(base::RecordBytes& r, std::size_t at, std::uint16_t v) { common::PutLe(&r[at], 2, v); }
-
-void PutLe32(base::RecordBytes& r, std::size_t at, std::uint32_t v) { common::PutLe(&r[at], 4, v); }
-
-base::RecordBytes MakeRecord(const RecordRequest& request, engine::FileKind kind,
+base::VirusRecord MakeRecord(const RecordRequest& request, engine::FileKind kind,
                              const engine::Sample& sample) {
-  using namespace base::record_offset;
-  base::RecordBytes r{};
-  PutLe16(r, kVerdict, request.verdict);
-  r[kKind] = static_cast<std::uint8_t>(kind);
-  r[kName] = static_cast<std::uint8_t>(request.name.size());
-  std::copy(request.name.begin(), request.name.end(), r.begin() + kName + 1);
-  r[kSample1] = request.sample;
-  PutLe16(r, kOffset1, request.region1.offset);
-  PutLe16(r, kLength1, request.region1.length);
-  PutLe32(r, kCheck1,
-          engine::RegionCheckValue(sample, request.region1.offset, request.region1.length));
+  base::VirusRecord r{
+      .verdict = request.verdict,
+      .kind = engine::KindByte(kind),
+      .name = base::RecordName(request.name),
+      .sample1 = base::SelectorByte(request.sample),
+      .offset1 = request.region1.offset,
+      .length1 = request.region1.length,
+      .check1 = engine::RegionCheckValue(sample, request.region1.offset, request.region1.length),
+      .sample2 = base::SelectorByte(request.sample),
+      .offset2 = request.region2.offset,
+      .length2 = request.region2.length,
+  };
   // Byte 63 stays 0; the 20 bytes after it are the start of region 1.
   const std::size_t lead = std::min<std::size_t>(request.region1.length, base::kLeadBytesSize - 1);
-  std::copy_n(sample.begin() + request.region1.offset, lead, r.begin() + kLeadBytes + 1);
-  r[kSample2] = request.sample;
-  PutLe16(r, kOffset2, request.region2.offset);
-  PutLe16(r, kLength2, request.region2.length);
+  std::copy_n(sample.begin() + request.region1.offset, lead, r.leadBytes.begin() + 1);
   // A region ending on a zero byte computes 0, which matching counts as 1.
   const std::uint32_t check2 =
       engine::RegionCheckValue(sample, request.region2.offset, request.region2.length);
-  PutLe32(r, kCheck2, check2 == 0 ? 1 : check2);
+  r.check2 = check2 == 0 ? 1 : check2;
   return r;
 }
 
@@ -182,12 +162,12 @@ int RunRecordCommand(platform::Platform& platform, const std::vector<std::string
                       ? "the file is empty, so the scanner reads nothing of it"
                       : "the scanner cannot read the file (error " + std::to_string(c.errorCode) + ")");
   }
-  const engine::Sample& sample = ChosenSample(samples, request.sample);
+  const engine::Sample& sample = *engine::SelectedSample(samples, base::SelectorByte(request.sample));
   if (sample[request.region1.offset + request.region1.length - 1] == 0) {
     return Refuse(err, request.file,
                   "region 1 ends on a zero byte, whose check value 0 never matches");
   }
-  out << FormatRecordLine(MakeRecord(request, c.kind, sample)) << "\n";
+  out << FormatRecordLine(MakeRecord(request, c.kind, sample).Encode()) << "\n";
   return kToolOk;
 }
 

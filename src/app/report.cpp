@@ -7,6 +7,7 @@
 
 #include "app/run_end.h"
 #include "app/version.h"
+#include "common/io_error_codes.h"
 
 namespace zorv::app {
 namespace {
@@ -43,7 +44,7 @@ int CreateReport(RunContext& run) {
   const std::string opening = std::string(kReportHeader) + "\r\n\r\n";
   std::size_t written = 0;
   status = file->Write(opening.data(), opening.size(), &written);
-  if (!status.ok() || written != opening.size()) return status.ok() ? kShortWrite : status.code;
+  if (!status.ok() || written != opening.size()) return status.ok() ? common::kShortWrite : status.code;
   run.report.file = std::move(file);
   return 0;
 }
@@ -71,7 +72,7 @@ void WriteReportLine(RunContext& run, std::string_view text) {
   if (!status.ok()) {
     run.report.failedWrite = status.code;
   } else if (written != line.size()) {
-    run.report.failedWrite = kShortWrite;
+    run.report.failedWrite = common::kShortWrite;
   }
 }
 

@@ -14,10 +14,6 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitCancelled = 3;
 inline constexpr int kExitNoArguments = 4;
 inline constexpr int kExitBaseCorrupted = 25;
-// Run-time error numbers for a read or write that moved fewer bytes than
-// required.
-inline constexpr int kShortRead = 100;
-inline constexpr int kShortWrite = 101;
 
 // Writes four blanks to the console and takes the start mark of the run clock.
 void TakeStartMark(RunContext& run);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/banner_and_usage.h"
@@ -11,6 +12,7 @@
 #include "app/run_end.h"
 #include "app/version.h"
 #include "app/walk.h"
+#include "base/base_loader.h"
 #include "common/ascii_case.h"
 #include "common/name_parts.h"
 
@@ -19,6 +21,24 @@ namespace {
 
 // Code page 437 square between the record count and the update text.
 constexpr std::string_view kCountSquare = "\xFE";
+
+// The run's report and forced deletion, lent to the base loader.
+class RunBaseLoadServices final : public base::BaseLoadServices {
+ public:
+  explicit RunBaseLoadServices(RunContext& run) : run_(run) {}
+  void WriteReportLine(std::string_view text) override { app::WriteReportLine(run_, text); }
+  void DeleteFileForced(std::string_view name) override {
+    static_cast<void>(app::DeleteFileForced(run_, name, 0));
+  }
+
+ private:
+  RunContext& run_;
+};
+
+[[noreturn]] void EndRunOnBaseFailure(RunContext& run, const base::BaseLoadFailure& failure) {
+  if (failure.kind == base::BaseLoadFailure::Kind::kCorrupted) FinishRun(run, kExitBaseCorrupted);
+  RuntimeError(run, failure.code, failure.operation, failure.name);
+}
 
 // Loads the base and shows and reports how many records it holds.
 void LoadBase(RunContext& run, const RunCollaborators& with) {
@@ -117,6 +137,17 @@ void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
   WriteReportLine(run, "");
   WriteReportStamp(run, "Zorv! stoped at: ");
   FinishRun(run, kExitNormal);
+}
+
+void LoadVirusBaseIntoRun(RunContext& run) {
+  RunBaseLoadServices services(run);
+  base::BaseLoadResult loaded =
+      base::LoadVirusBase(run.platform, {.virusList = run.options.virusList}, services);
+  if (loaded.failure) EndRunOnBaseFailure(run, *loaded.failure);
+  run.virusBase = std::move(loaded.records);
+  run.recordCount = loaded.recordCount;
+  run.updateText = std::move(loaded.updateText);
+  run.updateTag = std::move(loaded.updateTag);
 }
 
 }  // namespace zorv::app

@@ -10,7 +10,7 @@
 namespace zorv::app {
 
 // What a run needs besides the platform. The program plugs in the scan
-// engine and the base loader; tests plug in doubles.
+// engine and LoadVirusBaseIntoRun; tests plug in doubles.
 struct RunCollaborators {
   FileScanner& scanner;
   // Fills run.virusBase and leaves recordCount, updateText and updateTag.
@@ -26,5 +26,12 @@ void InitRun(RunContext& run);
 // process through FinishRun: 0 after a named target or "*", 3 on cancel, 4
 // for a run without arguments, 25 for a damaged base.
 [[noreturn]] void RunScanner(platform::Platform& platform, const RunCollaborators& with);
+
+// The program's base loader: base::LoadVirusBase over the run's platform,
+// with its virus list option, report and forced deletion. The run takes the
+// records, their count and the update texts; a damaged base ends it with
+// code 25 and an I/O failure with its run-time error, at the moment the
+// loading stopped.
+void LoadVirusBaseIntoRun(RunContext& run);
 
 }  // namespace zorv::app

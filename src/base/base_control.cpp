@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "app/run_services.h"
 #include "base/base_date.h"
 #include "base/control_record.h"
 #include "base/digest_text.h"
 #include "base/sha1.h"
+#include "common/io_error_codes.h"
 
 namespace zorv::base {
 namespace {
@@ -19,22 +19,22 @@ using platform::Status;
 constexpr std::size_t kDigestBlockSize = 4096;
 constexpr int kAgeWarningPauseMs = 2000;
 
-void CloseOrFail(app::RunContext& run, platform::File& file, std::string_view name) {
+std::optional<BaseLoadFailure> Close(platform::File& file, std::string_view name) {
   const Status closed = file.Close();
-  if (!closed.ok()) app::RuntimeError(run, closed.code, "close", name);
+  if (!closed.ok()) return BaseLoadFailure::IoError(closed.code, "close", name);
+  return std::nullopt;
 }
 
-ControlRecordBytes ReadControlRecord(app::RunContext& run) {
+std::optional<BaseLoadFailure> ReadControlRecord(platform::Platform& platform,
+                                                 ControlRecordBytes* bytes) {
   Status status;
-  auto file = run.platform.OpenExisting(kControlFileName, Access::kRead, Share::kNone, &status);
-  if (!file) app::FinishRun(run, app::kExitBaseCorrupted);
-  ControlRecordBytes bytes{};
+  auto file = platform.OpenExisting(kControlFileName, Access::kRead, Share::kNone, &status);
+  if (!file) return BaseLoadFailure::Corrupted();
   std::size_t got = 0;
-  status = file->Read(bytes.data(), bytes.size(), &got);
-  if (!status.ok()) app::RuntimeError(run, status.code, "read", kControlFileName);
-  if (got < bytes.size()) app::RuntimeError(run, app::kShortRead, "read", kControlFileName);
-  CloseOrFail(run, *file, kControlFileName);
-  return bytes;
+  status = file->Read(bytes->data(), bytes->size(), &got);
+  if (!status.ok()) return BaseLoadFailure::IoError(status.code, "read", kControlFileName);
+  if (got < bytes->size()) return BaseLoadFailure::IoError(common::kShortRead, "read", kControlFileName);
+  return Close(*file, kControlFileName);
 }
 
 void WarnOutdatedBase(platform::Platform& p) {
@@ -52,34 +52,40 @@ void WarnOutdatedBase(platform::Platform& p) {
 
 }  // namespace
 
-std::string DigestFileText(app::RunContext& run, std::string_view name) {
+std::optional<BaseLoadFailure> DigestFileText(platform::Platform& platform, std::string_view name,
+                                              std::string* text) {
   Status status;
-  auto file = run.platform.OpenExisting(name, Access::kRead, Share::kNone, &status);
-  if (!file) app::RuntimeError(run, status.code, "open", name);
+  auto file = platform.OpenExisting(name, Access::kRead, Share::kNone, &status);
+  if (!file) return BaseLoadFailure::IoError(status.code, "open", name);
   Sha1 sha;
   std::array<std::uint8_t, kDigestBlockSize> block{};
   std::size_t got = 0;
   do {
     status = file->Read(block.data(), block.size(), &got);
-    if (!status.ok()) app::RuntimeError(run, status.code, "read", name);
+    if (!status.ok()) return BaseLoadFailure::IoError(status.code, "read", name);
     sha.Update({block.data(), got});
   } while (got == block.size());
-  CloseOrFail(run, *file, name);
-  return DigestText(sha.Finish());
+  if (auto failure = Close(*file, name)) return failure;
+  *text = DigestText(sha.Finish());
+  return std::nullopt;
 }
 
-void CheckBaseControl(app::RunContext& run) {
-  const BaseControlRecord control = BaseControlRecord::Decode(ReadControlRecord(run));
-  if (DigestFileText(run, kMainBaseFileName) != control.digestText) {
-    app::FinishRun(run, app::kExitBaseCorrupted);
-  }
-  run.updateText = control.updateText;
-  run.updateTag = control.updateTag;
+std::optional<BaseLoadFailure> CheckBaseControl(platform::Platform& platform,
+                                                std::string* updateText, std::string* updateTag) {
+  ControlRecordBytes bytes{};
+  if (auto failure = ReadControlRecord(platform, &bytes)) return failure;
+  const BaseControlRecord control = BaseControlRecord::Decode(bytes);
+  std::string digest;
+  if (auto failure = DigestFileText(platform, kMainBaseFileName, &digest)) return failure;
+  if (digest != control.digestText) return BaseLoadFailure::Corrupted();
+  *updateText = control.updateText;
+  *updateTag = control.updateTag;
 
-  const platform::LocalTime now = run.platform.Now();
+  const platform::LocalTime now = platform.Now();
   const BaseDate today{static_cast<std::uint16_t>(now.year), static_cast<std::uint16_t>(now.month),
                        static_cast<std::uint16_t>(now.day)};
-  if (BaseAgeDays(today, control.baseDate) >= kMaxBaseAgeDays) WarnOutdatedBase(run.platform);
+  if (BaseAgeDays(today, control.baseDate) >= kMaxBaseAgeDays) WarnOutdatedBase(platform);
+  return std::nullopt;
 }
 
 }  // namespace zorv::base

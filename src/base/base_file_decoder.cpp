@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/run_services.h"
 #include "base/base_file_layout.h"
 #include "base/lzhuf_codec.h"
+#include "common/io_error_codes.h"
+#include "common/little_endian.h"
 
 namespace zorv::base {
 namespace {
@@ -70,7 +71,7 @@ class FileCodecWriter final : public CodecWriter {
       if (!status.ok()) {
         failure_ = status.code;
       } else if (written < filled_) {
-        failure_ = app::kShortWrite;
+        failure_ = common::kShortWrite;
       }
     }
     filled_ = 0;
@@ -86,14 +87,18 @@ class FileCodecWriter final : public CodecWriter {
 };
 
 // The target while it is being written: on every failure it is closed and
-// removed before the run ends, so no partial result stays behind.
+// removed before the failure is returned, so no partial result stays behind.
 class DecodeTarget {
  public:
-  DecodeTarget(app::RunContext& run, std::string_view name) : run_(run), name_(name) {
-    app::DeleteFileForced(run, name, 0);
-    Status status;
-    file_ = run.platform.CreateNew(name, &status);
-    if (!file_) app::RuntimeError(run, status.code, "create", name);
+  DecodeTarget(platform::Platform& p, BaseLoadServices& services, std::string_view name)
+      : platform_(p), services_(services), name_(name) {}
+
+  // Removes an old entry of the name and creates the file afresh; false with
+  // the reason in `*status` when the create fails.
+  bool Create(Status* status) {
+    services_.DeleteFileForced(name_);
+    file_ = platform_.CreateNew(name_, status);
+    return file_ != nullptr;
   }
 
   platform::File& file() { return *file_; }
@@ -106,59 +111,57 @@ class DecodeTarget {
 
   void Remove() {
     if (file_) Close();
-    app::DeleteFileForced(run_, name_, 0);
+    services_.DeleteFileForced(name_);
   }
 
-  [[noreturn]] void Fail(int code, std::string_view operation, std::string_view name) {
+  BaseLoadFailure Fail(int code, std::string_view operation, std::string_view name) {
     Remove();
-    app::RuntimeError(run_, code, operation, name);
+    return BaseLoadFailure::IoError(code, operation, name);
   }
 
  private:
-  app::RunContext& run_;
+  platform::Platform& platform_;
+  BaseLoadServices& services_;
   std::string_view name_;
   std::unique_ptr<platform::File> file_;
 };
 
-std::int32_t DecodedLength(const std::array<std::uint8_t, kDecodedLengthSize>& b) {
-  const std::uint32_t v = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
-                          (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
-  return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
-BaseFileOutcome DecodeBaseFile(app::RunContext& run, std::string_view sourceName,
-                               std::string_view targetName) {
+std::optional<BaseLoadFailure> DecodeBaseFile(platform::Platform& platform,
+                                              BaseLoadServices& services,
+                                              std::string_view sourceName,
+                                              std::string_view targetName) {
   Status status;
-  auto source = run.platform.OpenExisting(sourceName, Access::kRead, Share::kReadWrite, &status);
-  if (!source) app::RuntimeError(run, status.code, "open", sourceName);
+  auto source = platform.OpenExisting(sourceName, Access::kRead, Share::kReadWrite, &status);
+  if (!source) return BaseLoadFailure::IoError(status.code, "open", sourceName);
   status = source->Seek(kDecodedLengthOffset);
-  if (!status.ok()) app::RuntimeError(run, status.code, "seek", sourceName);
+  if (!status.ok()) return BaseLoadFailure::IoError(status.code, "seek", sourceName);
 
-  DecodeTarget target(run, targetName);
+  DecodeTarget target(platform, services, targetName);
+  if (!target.Create(&status)) return BaseLoadFailure::IoError(status.code, "create", targetName);
   std::array<std::uint8_t, kDecodedLengthSize> lengthBytes{};
   std::size_t got = 0;
   status = source->Read(lengthBytes.data(), lengthBytes.size(), &got);
-  if (!status.ok()) target.Fail(status.code, "read", sourceName);
-  if (got < lengthBytes.size()) target.Fail(app::kShortRead, "read", sourceName);
+  if (!status.ok()) return target.Fail(status.code, "read", sourceName);
+  if (got < lengthBytes.size()) return target.Fail(common::kShortRead, "read", sourceName);
 
-  FileCodecReader reader(run.platform, *source);
+  FileCodecReader reader(platform, *source);
   FileCodecWriter writer(target.file());
-  const LzhufOutcome outcome = LzhufDecode(DecodedLength(lengthBytes), reader, writer);
+  const LzhufOutcome outcome = LzhufDecode(common::Le32Signed(lengthBytes.data()), reader, writer);
   writer.Flush();
 
   const Status sourceClosed = source->Close();
   const Status targetClosed = target.Close();
-  if (reader.failure() != 0) target.Fail(reader.failure(), "read", sourceName);
-  if (!sourceClosed.ok()) target.Fail(sourceClosed.code, "close", sourceName);
-  if (writer.failure() != 0) target.Fail(writer.failure(), "write", targetName);
-  if (!targetClosed.ok()) target.Fail(targetClosed.code, "close", targetName);
+  if (reader.failure() != 0) return target.Fail(reader.failure(), "read", sourceName);
+  if (!sourceClosed.ok()) return target.Fail(sourceClosed.code, "close", sourceName);
+  if (writer.failure() != 0) return target.Fail(writer.failure(), "write", targetName);
+  if (!targetClosed.ok()) return target.Fail(targetClosed.code, "close", targetName);
   if (outcome == LzhufOutcome::kStreamTooShort) {
     target.Remove();
-    return BaseFileOutcome::kStreamTooShort;
+    return BaseLoadFailure::Corrupted();
   }
-  return BaseFileOutcome::kDecoded;
+  return std::nullopt;
 }
 
 }  // namespace zorv::base

@@ -2,27 +2,26 @@
 // loading line.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
-#include "app/run_context.h"
+#include "base/base_load_result.h"
+#include "base/base_load_services.h"
+#include "platform/platform.h"
 
 namespace zorv::base {
-
-enum class BaseFileOutcome {
-  kDecoded,
-  // The stream ended far before its stated length: the base is damaged. The
-  // target has been removed.
-  kStreamTooShort,
-};
 
 // Decodes base file `sourceName` into `targetName`. An old entry of that
 // name is removed first and the target is created afresh, exclusively and
 // without following links, so nothing of that name can redirect the write.
 // Compressed bytes are read and decoded bytes written in blocks of 4096; each
-// read of the source writes "." to the console. Any open, create, read, write
-// or close failure ends the run with a run-time I/O error, after removing the
-// target.
-BaseFileOutcome DecodeBaseFile(app::RunContext& run, std::string_view sourceName,
-                               std::string_view targetName);
+// read of the source writes "." to the console. Returns nothing once the
+// target holds the decoded bytes. Any open, create, read, write or close
+// failure is returned as an I/O error, a stream that ends far before its
+// stated length as a corrupted base; on either the target has been removed.
+std::optional<BaseLoadFailure> DecodeBaseFile(platform::Platform& platform,
+                                              BaseLoadServices& services,
+                                              std::string_view sourceName,
+                                              std::string_view targetName);
 
 }  // namespace zorv::base

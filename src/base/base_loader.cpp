@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "app/run_services.h"
 #include "base/base_control.h"
 #include "base/base_file_decoder.h"
 #include "base/base_file_layout.h"
@@ -22,6 +21,14 @@ constexpr std::size_t kReadBufferSize = 4096;
 constexpr std::uint32_t kNotABaseFile = platform::kAttrHidden | platform::kAttrSystem |
                                         platform::kAttrVolumeLabel | platform::kAttrDirectory;
 
+// What every step of loading works with.
+struct Loading {
+  platform::Platform& platform;
+  const BaseLoadOptions& options;
+  BaseLoadServices& services;
+  BaseLoadResult& result;
+};
+
 bool NextBaseFile(platform::DirSearch& search, platform::DirEntry* entry) {
   while (search.Next(entry)) {
     if ((entry->attributes & kNotABaseFile) == 0) return true;
@@ -29,30 +36,32 @@ bool NextBaseFile(platform::DirSearch& search, platform::DirEntry* entry) {
   return false;
 }
 
-void RemoveTempFile(app::RunContext& run) {
-  app::DeleteFileForced(run, kBaseTempFileName, 0);
-  run.platform.RemoveOnInterrupt("");
+void RemoveTempFile(const Loading& loading) {
+  loading.services.DeleteFileForced(kBaseTempFileName);
+  loading.platform.RemoveOnInterrupt("");
 }
 
 // Appends the whole decoded file, a trailing partial record included, to the
-// base in memory, reading it in blocks of kReadBufferSize.
-void AppendTempFile(app::RunContext& run) {
-  auto fail = [&run](int code, std::string_view operation) {
-    RemoveTempFile(run);
-    app::RuntimeError(run, code, operation, kBaseTempFileName);
+// base in memory, reading it in blocks of kReadBufferSize. The file is
+// closed when this returns.
+std::optional<BaseLoadFailure> AppendTempFile(const Loading& loading) {
+  auto fail = [](int code, std::string_view operation) {
+    return BaseLoadFailure::IoError(code, operation, kBaseTempFileName);
   };
   Status status;
-  auto file = run.platform.OpenExisting(kBaseTempFileName, Access::kRead, Share::kReadWrite, &status);
-  if (!file) fail(status.code, "open");
+  auto file = loading.platform.OpenExisting(kBaseTempFileName, Access::kRead, Share::kReadWrite,
+                                            &status);
+  if (!file) return fail(status.code, "open");
   std::array<std::uint8_t, kReadBufferSize> buffer{};
   std::size_t got = 0;
   do {
     status = file->Read(buffer.data(), buffer.size(), &got);
-    if (!status.ok()) fail(status.code, "read");
-    run.virusBase.Append(buffer.data(), got);
+    if (!status.ok()) return fail(status.code, "read");
+    loading.result.records.Append(buffer.data(), got);
   } while (got > 0);
   status = file->Close();
-  if (!status.ok()) fail(status.code, "close");
+  if (!status.ok()) return fail(status.code, "close");
+  return std::nullopt;
 }
 
 // One line per name on the console; a line feed inside a name becomes a line
@@ -70,45 +79,53 @@ void WriteNameLine(platform::Platform& p, std::string_view name) {
 // Counts the whole records appended from `start` on and, with the virus
 // list, shows and reports their names followed by one empty line (the name
 // of the failed read past the last record).
-void CountRecords(app::RunContext& run, std::size_t start) {
-  const std::size_t records = (run.virusBase.size() - start) / kRecordSize;
-  if (run.options.virusList) {
-    for (std::size_t i = 0; i < records; ++i) {
-      const VirusRecord record = VirusRecord::Decode(run.virusBase.data() + start + i * kRecordSize);
-      WriteNameLine(run.platform, record.name);
-      app::WriteReportLine(run, record.name);
+void CountRecords(const Loading& loading, std::size_t start) {
+  const VirusBase& records = loading.result.records;
+  const std::size_t count = (records.size() - start) / kRecordSize;
+  if (loading.options.virusList) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name =
+          VirusRecord::Decode(records.data() + start + i * kRecordSize).NameText();
+      WriteNameLine(loading.platform, name);
+      loading.services.WriteReportLine(name);
     }
-    run.platform.EndLine();
-    app::WriteReportLine(run, "");
+    loading.platform.EndLine();
+    loading.services.WriteReportLine("");
   }
-  run.recordCount += static_cast<std::int32_t>(records);
+  loading.result.recordCount += static_cast<std::int32_t>(count);
 }
 
-void LoadBaseFile(app::RunContext& run, std::string_view name) {
-  run.platform.RemoveOnInterrupt(kBaseTempFileName);
-  if (DecodeBaseFile(run, name, kBaseTempFileName) == BaseFileOutcome::kStreamTooShort) {
-    run.platform.RemoveOnInterrupt("");
-    app::FinishRun(run, app::kExitBaseCorrupted);
+std::optional<BaseLoadFailure> LoadBaseFile(const Loading& loading, std::string_view name) {
+  loading.platform.RemoveOnInterrupt(kBaseTempFileName);
+  if (auto failure = DecodeBaseFile(loading.platform, loading.services, name, kBaseTempFileName)) {
+    loading.platform.RemoveOnInterrupt("");  // the decoder has removed the file
+    return failure;
   }
-  const std::size_t start = run.virusBase.size();
-  AppendTempFile(run);
-  RemoveTempFile(run);
-  CountRecords(run, start);
-  CheckBaseControl(run);
+  const std::size_t start = loading.result.records.size();
+  const std::optional<BaseLoadFailure> appended = AppendTempFile(loading);
+  RemoveTempFile(loading);
+  if (appended) return appended;
+  CountRecords(loading, start);
+  return CheckBaseControl(loading.platform, &loading.result.updateText,
+                          &loading.result.updateTag);
 }
 
 }  // namespace
 
-void LoadVirusBase(app::RunContext& run) {
-  auto search = run.platform.FindFirst(kBaseFilePattern);
+BaseLoadResult LoadVirusBase(platform::Platform& platform, const BaseLoadOptions& options,
+                             BaseLoadServices& services) {
+  BaseLoadResult result;
+  const Loading loading{platform, options, services, result};
+  auto search = platform.FindFirst(kBaseFilePattern);
   platform::DirEntry entry;
   if (!search || !NextBaseFile(*search, &entry)) {
-    run.recordCount = -1;
-    return;
+    result.recordCount = -1;
+    return result;
   }
   do {
-    LoadBaseFile(run, entry.name);
-  } while (NextBaseFile(*search, &entry));
+    result.failure = LoadBaseFile(loading, entry.name);
+  } while (!result.failure && NextBaseFile(*search, &entry));
+  return result;
 }
 
 }  // namespace zorv::base

@@ -17,7 +17,7 @@ void VirusBase::Append(const std::uint8_t* bytes, std::size_t count) {
   position_ = bytes_.size();
   for (std::size_t record = indexed; record < wholeRecords(); ++record) {
     const std::uint8_t* start = bytes_.data() + record * kRecordSize;
-    KindRecords& group = byKind_[start[record_offset::kKind]];
+    KindRecords& group = byKind_[start[record_layout::kKind.offset]];
     group.numbers.push_back(static_cast<std::uint32_t>(record));
     group.bytes.insert(group.bytes.end(), start, start + kRecordSize);
   }

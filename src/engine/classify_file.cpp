@@ -90,8 +90,8 @@ Classification Unread(ReadState state, int errorCode = 0) {
 }
 
 // The header kind and the entry and tail samples. Returns nothing for a DOS
-// executable whose entry point lies too near the end: it keeps kind 1 with
-// no override.
+// executable whose entry point lies too near the end: it stays a DOS
+// executable, with no override.
 std::optional<FileKind> ClassifyByHeader(platform::File& file, std::int64_t size,
                                          SampleBuffers& samples) {
   if (!StartsWithMz(samples.startSample) || size < kMinExecutableSize) {

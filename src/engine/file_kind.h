@@ -1,5 +1,6 @@
 // The kind that classification gives a file. Signature records name the kind
-// they apply to; the scan dispatch picks the heuristics by it.
+// they apply to (as a raw byte, which may hold a value no file ever gets);
+// the scan dispatch picks the heuristics by it.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,8 @@ enum class FileKind : std::uint8_t {
   IniScript = 9,      // ".INI", ".IN_", ".I-I"
   Data = 12,          // a data signature in the first bytes, or the file was not read
 };
+
+// The kind as a record's kind byte holds it.
+constexpr std::uint8_t KindByte(FileKind kind) { return static_cast<std::uint8_t>(kind); }
 
 }  // namespace zorv::engine

@@ -26,7 +26,7 @@ std::string MatchBase(base::VirusBase& base, std::int32_t recordCount, FileKind 
   // Only the records of the file's kind are read, from the base's contiguous
   // copy of them: a large base is not walked record by record for every file.
   const std::span<const std::uint8_t> records =
-      base.RecordsOfKind(static_cast<std::uint8_t>(kind), RecordsTried(base, recordCount));
+      base.RecordsOfKind(KindByte(kind), RecordsTried(base, recordCount));
   for (std::size_t at = 0; at < records.size(); at += base::kRecordSize) {
     std::string verdict = MatchRecord(base::VirusRecord::Decode(records.data() + at), samples);
     if (!verdict.empty()) return verdict;

@@ -13,27 +13,26 @@ namespace {
 // the first bytes of region 1.
 constexpr std::size_t kLeadCompared = 20;
 
-const Sample* SelectSample(const SampleBuffers& samples, std::uint8_t selector) {
-  switch (selector) {
-    case 0:
-      return &samples.startSample;
-    case 1:
-      return &samples.entrySample;
-    case 3:
-      return &samples.tailSample;
-    default:
-      return nullptr;
-  }
-}
-
 bool RegionFits(std::uint16_t offset, std::uint16_t length) {
   return static_cast<std::size_t>(offset) + length <= kSampleSize;
 }
 
 }  // namespace
 
+const Sample* SelectedSample(const SampleBuffers& samples, std::uint8_t selector) {
+  switch (static_cast<base::SampleSelector>(selector)) {
+    case base::SampleSelector::kStart:
+      return &samples.startSample;
+    case base::SampleSelector::kEntry:
+      return &samples.entrySample;
+    case base::SampleSelector::kTail:
+      return &samples.tailSample;
+  }
+  return nullptr;
+}
+
 std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& samples) {
-  const Sample* sample = SelectSample(samples, record.sample1);
+  const Sample* sample = SelectedSample(samples, record.sample1);
   if (sample == nullptr || record.check1 == 0 || record.length2 == 0 ||
       !RegionFits(record.offset1, record.length1)) {
     return {};
@@ -43,7 +42,7 @@ std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& sa
   std::array<std::uint8_t, kLeadCompared> lead{};
   const std::size_t leadLength = std::min<std::size_t>(record.length1, kLeadCompared - 1);
   std::copy_n(sample->begin() + record.offset1, leadLength, lead.begin() + 1);
-  if (!std::equal(lead.begin(), lead.end(), record.leadBytes)) return {};
+  if (!std::equal(lead.begin(), lead.end(), record.leadBytes.begin())) return {};
 
   std::uint32_t second = 0;
   if (record.sample2 == record.sample1) {
@@ -55,7 +54,7 @@ std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& sa
 
   std::string verdict(record.verdict == base::kSuspicionVerdict ? kSuspicionPrefix
                                                                  : kInfectedPrefix);
-  verdict += record.name;
+  verdict += record.NameText();
   return verdict;
 }
 

@@ -109,6 +109,8 @@ TEST_F(BaseEndToEnd, TwoBaseFilesAddUpAndHiddenOnesAreIgnored) {
   EXPECT_NE(run.out.find(".Extra1\nExtra2\n\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(".Main\n\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Hidden"), std::string::npos) << run.out;
+  // The virus list reaches a report only when one is written.
+  EXPECT_FALSE(dir_.Exists("report.txt"));
 }
 
 TEST_F(BaseEndToEnd, EmptyBaseAndPartialRecord) {

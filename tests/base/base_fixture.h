@@ -13,22 +13,18 @@
 #include <vector>
 
 #include "base/base_date.h"
-#include "base/virus_record.h"
 #include "base/base_image.h"
+#include "base/virus_record.h"
+#include "engine/file_kind.h"
 
 namespace zorv::base {
 
-// A well-formed record named `name`.
-inline RecordBytes NamedRecord(const std::string& name, std::uint8_t kind = 1) {
-  RecordBytes r{};
-  r[2] = kind;
-  r[3] = static_cast<std::uint8_t>(name.size());
-  std::copy(name.begin(), name.end(), r.begin() + 4);
-  r[57] = 24;
-  r[59] = 0x4E;
-  r[87] = 4;
-  r[89] = 0x3D;
-  return r;
+// A well-formed record named `name`, for DOS executables.
+inline RecordBytes NamedRecord(const std::string& name) {
+  const VirusRecord record{.kind = engine::KindByte(engine::FileKind::DosExecutable),
+                           .name = RecordName(name), .length1 = 24, .check1 = 0x4E,
+                           .length2 = 4, .check2 = 0x3D};
+  return record.Encode();
 }
 
 inline std::vector<std::uint8_t> Records(const std::vector<std::string>& names) {

@@ -2,30 +2,31 @@
 
 #include <random>
 
+#include "engine/file_kind.h"
 #include "tools/base_source.h"
 
 namespace zorv::tools {
 namespace {
 
 using base::RecordBytes;
+using base::SampleSelector;
+using base::SelectorByte;
+using engine::FileKind;
+using engine::KindByte;
 
 RecordBytes WellFormedRecord() {
-  RecordBytes r{};
-  r[0] = 11;
-  r[2] = 7;
-  const std::string name = "VBS.Sample";
-  r[3] = static_cast<std::uint8_t>(name.size());
-  std::copy(name.begin(), name.end(), r.begin() + 4);
-  r[54] = 1;
-  r[55] = 0x10;
-  r[57] = 24;
-  r[59] = 0x4E;
-  r[62] = 0x1B;
-  for (int i = 0; i < 20; ++i) r[64 + i] = static_cast<std::uint8_t>(0x41 + i);
-  r[84] = 1;
-  r[87] = 4;
-  r[89] = 0x3D;
-  return r;
+  base::VirusRecord r{.verdict = base::kSuspicionVerdict,
+                      .kind = KindByte(FileKind::VbsScript),
+                      .name = "VBS.Sample",
+                      .sample1 = SelectorByte(SampleSelector::kEntry),
+                      .offset1 = 0x10,
+                      .length1 = 24,
+                      .check1 = 0x1B00004E,
+                      .sample2 = SelectorByte(SampleSelector::kEntry),
+                      .length2 = 4,
+                      .check2 = 0x3D};
+  for (std::size_t i = 1; i < r.leadBytes.size(); ++i) r.leadBytes[i] = static_cast<std::uint8_t>(0x40 + i);
+  return r.Encode();
 }
 
 RecordBytes ParseLine(const std::string& line) {
@@ -50,10 +51,12 @@ TEST(BaseSource, AnyNinetyEightBytesSurviveFormatAndParse) {
     // Mix in records whose odd parts are zero, so both forms of every
     // optional field are exercised.
     if (i % 2 == 0) {
-      r[3] = static_cast<std::uint8_t>(rng() % 51);
-      std::fill(r.begin() + 4 + r[3], r.begin() + 54, 0);
-      r[63] = 0;
-      std::fill(r.begin() + 93, r.end(), 0);
+      base::VirusRecord v = base::VirusRecord::Decode(r.data());
+      v.name.length = static_cast<std::uint8_t>(rng() % 51);
+      std::fill(v.name.text.begin() + v.name.length, v.name.text.end(), 0);
+      v.leadBytes[0] = 0;
+      v.reserved = {};
+      r = v.Encode();
     }
     const std::string line = FormatRecordLine(r);
     EXPECT_EQ(ParseLine(line), r) << line;
@@ -62,14 +65,21 @@ TEST(BaseSource, AnyNinetyEightBytesSurviveFormatAndParse) {
 }
 
 TEST(BaseSource, OddNamesKeepTheirLengthByteApart) {
-  RecordBytes r = WellFormedRecord();
-  r[3] = 2;  // bytes past the length stay, so the length byte is written apart
-  EXPECT_NE(FormatRecordLine(r).find("name=\"VBS.Sample\" namelen=2 "), std::string::npos);
-  r[3] = 200;
-  EXPECT_NE(FormatRecordLine(r).find("name=\"VBS.Sample\" namelen=200 "), std::string::npos);
-  RecordBytes nul = WellFormedRecord();
-  nul[3] = 11;  // a length covering a zero byte is still a plain name
-  EXPECT_NE(FormatRecordLine(nul).find("name=\"VBS.Sample\\x00\" sample1"), std::string::npos);
+  const struct {
+    std::uint8_t length;
+    const char* written;
+  } cases[] = {
+      // Bytes past the length stay, so the length byte is written apart.
+      {2, "name=\"VBS.Sample\" namelen=2 "},
+      {200, "name=\"VBS.Sample\" namelen=200 "},
+      // A length covering a zero byte is still a plain name.
+      {11, "name=\"VBS.Sample\\x00\" sample1"},
+  };
+  for (const auto& c : cases) {
+    base::VirusRecord v = base::VirusRecord::Decode(WellFormedRecord().data());
+    v.name.length = c.length;
+    EXPECT_NE(FormatRecordLine(v.Encode()).find(c.written), std::string::npos) << int{c.length};
+  }
 }
 
 TEST(BaseSource, WordsAndNumbersAreInterchangeable) {
@@ -78,11 +88,23 @@ TEST(BaseSource, WordsAndNumbersAreInterchangeable) {
   EXPECT_EQ(ParseLine("record verdict=infected kind=pe sample1=tail sample2=start" + fields),
             ParseLine("record verdict=0 kind=2 sample1=3 sample2=0x0" + fields));
   const RecordBytes r = ParseLine("record verdict=65535 kind=255 sample1=2 sample2=9" + fields);
-  EXPECT_EQ(r[0], 0xFF);
-  EXPECT_EQ(r[1], 0xFF);
-  EXPECT_EQ(r[2], 255);
-  EXPECT_EQ(r[54], 2);
-  EXPECT_EQ(r[84], 9);
+  const base::VirusRecord v = base::VirusRecord::Decode(r.data());
+  EXPECT_EQ(v.verdict, 0xFFFF);
+  EXPECT_EQ(v.kind, 255);
+  EXPECT_EQ(v.sample1, 2);
+  EXPECT_EQ(v.sample2, 9);
+}
+
+TEST(BaseSource, SelectorAndVerdictWordsAloneNameChoices) {
+  EXPECT_EQ(SampleSelectorOfWord("start"), SampleSelector::kStart);
+  EXPECT_EQ(SampleSelectorOfWord("entry"), SampleSelector::kEntry);
+  EXPECT_EQ(SampleSelectorOfWord("tail"), SampleSelector::kTail);
+  EXPECT_EQ(VerdictOfWord("infected"), 0);
+  EXPECT_EQ(VerdictOfWord("suspicion"), base::kSuspicionVerdict);
+  for (const char* other : {"", "0", "Start", "middle", "11", "dos"}) {
+    EXPECT_FALSE(SampleSelectorOfWord(other).has_value()) << other;
+    EXPECT_FALSE(VerdictOfWord(other).has_value()) << other;
+  }
 }
 
 TEST(BaseSource, SourceWithHeaderRecordsAndPartialTail) {

@@ -64,9 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   start = {};
   std::copy_n(content.begin(), std::min(content.size(), start.size()), start.begin());
   if (content.size() >= 40 && start[29] != 0 && start[39] != 0) {
-    for (std::uint8_t kind : {0, 1, 2, 6, 7, 9, 12}) {
+    using zorv::engine::FileKind;
+    for (const FileKind kind : {FileKind::Plain, FileKind::DosExecutable, FileKind::PeExecutable,
+                                FileKind::BatchScript, FileKind::VbsScript, FileKind::IniScript,
+                                FileKind::Data}) {
       zorv::engine::testing::AppendRecord(
-          base, zorv::engine::testing::RecordMatching(start, kind, 0, 10, 20, 30, 10, "Fuzz.Match"));
+          base, zorv::engine::testing::RecordMatching(start, kind, zorv::base::SampleSelector::kStart,
+                                                      10, 20, 30, 10, "Fuzz.Match"));
       ++recordCount;
     }
   }

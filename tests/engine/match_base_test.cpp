@@ -20,6 +20,8 @@ namespace {
 
 using base::kRecordSize;
 using base::RecordBytes;
+using base::SampleSelector;
+using base::VirusRecord;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr FileKind kFileKinds[] = {FileKind::Plain,       FileKind::DosExecutable,
@@ -39,8 +41,9 @@ std::string ReferencePass(base::VirusBase& base, std::int32_t recordCount, FileK
   do {
     base.ReadRecord(record);
     ++recordsRead;
-    if (record[base::record_offset::kKind] == static_cast<std::uint8_t>(kind)) {
-      std::string verdict = MatchRecord(base::VirusRecord::Decode(record.data()), samples);
+    const VirusRecord decoded = VirusRecord::Decode(record.data());
+    if (decoded.kind == KindByte(kind)) {
+      std::string verdict = MatchRecord(decoded, samples);
       if (!verdict.empty()) return verdict;
     }
   } while (recordsRead != recordCount && !base.failed());
@@ -75,9 +78,10 @@ class MatchBaseTest : public ::testing::Test {
   }
 
   // A record of `kind` that matches the file's start sample.
-  [[nodiscard]] RecordBytes Matching(std::uint8_t kind, std::string_view name) const {
-    return testing::EncodeRecord(
-        testing::RecordMatching(samples_->startSample, kind, 0, 2, 12, 20, 4, name));
+  [[nodiscard]] RecordBytes Matching(FileKind kind, std::string_view name) const {
+    return testing::RecordMatching(samples_->startSample, kind, SampleSelector::kStart, 2, 12, 20,
+                                   4, name)
+        .Encode();
   }
 
   std::unique_ptr<SampleBuffers> samples_;
@@ -86,11 +90,11 @@ class MatchBaseTest : public ::testing::Test {
 
 TEST_F(MatchBaseTest, FirstMatchInBaseOrderWinsAcrossKindsAndBaseFiles) {
   Bytes stream;
-  Put(stream, Matching(7, "Vbs.First"));
-  Put(stream, testing::EncodeRecord({.kind = 0, .name = "Plain.Unmatched", .check1 = 5}));
-  Put(stream, Matching(0, "Plain.First"));  // straddles the two base files
-  Put(stream, Matching(7, "Vbs.Second"));
-  Put(stream, Matching(0, "Plain.Second"));
+  Put(stream, Matching(FileKind::VbsScript, "Vbs.First"));
+  Put(stream, VirusRecord{.kind = KindByte(FileKind::Plain), .name = "Plain.Unmatched", .check1 = 5}.Encode());
+  Put(stream, Matching(FileKind::Plain, "Plain.First"));  // straddles the two base files
+  Put(stream, Matching(FileKind::VbsScript, "Vbs.Second"));
+  Put(stream, Matching(FileKind::Plain, "Plain.Second"));
   const std::int32_t recordCount = AppendAsFiles(base_, stream, {2 * kRecordSize + 40, stream.size()});
   ASSERT_EQ(recordCount, 4);  // 2 whole records in the first file, 2 in the second
 
@@ -114,9 +118,9 @@ TEST_F(MatchBaseTest, RecordPastTheCountNeverMatches) {
   // each, so the third record of the stream is past the count although it
   // is whole in its own file.
   Bytes stream;
-  Put(stream, testing::EncodeRecord({.kind = 0, .name = "Plain.Unmatched", .check1 = 5}));
-  Put(stream, testing::EncodeRecord({.kind = 0, .name = "Plain.Straddling", .check1 = 5}));
-  Put(stream, Matching(0, "Plain.Late"));
+  Put(stream, VirusRecord{.kind = KindByte(FileKind::Plain), .name = "Plain.Unmatched", .check1 = 5}.Encode());
+  Put(stream, VirusRecord{.kind = KindByte(FileKind::Plain), .name = "Plain.Straddling", .check1 = 5}.Encode());
+  Put(stream, Matching(FileKind::Plain, "Plain.Late"));
   const std::int32_t loaded = AppendAsFiles(base_, stream, {kRecordSize + 60, stream.size()});
   ASSERT_EQ(loaded, 2);
 
@@ -137,8 +141,13 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
   std::mt19937 rng(20240);
   auto below = [&rng](std::size_t bound) { return static_cast<std::size_t>(rng() % bound); };
   // Record kinds: those of files, and two no file has.
-  constexpr std::uint8_t kRecordKinds[] = {0, 1, 2, 6, 7, 9, 12, 3, 255};
-  constexpr std::uint8_t kSelectors[] = {0, 1, 3};
+  constexpr FileKind kRecordKinds[] = {FileKind::Plain,       FileKind::DosExecutable,
+                                       FileKind::PeExecutable, FileKind::BatchScript,
+                                       FileKind::VbsScript,    FileKind::IniScript,
+                                       FileKind::Data,         FileKind{3},
+                                       FileKind{255}};
+  constexpr SampleSelector kSelectors[] = {SampleSelector::kStart, SampleSelector::kEntry,
+                                           SampleSelector::kTail};
   const Sample* const selected[] = {&samples_->startSample, &samples_->entrySample,
                                     &samples_->tailSample};
   int verdicts = 0;
@@ -150,7 +159,7 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
     const std::size_t chunks = below(40);
     Bytes stream;
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-      const std::uint8_t kind = kRecordKinds[below(std::size(kRecordKinds))];
+      const FileKind kind = kRecordKinds[below(std::size(kRecordKinds))];
       std::string name = "R";
       name += std::to_string(chunk);
       if (below(4) == 0) {
@@ -159,14 +168,15 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
         const auto length1 = static_cast<std::uint16_t>(1 + below(200));
         const auto offset2 = static_cast<std::uint16_t>(below(10000));
         const auto length2 = static_cast<std::uint16_t>(1 + below(200));
-        Put(stream, testing::EncodeRecord(testing::RecordMatching(
-                        *selected[which], kind, kSelectors[which], offset1, length1, offset2,
-                        length2, name)));
+        Put(stream, testing::RecordMatching(*selected[which], kind, kSelectors[which], offset1,
+                                            length1, offset2, length2, name)
+                        .Encode());
       } else {
         RecordBytes noise;
         for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(rng());
-        noise[base::record_offset::kKind] = kind;
-        Put(stream, noise);
+        VirusRecord record = VirusRecord::Decode(noise.data());
+        record.kind = KindByte(kind);
+        Put(stream, record.Encode());
       }
     }
     const std::size_t tail = below(kRecordSize);  // the last file's partial record

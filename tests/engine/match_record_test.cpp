@@ -15,7 +15,9 @@
 namespace zorv::engine {
 namespace {
 
-using testing::RecordFields;
+using base::SampleSelector;
+using base::SelectorByte;
+using base::VirusRecord;
 using testing::ReferenceCheckValue;
 
 TEST(Crc32Test, TableIsTheStandardReflectedTable) {
@@ -53,13 +55,15 @@ class MatchRecordTest : public ::testing::Test {
 
   // A record that matches the start sample: region 1 of 30 bytes at 100,
   // region 2 of 8 bytes at 5000.
-  [[nodiscard]] RecordFields Matching() const {
-    return testing::RecordMatching(samples_->startSample, 0, 0, 100, 30, 5000, 8, "Test.Virus");
+  [[nodiscard]] VirusRecord Matching() const {
+    return testing::RecordMatching(samples_->startSample, FileKind::Plain, SampleSelector::kStart,
+                                   100, 30, 5000, 8, "Test.Virus");
   }
 
-  std::string Match(const RecordFields& fields) const {
-    const base::RecordBytes bytes = testing::EncodeRecord(fields);
-    return MatchRecord(base::VirusRecord::Decode(bytes.data()), *samples_);
+  // Matches the record as the base holds it: encoded, then decoded.
+  std::string Match(const VirusRecord& fields) const {
+    const base::RecordBytes bytes = fields.Encode();
+    return MatchRecord(VirusRecord::Decode(bytes.data()), *samples_);
   }
 
   std::unique_ptr<SampleBuffers> samples_;
@@ -68,69 +72,76 @@ class MatchRecordTest : public ::testing::Test {
 TEST_F(MatchRecordTest, EachConditionDecides) {
   struct Case {
     const char* what;
-    std::function<void(RecordFields&, SampleBuffers&)> change;
+    std::function<void(VirusRecord&, SampleBuffers&)> change;
     bool matches;
   };
   const Case cases[] = {
-      {"unchanged", [](RecordFields&, SampleBuffers&) {}, true},
-      {"sample selector 2", [](RecordFields& r, SampleBuffers&) { r.sample1 = r.sample2 = 2; }, false},
-      {"sample selector 4", [](RecordFields& r, SampleBuffers&) { r.sample1 = r.sample2 = 4; }, false},
-      {"entry sample selected", [](RecordFields& r, SampleBuffers&) { r.sample1 = r.sample2 = 1; }, false},
-      {"check1 wrong", [](RecordFields& r, SampleBuffers&) { r.check1 ^= 1; }, false},
-      {"check1 zero", [](RecordFields& r, SampleBuffers&) { r.check1 = 0; }, false},
+      {"unchanged", [](VirusRecord&, SampleBuffers&) {}, true},
+      {"sample selector 2", [](VirusRecord& r, SampleBuffers&) { r.sample1 = r.sample2 = 2; }, false},
+      {"sample selector 4", [](VirusRecord& r, SampleBuffers&) { r.sample1 = r.sample2 = 4; }, false},
+      {"entry sample selected",
+       [](VirusRecord& r, SampleBuffers&) { r.sample1 = r.sample2 = SelectorByte(SampleSelector::kEntry); },
+       false},
+      {"check1 wrong", [](VirusRecord& r, SampleBuffers&) { r.check1 ^= 1; }, false},
+      {"check1 zero", [](VirusRecord& r, SampleBuffers&) { r.check1 = 0; }, false},
       {"region 1 ends on 0x00",
-       [](RecordFields& r, SampleBuffers& s) { s.startSample[129] = 0; r.check1 = 0; }, false},
-      {"length1 zero", [](RecordFields& r, SampleBuffers&) { r.length1 = 0; }, false},
-      {"lead byte 63 set", [](RecordFields& r, SampleBuffers&) { r.leadBytes[0] = 1; }, false},
-      {"lead byte 82 differs", [](RecordFields& r, SampleBuffers&) { r.leadBytes[19] ^= 1; }, false},
-      {"lead byte 83 differs", [](RecordFields& r, SampleBuffers&) { r.leadBytes[20] ^= 0xFF; }, true},
+       [](VirusRecord& r, SampleBuffers& s) { s.startSample[129] = 0; r.check1 = 0; }, false},
+      {"length1 zero", [](VirusRecord& r, SampleBuffers&) { r.length1 = 0; }, false},
+      {"lead byte 63 set", [](VirusRecord& r, SampleBuffers&) { r.leadBytes[0] = 1; }, false},
+      {"lead byte 82 differs", [](VirusRecord& r, SampleBuffers&) { r.leadBytes[19] ^= 1; }, false},
+      {"lead byte 83 differs", [](VirusRecord& r, SampleBuffers&) { r.leadBytes[20] ^= 0xFF; }, true},
       {"region byte 20 differs (byte 83's)",
-       [](RecordFields&, SampleBuffers& s) { s.startSample[119] ^= 0xFF; }, true},
+       [](VirusRecord&, SampleBuffers& s) { s.startSample[119] ^= 0xFF; }, true},
       {"region byte 19 differs (byte 82's)",
-       [](RecordFields&, SampleBuffers& s) { s.startSample[118] ^= 0xFF; }, false},
+       [](VirusRecord&, SampleBuffers& s) { s.startSample[118] ^= 0xFF; }, false},
       {"region 1 middle beyond the lead differs",
-       [](RecordFields&, SampleBuffers& s) { s.startSample[125] ^= 0xFF; }, true},
-      {"check2 wrong", [](RecordFields& r, SampleBuffers&) { r.check2 ^= 1; }, false},
-      {"check2 zero", [](RecordFields& r, SampleBuffers&) { r.check2 = 0; }, false},
+       [](VirusRecord&, SampleBuffers& s) { s.startSample[125] ^= 0xFF; }, true},
+      {"check2 wrong", [](VirusRecord& r, SampleBuffers&) { r.check2 ^= 1; }, false},
+      {"check2 zero", [](VirusRecord& r, SampleBuffers&) { r.check2 = 0; }, false},
       {"length2 zero with check2 1",
-       [](RecordFields& r, SampleBuffers&) { r.length2 = 0; r.check2 = 1; }, false},
+       [](VirusRecord& r, SampleBuffers&) { r.length2 = 0; r.check2 = 1; }, false},
       {"region 2 ends on 0x00, check2 1",
-       [](RecordFields& r, SampleBuffers& s) { s.startSample[5007] = 0; r.check2 = 1; }, true},
+       [](VirusRecord& r, SampleBuffers& s) { s.startSample[5007] = 0; r.check2 = 1; }, true},
       {"region 2 in another sample, check2 1",
-       [](RecordFields& r, SampleBuffers&) { r.sample2 = 3; r.check2 = 1; }, true},
+       [](VirusRecord& r, SampleBuffers&) { r.sample2 = SelectorByte(SampleSelector::kTail); r.check2 = 1; }, true},
       {"region 2 in another sample, check2 of its bytes",
-       [](RecordFields& r, SampleBuffers&) { r.sample2 = 3; }, false},
+       [](VirusRecord& r, SampleBuffers&) { r.sample2 = SelectorByte(SampleSelector::kTail); }, false},
       {"region 2 in another sample past the sample's end",
-       [](RecordFields& r, SampleBuffers&) { r.sample2 = 1; r.offset2 = 10240; r.check2 = 1; }, true},
+       [](VirusRecord& r, SampleBuffers&) {
+         r.sample2 = SelectorByte(SampleSelector::kEntry);
+         r.offset2 = 10240;
+         r.check2 = 1;
+       }, true},
       {"region 1 ends at the sample's end",
-       [](RecordFields& r, SampleBuffers& s) {
-         r = testing::RecordMatching(s.startSample, 0, 0, 10200, 40, 5000, 8, "Test.Virus");
+       [](VirusRecord& r, SampleBuffers& s) {
+         r = testing::RecordMatching(s.startSample, FileKind::Plain, SampleSelector::kStart, 10200,
+                                     40, 5000, 8, "Test.Virus");
        }, true},
       // Past the end the check values are set to what the byte after the
       // sample would give, so only the bounds test can refuse the record.
       {"region 1 one byte past the sample's end",
-       [](RecordFields& r, SampleBuffers& s) {
+       [](VirusRecord& r, SampleBuffers& s) {
          r.offset1 = 10201;
          r.length1 = 40;
          std::copy_n(s.startSample.begin() + 10201, 20, r.leadBytes.begin() + 1);
          r.check1 = ReferenceCheckValue(s.entrySample[0]);
        }, false},
       {"region 2 one byte past the sample's end",
-       [](RecordFields& r, SampleBuffers& s) {
+       [](VirusRecord& r, SampleBuffers& s) {
          r.offset2 = 10233;
          r.check2 = ReferenceCheckValue(s.entrySample[0]);
        }, false},
       {"region 2 ends at the sample's end",
-       [](RecordFields& r, SampleBuffers& s) {
+       [](VirusRecord& r, SampleBuffers& s) {
          r.offset2 = 10232;
          r.check2 = ReferenceCheckValue(s.startSample[10239]);
        }, true},
   };
-  const RecordFields base = Matching();
+  const VirusRecord base = Matching();
   const SampleBuffers original = *samples_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RecordFields record = base;
+    VirusRecord record = base;
     c.change(record, *samples_);
     EXPECT_EQ(!Match(record).empty(), c.matches);
     *samples_ = original;
@@ -138,27 +149,30 @@ TEST_F(MatchRecordTest, EachConditionDecides) {
 }
 
 TEST_F(MatchRecordTest, ShortRegionOneNeedsZeroLeadPadding) {
-  RecordFields record = testing::RecordMatching(samples_->startSample, 0, 0, 300, 5, 301, 3, "Short");
+  VirusRecord record = testing::RecordMatching(samples_->startSample, FileKind::Plain,
+                                               SampleSelector::kStart, 300, 5, 301, 3, "Short");
   EXPECT_EQ(Match(record), ": infected Short");
   record.leadBytes[6] = 0x11;  // record byte 69, past the five region bytes
   EXPECT_EQ(Match(record), "");
 }
 
 TEST_F(MatchRecordTest, EverySampleCanBeSelected) {
-  EXPECT_EQ(Match(testing::RecordMatching(samples_->entrySample, 1, 1, 40, 25, 900, 3, "E")),
+  EXPECT_EQ(Match(testing::RecordMatching(samples_->entrySample, FileKind::DosExecutable,
+                                          SampleSelector::kEntry, 40, 25, 900, 3, "E")),
             ": infected E");
-  EXPECT_EQ(Match(testing::RecordMatching(samples_->tailSample, 2, 3, 9000, 64, 10000, 240, "T")),
+  EXPECT_EQ(Match(testing::RecordMatching(samples_->tailSample, FileKind::PeExecutable,
+                                          SampleSelector::kTail, 9000, 64, 10000, 240, "T")),
             ": infected T");
 }
 
 TEST_F(MatchRecordTest, VerdictAndNameMakeTheText) {
-  RecordFields record = Matching();
+  VirusRecord record = Matching();
   const struct {
     std::uint16_t verdict;
     std::string_view name;
     std::string_view expected;
   } cases[] = {
-      {11, "Test.Virus", ": suspicion Test.Virus"},
+      {base::kSuspicionVerdict, "Test.Virus", ": suspicion Test.Virus"},
       {0, "Test.Virus", ": infected Test.Virus"},
       {1, "Test.Virus", ": infected Test.Virus"},
       {12, "Test.Virus", ": infected Test.Virus"},

@@ -13,16 +13,16 @@
 namespace zorv::engine {
 namespace {
 
+using base::VirusRecord;
 using testing::Patterned;
-using testing::RecordFields;
 using testing::RecordMatching;
 using testing::SampleOf;
 using platform::Operation;
 namespace memory_error = platform::memory_error;
 
-constexpr std::uint8_t kPlain = 0;
-constexpr std::uint8_t kVbs = 7;
-constexpr std::uint8_t kData = 12;
+constexpr FileKind kPlain = FileKind::Plain;
+constexpr FileKind kVbs = FileKind::VbsScript;
+constexpr FileKind kData = FileKind::Data;
 
 class ScanFileTest : public ::testing::Test {
  protected:
@@ -38,16 +38,16 @@ class ScanFileTest : public ::testing::Test {
   std::string Scan(std::string_view name, std::string_view content, ScanSettings settings = {}) {
     return ScanFile(engine_, base_, recordCount_, Write(name, content), settings);
   }
-  void Add(const RecordFields& record) {
+  void Add(const VirusRecord& record) {
     testing::AppendRecord(base_, record);
     ++recordCount_;
   }
   // A record of `kind` that matches files starting with `content`.
-  static RecordFields RecordFor(std::string_view content, std::uint8_t kind, std::string_view name,
-                                std::uint16_t verdict = 0) {
+  static VirusRecord RecordFor(std::string_view content, FileKind kind, std::string_view name,
+                               std::uint16_t verdict = 0) {
     static Sample sample;
     sample = SampleOf(content);
-    RecordFields r = RecordMatching(sample, kind, 0, 2, 12, 20, 4, name);
+    VirusRecord r = RecordMatching(sample, kind, base::SampleSelector::kStart, 2, 12, 20, 4, name);
     r.verdict = verdict;
     return r;
   }
@@ -68,7 +68,7 @@ TEST_F(ScanFileTest, FirstMatchingRecordInBaseOrderWins) {
   Add(RecordFor(kVirusBody, kVbs, "Wrong.Kind"));
   Add(RecordFor(kOtherBody, kPlain, "Other.Virus"));
   Add(RecordFor(kVirusBody, kPlain, "First.Virus"));
-  Add(RecordFor(kVirusBody, kPlain, "Second.Virus", 11));
+  Add(RecordFor(kVirusBody, kPlain, "Second.Virus", base::kSuspicionVerdict));
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected First.Virus");
   EXPECT_EQ(Scan("b.com", kOtherBody), ": infected Other.Virus");
   EXPECT_EQ(Scan("c.com", Patterned(3000, 11)), "");
@@ -77,7 +77,7 @@ TEST_F(ScanFileTest, FirstMatchingRecordInBaseOrderWins) {
 }
 
 TEST_F(ScanFileTest, SuspicionRecordAndEmptyName) {
-  Add(RecordFor(kVirusBody, kPlain, "", 11));
+  Add(RecordFor(kVirusBody, kPlain, "", base::kSuspicionVerdict));
   EXPECT_EQ(Scan("a.com", kVirusBody), ": suspicion ");
 }
 
@@ -113,7 +113,7 @@ TEST_F(ScanFileTest, BaseErrorStateIsClearedBeforeThePass) {
   EXPECT_EQ(Scan("b.com", kOtherBody), "");
   EXPECT_FALSE(base_.failed());
   ASSERT_TRUE(base_.ReadRecord(spare));
-  EXPECT_EQ(spare, testing::EncodeRecord(RecordFor(kVirusBody, kPlain, "Test.Virus")));
+  EXPECT_EQ(spare, RecordFor(kVirusBody, kPlain, "Test.Virus").Encode());
 }
 
 TEST_F(ScanFileTest, HeuristicsRunOnlyWithoutARecordMatch) {

@@ -16,10 +16,11 @@
 namespace zorv::engine {
 namespace {
 
-using testing::RecordFields;
+using base::SampleSelector;
+using base::VirusRecord;
 
 // One "record" line of the base tool's source format.
-std::string RecordLine(const RecordFields& r) {
+std::string RecordLine(const VirusRecord& r) {
   std::string lead;
   char hex[16];
   for (std::size_t i = 1; i < r.leadBytes.size(); ++i) {
@@ -30,7 +31,7 @@ std::string RecordLine(const RecordFields& r) {
   std::snprintf(line, sizeof line,
                 "record verdict=%u kind=%u name=\"%.*s\" sample1=%u offset1=%u length1=%u "
                 "check1=0x%08X lead=%s sample2=%u offset2=%u length2=%u check2=0x%08X\n",
-                r.verdict, r.kind, static_cast<int>(r.name.size()), r.name.data(), r.sample1,
+                r.verdict, r.kind, static_cast<int>(r.name.length), r.name.text.data(), r.sample1,
                 r.offset1, r.length1, r.check1, lead.c_str(), r.sample2, r.offset2, r.length2,
                 r.check2);
   return line;
@@ -50,10 +51,14 @@ class ScanRunTest : public ::testing::Test {
     // tiny32.exe enters at file offset 0x40A (pe_fixture_test reads it from
     // the headers): "mov eax, 40; ret", then padding.
     const Sample peEntry = testing::EntrySampleOf(pe_, 0x40A);
-    RecordFields plain = testing::RecordMatching(dropperStart, 0, 0, 100, 40, 1000, 16, "Test.Plain");
-    RecordFields pe = testing::RecordMatching(peEntry, 2, 1, 0, 6, 6, 4, "Test.Pe");
-    pe.verdict = 11;
-    RecordFields vbs = testing::RecordMatching(vbsStart, 7, 0, 0, 16, 20, 8, "Test.Vbs");
+    const VirusRecord plain = testing::RecordMatching(dropperStart, FileKind::Plain,
+                                                      SampleSelector::kStart, 100, 40, 1000, 16,
+                                                      "Test.Plain");
+    VirusRecord pe = testing::RecordMatching(peEntry, FileKind::PeExecutable, SampleSelector::kEntry,
+                                             0, 6, 6, 4, "Test.Pe");
+    pe.verdict = base::kSuspicionVerdict;
+    const VirusRecord vbs = testing::RecordMatching(vbsStart, FileKind::VbsScript,
+                                                    SampleSelector::kStart, 0, 16, 20, 8, "Test.Vbs");
     const std::string source = "update-text \"Test\"\nupdate-tag \"1.0\"\ndate 2026-12-01\n" +
                                RecordLine(plain) + RecordLine(pe) + RecordLine(vbs);
     dir_.Write("base.src", source);
