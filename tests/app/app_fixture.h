@@ -1,68 +1,54 @@
-// In-process runs of the scanner over the test platform: drive C: and the
-// current directory are a temporary folder, the console and keyboard are
-// scripted, and files get the verdicts a test chooses.
+// In-process runs of the scanner over the memory backend: drive C: and the
+// current directory are the root of a tree in memory that follows the
+// naming profile of the case, the console and keyboard are scripted, and
+// files get the verdicts a test chooses. Nothing here touches the host, so
+// these tests build and run on every host, each under both profiles.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <functional>
-#include <map>
+#include <cstdint>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/report.h"
 #include "app/run_context.h"
 #include "app/run_end.h"
 #include "app/run_scanner.h"
-#include "common/ascii_case.h"
-#include "platform/fault_platform.h"
-#include "platform/test_platform.h"
-#include "test_support.h"
+#include "platform/memory/memory_platform.h"
+#include "platform/testing/fault_platform.h"
+#include "scripted_scanner.h"
+
+namespace zorv::platform {
+
+// Names the profile in test listings.
+inline void PrintTo(NamingProfile profile, std::ostream* out) {
+  *out << (profile == NamingProfile::kPosix ? "Posix" : "Win32");
+}
+
+}  // namespace zorv::platform
 
 namespace zorv::app::testing {
 
-// Gives each file the verdict chosen for its entry name ("" otherwise) and
-// remembers every name it was asked about. `duringScan`, when set, runs in
-// the middle of each scan, so a test can change the tree under the walk.
-class ScriptedScanner : public FileScanner {
- public:
-  void Give(const std::string& entryName, const std::string& verdict) { verdicts_[entryName] = verdict; }
-  std::string ScanFile(RunContext&, std::string_view fullName) override {
-    scanned.emplace_back(fullName);
-    if (duringScan) duringScan();
-    const auto slash = fullName.find_last_of("/\\");
-    const auto found = verdicts_.find(std::string(fullName.substr(slash + 1)));
-    return found == verdicts_.end() ? "" : found->second;
-  }
-  std::vector<std::string> scanned;
-  std::function<void()> duringScan;
+using platform::NamingProfile;
+namespace memory_error = platform::memory_error;
+using Names = std::vector<std::string>;
 
- private:
-  std::map<std::string, std::string> verdicts_;
-};
-
-// Enters a folder for the lifetime of the object: the report and the base
-// are relative names.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::string& path) : previous_(getcwd(nullptr, 0)) {
-    EXPECT_EQ(chdir(path.c_str()), 0);
-  }
-  ~CurrentDirectory() {
-    EXPECT_EQ(chdir(previous_), 0);
-    free(previous_);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
- private:
-  char* previous_;
+// What the scripted base loader leaves in the run.
+struct ScriptedBase {
+  std::int32_t recordCount = -1;  // no base file found
+  std::string updateText;
+  std::string updateTag;
+  bool damaged = false;  // the loader ends the run as for a damaged base
 };
 
 class AppTest : public ::testing::Test {
  protected:
-  AppTest() { platform.SetNow({2000, 12, 21, 9, 5, 3, 0}); }
+  explicit AppTest(NamingProfile profile) : platform(profile) {
+    platform.SetNow({2000, 12, 21, 9, 5, 3, 0});
+  }
 
   // Runs the scanner with these arguments after the program's own path and
   // returns its exit code.
@@ -71,31 +57,58 @@ class AppTest : public ::testing::Test {
     std::vector<std::string> all{kProgram};
     all.insert(all.end(), arguments.begin(), arguments.end());
     platform.SetArguments(all);
-    return platform::RunToExit([&] { RunScanner(over, {scanner, loader}); });
+    return platform::RunToExit([&] { RunScanner(over, Collaborators()); });
   }
 
-  // The name the walk gives a file below the folder when the folder is the
-  // target: the target upper-cased, the entry names as they are.
-  [[nodiscard]] std::string Walked(const std::string& relative) const {
-    return common::UpperAscii(dir.path()) + "/" + relative;
+  // `name` with each "/" written as the separator the profile's walk
+  // appends.
+  [[nodiscard]] std::string Native(std::string_view name) const {
+    std::string native(name);
+    for (char& c : native) {
+      if (c == '/') c = platform.DirectorySeparator();
+    }
+    return native;
   }
-  [[nodiscard]] std::string Report() const { return dir.Read("report.txt"); }
+  // The full name of `relative` on drive C: in the profile's spelling:
+  // Path("WORK/love.vbs") is "C:/WORK/love.vbs" under POSIX and
+  // "C:\WORK\love.vbs" under Win32. A target named so walks to files named
+  // so: the target as typed (upper-cased), then the entries as spelled.
+  [[nodiscard]] std::string Path(std::string_view relative) const {
+    return Native("C:/" + std::string(relative));
+  }
+  // Makes the file `relative` on drive C:, with the directories above it.
+  void File(std::string_view relative, std::string_view contents,
+            std::uint32_t attributes = platform::kAttrArchive) {
+    platform.AddFile(Path(relative), contents, attributes);
+  }
+  [[nodiscard]] std::string Report() const { return platform.Contents(kReportName); }
 
   static constexpr const char* kProgram = "C:\\ZORVCL.EXE";
+  // Where the run puts its report: the current directory, the root of C:.
+  static constexpr const char* kReportName = "report.txt";
 
-  zorv::testing::TempFolder dir;
-  CurrentDirectory inside{dir.path()};
-  platform::TestPlatform platform{dir.path()};
+  platform::MemoryPlatform platform;
   ScriptedScanner scanner;
-  // No base file: what the loader leaves when it finds none.
-  std::function<void(RunContext&)> loader = [](RunContext& run) { run.recordCount = -1; };
+  ScriptedBase base;
+
+ private:
+  // What a run gets besides the platform. The one place that knows how a
+  // base loader plugs into a run.
+  RunCollaborators Collaborators() {
+    return {scanner, [this](RunContext& run) {
+              if (base.damaged) FinishRun(run, kExitBaseCorrupted);
+              run.recordCount = base.recordCount;
+              run.updateText = base.updateText;
+              run.updateTag = base.updateTag;
+            }};
+  }
 };
 
-// A run context of the test's own over the test platform behind a fault
+// A run context of the test's own over the memory backend behind a fault
 // injector, for tests of single operations of a run.
 class OperationTest : public AppTest {
  protected:
-  OperationTest() { run.scanner = &scanner; }
+  explicit OperationTest(NamingProfile profile) : AppTest(profile) { run.scanner = &scanner; }
   // Switches the report on and opens it, as a run with "R" does.
   void StartReport() {
     run.options.report = true;
@@ -105,6 +118,21 @@ class OperationTest : public AppTest {
   platform::FaultPlatform faults{platform};
   RunContext run{faults};
 };
+
+// A fixture whose cases run under each naming profile; a suite of it is
+// instantiated with
+//   INSTANTIATE_TEST_SUITE_P(NamingProfiles, Suite, kEachProfile, ProfileName);
+template <typename Fixture>
+class UnderEachProfile : public Fixture, public ::testing::WithParamInterface<NamingProfile> {
+ protected:
+  UnderEachProfile() : Fixture(GetParam()) {}
+};
+
+inline const auto kEachProfile = ::testing::Values(NamingProfile::kPosix, NamingProfile::kWin32);
+
+inline std::string ProfileName(const ::testing::TestParamInfo<NamingProfile>& info) {
+  return ::testing::PrintToString(info.param);
+}
 
 // True when `text` holds `first` and, after it, `second`.
 inline bool InOrder(const std::string& text, const std::string& first, const std::string& second) {

@@ -1,30 +1,34 @@
 // The outcome of one file by its verdict text: verdict and report lines,
 // counts, deletion on request, OK lines and the cancel question; the
-// progress line's form of a name; forced deletion.
+// progress line's form of a name; forced deletion. The case about links is
+// in posix/file_outcome_test.cpp.
 #include "app/file_outcome.h"
 
-#include <cerrno>
-#include <filesystem>
+#include <tuple>
 
 #include "app/walk.h"
 #include "app_fixture.h"
-#include "platform/test_platform.h"
 
 namespace zorv::app::testing {
 namespace {
 
-class HandleFileTest : public OperationTest {
+class HandleFileFixture : public OperationTest {
  protected:
-  HandleFileTest() { StartReport(); }
-  // Handles a file below the folder, whose path is the part the user named.
-  std::string Handle(const std::string& fullName) {
-    return HandleFile(run, fullName, dir.path().size() + 1);
+  explicit HandleFileFixture(NamingProfile profile) : OperationTest(profile) { StartReport(); }
+  // Makes the file `relative` on C: and returns its full name.
+  std::string Made(std::string_view relative, std::uint32_t attributes = platform::kAttrArchive) {
+    File(relative, "x", attributes);
+    return Path(relative);
   }
+  // Handles a file on C:, whose root is the part the user named.
+  std::string Handle(const std::string& fullName) { return HandleFile(run, fullName, Path("").size()); }
   // The report after the header that OpenReport wrote.
   std::string Lines() const { return Report().substr(kHeaderSize); }
 
   static constexpr std::size_t kHeaderSize = 34;
 };
+
+using HandleFileTest = UnderEachProfile<HandleFileFixture>;
 
 struct VerdictCase {
   std::string verdict;
@@ -36,12 +40,30 @@ struct VerdictCase {
 // Names the case by its verdict text in test listings.
 void PrintTo(const VerdictCase& c, std::ostream* out) { *out << '"' << c.verdict << '"'; }
 
-class VerdictTest : public HandleFileTest, public ::testing::WithParamInterface<VerdictCase> {};
+const VerdictCase kVerdictCases[] = {
+    {"", false, 0, 0, 0, true},
+    {"0 size", false, 0, 0, 0, true},
+    {" : no scan", false, 0, 0, 0, true},
+    {": infected X", true, 1, 0, 0, false},
+    {": suspicion Y", true, 0, 1, 0, false},
+    {" : suspicion COM.Virus", true, 0, 1, 0, false},
+    {": infected X.suspicious", true, 1, 1, 0, false},
+    {": I/O open error (13) ", true, 0, 0, 1, true},
+    {" - I/O error", true, 0, 0, 1, true},
+    {"something else", true, 0, 0, 0, true},
+};
+
+// Each verdict under each naming profile.
+class VerdictTest : public HandleFileFixture,
+                    public ::testing::WithParamInterface<std::tuple<NamingProfile, VerdictCase>> {
+ protected:
+  VerdictTest() : HandleFileFixture(std::get<0>(GetParam())) {}
+};
 
 TEST_P(VerdictTest, ShowsReportsAndCountsByTheVerdictText) {
-  const VerdictCase& c = GetParam();
+  const VerdictCase& c = std::get<1>(GetParam());
   run.options.okMessages = true;
-  const std::string name = dir.Write("file.com", "x");
+  const std::string name = Made("file.com");
   scanner.Give("file.com", c.verdict);
   EXPECT_EQ(Handle(name), c.verdict);
 
@@ -63,73 +85,67 @@ TEST_P(VerdictTest, ShowsReportsAndCountsByTheVerdictText) {
   EXPECT_EQ(run.stats.filesScanned, 0);  // the walk counts files, not HandleFile
 }
 
+// Combine varies the last generator fastest: the verdict's place in the
+// table is the index modulo the table's length.
 INSTANTIATE_TEST_SUITE_P(
-    Verdicts, VerdictTest,
-    ::testing::Values(VerdictCase{"", false, 0, 0, 0, true},
-                      VerdictCase{"0 size", false, 0, 0, 0, true},
-                      VerdictCase{" : no scan", false, 0, 0, 0, true},
-                      VerdictCase{": infected X", true, 1, 0, 0, false},
-                      VerdictCase{": suspicion Y", true, 0, 1, 0, false},
-                      VerdictCase{" : suspicion COM.Virus", true, 0, 1, 0, false},
-                      VerdictCase{": infected X.suspicious", true, 1, 1, 0, false},
-                      VerdictCase{": I/O open error (13) ", true, 0, 0, 1, true},
-                      VerdictCase{" - I/O error", true, 0, 0, 1, true},
-                      VerdictCase{"something else", true, 0, 0, 0, true}),
-    [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::to_string(info.index); });
+    Verdicts, VerdictTest, ::testing::Combine(kEachProfile, ::testing::ValuesIn(kVerdictCases)),
+    [](const ::testing::TestParamInfo<VerdictTest::ParamType>& info) {
+      return ::testing::PrintToString(std::get<0>(info.param)) + "_" +
+             std::to_string(info.index % std::size(kVerdictCases));
+    });
 
-TEST_F(HandleFileTest, CleanFileLeavesTheProgressLineForTheNext) {
-  const std::string name = dir.Write("clean.com", "x");
+TEST_P(HandleFileTest, CleanFileLeavesTheProgressLineForTheNext) {
+  const std::string name = Made("clean.com");
   Handle(name);
   EXPECT_EQ(platform.transcript(), "<clr>" + name + "<15><7>\r");
   EXPECT_EQ(Lines(), "");
 }
 
-TEST_F(HandleFileTest, VerdictIsWhiteAfterTheNameInGrey) {
-  const std::string name = dir.Write("bad.com", "x");
+TEST_P(HandleFileTest, VerdictIsWhiteAfterTheNameInGrey) {
+  const std::string name = Made("bad.com");
   scanner.Give("bad.com", ": infected Bad");
   Handle(name);
   EXPECT_EQ(platform.transcript(), "<clr>" + name + "<15> : infected Bad\n<7>");
 }
 
-TEST_F(HandleFileTest, InfectedReadOnlyFileIsDeletedWithE) {
+TEST_P(HandleFileTest, InfectedReadOnlyFileIsDeletedWithE) {
   run.options.deleteInfected = true;
-  const std::string name = dir.Write("bad.com", "x");
-  dir.SetMode("bad.com", 0444);
+  const std::string name = Made("bad.com", platform::kAttrReadOnly | platform::kAttrArchive);
   scanner.Give("bad.com", ": infected Bad");
   Handle(name);
-  EXPECT_FALSE(dir.Exists("bad.com"));
+  EXPECT_FALSE(platform.Exists(name));
   EXPECT_EQ(platform.text(), name + " : infected Bad\n" + name + " : infected file deleted \n");
   EXPECT_EQ(Lines(), " " + name + " : infected Bad\r\n " + name + " : infected file deleted \r\n");
 }
 
-TEST_F(HandleFileTest, SuspiciousFileIsDeletedWithDsOnly) {
-  const std::string name = dir.Write("odd.vbs", "x");
+TEST_P(HandleFileTest, SuspiciousFileIsDeletedWithDsOnly) {
+  const std::string name = Made("odd.vbs");
   scanner.Give("odd.vbs", ": suspicion VBS.Virus");
   run.options.deleteInfected = true;
   Handle(name);
-  EXPECT_TRUE(dir.Exists("odd.vbs"));
+  EXPECT_TRUE(platform.Exists(name));
 
   run.options.deleteSuspicious = true;
   Handle(name);
-  EXPECT_FALSE(dir.Exists("odd.vbs"));
+  EXPECT_FALSE(platform.Exists(name));
   EXPECT_TRUE(platform.text().ends_with(name + " : file deleted! \n"));
   EXPECT_TRUE(Lines().ends_with(" " + name + " : file deleted! \r\n"));
 }
 
-TEST_F(HandleFileTest, FailingDeletionIsReportedWithItsTwoTexts) {
+TEST_P(HandleFileTest, FailingDeletionIsReportedWithItsTwoTexts) {
   run.options.deleteInfected = true;
-  const std::string name = dir.Write("bad.com", "x");
+  const std::string name = Made("bad.com");
   scanner.Give("bad.com", ": infected Bad");
-  faults.Fail(platform::Operation::kDelete, "bad.com", EROFS);
+  faults.Fail(platform::Operation::kDelete, "bad.com", memory_error::kIoError);
   Handle(name);
-  EXPECT_TRUE(dir.Exists("bad.com"));
+  EXPECT_TRUE(platform.Exists(name));
   EXPECT_TRUE(platform.text().ends_with(name + " : delete I/O error \n"));
   EXPECT_TRUE(Lines().ends_with(" " + name + " : delete I/O error  \r\n"));
 }
 
-TEST_F(HandleFileTest, BothWordsGoThroughBothRows) {
+TEST_P(HandleFileTest, BothWordsGoThroughBothRows) {
   run.options.deleteInfected = run.options.deleteSuspicious = true;
-  const std::string name = dir.Write("both.com", "x");
+  const std::string name = Made("both.com");
   scanner.Give("both.com", ": infected X.suspicious");
   Handle(name);
   // The first deletion removes the file, so the second finds nothing.
@@ -137,34 +153,24 @@ TEST_F(HandleFileTest, BothWordsGoThroughBothRows) {
                       name + " : delete I/O error \n"));
 }
 
-TEST_F(HandleFileTest, DeletionNeverFollowsALinkBelowTheTarget) {
-  zorv::testing::TempFolder outside;
-  const std::string victim = outside.Write("victim.com", "keep");
-  dir.MakeDir("tree");
-  std::filesystem::create_directory_symlink(outside.path(), dir / "tree/link");
-  run.options.deleteInfected = true;
-  scanner.Give("victim.com", ": infected Bad");
-  HandleFile(run, dir / "tree/link/victim.com", (dir / "tree/").size());
-  EXPECT_TRUE(std::filesystem::exists(victim));
-  EXPECT_TRUE(platform.text().ends_with(" : delete I/O error \n"));
-}
+INSTANTIATE_TEST_SUITE_P(NamingProfiles, HandleFileTest, kEachProfile, ProfileName);
 
 class CancelTest : public HandleFileTest {
  protected:
   CancelTest() {
-    dir.Write("walk/a.com", "a");
-    dir.Write("walk/b.com", "b");
-    dir.Write("walk/c.com", "c");
+    File("walk/a.com", "a");
+    File("walk/b.com", "b");
+    File("walk/c.com", "c");
   }
   int WalkAll() {
     return platform::RunToExit([&] {
-      WalkPath(run, dir / "walk");
+      WalkPath(run, Path("walk"));
       FinishRun(run, kExitNormal);
     });
   }
 };
 
-TEST_F(CancelTest, AnswerYesEndsTheRunWithCode3AndTheAbortedStamp) {
+TEST_P(CancelTest, AnswerYesEndsTheRunWithCode3AndTheAbortedStamp) {
   platform.QueueKeys("\x1by");
   EXPECT_EQ(WalkAll(), 3);
   EXPECT_EQ(scanner.scanned.size(), 1u);
@@ -173,14 +179,14 @@ TEST_F(CancelTest, AnswerYesEndsTheRunWithCode3AndTheAbortedStamp) {
   EXPECT_EQ(Lines(), "Zorv! aborted at:   21/12/2000 09:05:03 \r\n");
 }
 
-TEST_F(CancelTest, AnyOtherAnswerClearsTheQuestionAndTheWalkGoesOn) {
+TEST_P(CancelTest, AnyOtherAnswerClearsTheQuestionAndTheWalkGoesOn) {
   platform.QueueKeys("\x1bn");
   EXPECT_EQ(WalkAll(), 0);
   EXPECT_EQ(run.stats.filesScanned, 3);
   EXPECT_NE(platform.transcript().find("Cancel scan process? (Yes/No):  n\r<clr>"), std::string::npos);
 }
 
-TEST_F(CancelTest, KeysWaitWhileAFileWithAVerdictIsHandled) {
+TEST_P(CancelTest, KeysWaitWhileAFileWithAVerdictIsHandled) {
   scanner.Give("a.com", ": infected X");
   platform.QueueKeys("\x1bY");
   EXPECT_EQ(WalkAll(), 3);
@@ -188,23 +194,18 @@ TEST_F(CancelTest, KeysWaitWhileAFileWithAVerdictIsHandled) {
   EXPECT_EQ(run.stats.filesScanned, 1);
 }
 
-TEST_F(CancelTest, OtherKeysDoNotAsk) {
+TEST_P(CancelTest, OtherKeysDoNotAsk) {
   platform.QueueKeys("abc");
   EXPECT_EQ(WalkAll(), 0);
   EXPECT_EQ(platform.text().find("Cancel"), std::string::npos);
   EXPECT_EQ(run.stats.filesScanned, 3);
 }
 
-// The progress line's form of a name: whole below 55 bytes, otherwise the
-// directory part elided and an over-long name cut to 40 bytes.
+INSTANTIATE_TEST_SUITE_P(NamingProfiles, CancelTest, kEachProfile, ProfileName);
 
-// A platform that speaks Win32 names: "\" and ":" end a directory part.
-class WindowsNamesPlatform : public platform::TestPlatform {
- public:
-  WindowsNamesPlatform() : TestPlatform("/nonexistent") {}
-  std::string_view Separators() const override { return "\\:"; }
-  char DirectorySeparator() const override { return '\\'; }
-};
+// The progress line's form of a name: whole below 55 bytes, otherwise the
+// directory part elided and an over-long name cut to 40 bytes. The elision
+// takes the form of the profile's names, so each table runs under its own.
 
 const std::string k48(48, 'N');
 const std::string k60 = "ABCDEFGHIJ" + std::string(50, 'n');
@@ -216,7 +217,7 @@ struct DisplayCase {
 };
 
 TEST(NameDisplayTest, PosixNamesElideTheirDirectoryWithSlashes) {
-  const platform::TestPlatform host("/nonexistent");
+  const platform::MemoryPlatform posix(NamingProfile::kPosix);
   const DisplayCase cases[] = {
       {"/" + std::string(49, 'a') + ".EXE", "/" + std::string(49, 'a') + ".EXE"},  // 54: whole
       {"C:/" + k48 + ".EXE", "/.../" + k48 + ".EXE"},                              // 55
@@ -230,43 +231,61 @@ TEST(NameDisplayTest, PosixNamesElideTheirDirectoryWithSlashes) {
       {"/a.b/" + std::string(60, 'z'), "/.../" + std::string(40, 'z') + "[...]"},
   };
   for (const DisplayCase& c : cases) {
-    EXPECT_EQ(DisplayName(c.fullName, host), c.shown) << c.fullName;
+    EXPECT_EQ(DisplayName(c.fullName, posix), c.shown) << c.fullName;
   }
 }
 
 TEST(NameDisplayTest, DriveLetterNamesKeepTheirDrive) {
-  const WindowsNamesPlatform windows;
+  const platform::MemoryPlatform windows(NamingProfile::kWin32);
   EXPECT_EQ(DisplayName("C:\\" + k48 + ".EXE", windows), "C:\\...\\" + k48 + ".EXE");
   EXPECT_EQ(DisplayName("C:\\X\\" + k60 + ".COM", windows), "C:\\...\\" + k40 + "[...].COM");
-  // "/" separates nothing there: all of it is the name.
-  EXPECT_EQ(DisplayName("C:\\a/" + k60, windows), "C:\\...\\a/" + k60.substr(0, 38) + "[...]");
+  // "/" ends a directory part there too.
+  EXPECT_EQ(DisplayName("C:\\a/" + k60, windows), "C:\\...\\" + k40 + "[...]");
+}
+
+// A platform with drive letters whose names know no "/": only "\" and ":"
+// end a directory part.
+class BackslashNamesPlatform : public platform::MemoryPlatform {
+ public:
+  BackslashNamesPlatform() : MemoryPlatform(NamingProfile::kWin32) {}
+  std::string_view Separators() const override { return "\\:"; }
+};
+
+TEST(NameDisplayTest, OnlyThePlatformsSeparatorsEndTheDirectoryPart) {
+  const BackslashNamesPlatform backslashNames;
+  EXPECT_EQ(DisplayName("C:\\a/" + k60, backslashNames), "C:\\...\\a/" + k60.substr(0, 38) + "[...]");
 }
 
 // Forced deletion, which the walk and the base loader share.
-using DeleteFileForcedTest = OperationTest;
+class DeleteFileForcedTest : public UnderEachProfile<OperationTest> {
+ protected:
+  // Deletes the file `relative` on C:, whose root is the part the user named.
+  int Delete(std::string_view relative) { return DeleteFileForced(run, Path(relative), Path("").size()); }
+};
 
-TEST_F(DeleteFileForcedTest, ClearsReadOnlyFirst) {
-  dir.Write("locked.com", "x");
-  dir.SetMode("locked.com", 0444);
-  EXPECT_EQ(DeleteFileForced(run, dir / "locked.com", dir.path().size()), 0);
-  EXPECT_FALSE(dir.Exists("locked.com"));
+TEST_P(DeleteFileForcedTest, ClearsReadOnlyFirst) {
+  File("locked.com", "x", platform::kAttrReadOnly | platform::kAttrArchive);
+  EXPECT_EQ(Delete("locked.com"), 0);
+  EXPECT_FALSE(platform.Exists(Path("locked.com")));
 }
 
-TEST_F(DeleteFileForcedTest, ReturnsTheErrorOfTheDelete) {
-  EXPECT_EQ(DeleteFileForced(run, dir / "missing.com", dir.path().size()), ENOENT);
+TEST_P(DeleteFileForcedTest, ReturnsTheErrorOfTheDelete) {
+  EXPECT_EQ(Delete("missing.com"), memory_error::kNoEntry);
 
-  dir.Write("kept.com", "x");
-  faults.Fail(platform::Operation::kDelete, "kept.com", EROFS);
-  EXPECT_EQ(DeleteFileForced(run, dir / "kept.com", dir.path().size()), EROFS);
-  EXPECT_TRUE(dir.Exists("kept.com"));
+  File("kept.com", "x");
+  faults.Fail(platform::Operation::kDelete, "kept.com", memory_error::kIoError);
+  EXPECT_EQ(Delete("kept.com"), memory_error::kIoError);
+  EXPECT_TRUE(platform.Exists(Path("kept.com")));
 }
 
-TEST_F(DeleteFileForcedTest, IgnoresAFailureToSetAttributes) {
-  dir.Write("plain.com", "x");
-  faults.Fail(platform::Operation::kSetAttributes, "plain.com", EPERM);
-  EXPECT_EQ(DeleteFileForced(run, dir / "plain.com", dir.path().size()), 0);
-  EXPECT_FALSE(dir.Exists("plain.com"));
+TEST_P(DeleteFileForcedTest, IgnoresAFailureToSetAttributes) {
+  File("plain.com", "x");
+  faults.Fail(platform::Operation::kSetAttributes, "plain.com", memory_error::kAccessDenied);
+  EXPECT_EQ(Delete("plain.com"), 0);
+  EXPECT_FALSE(platform.Exists(Path("plain.com")));
 }
+
+INSTANTIATE_TEST_SUITE_P(NamingProfiles, DeleteFileForcedTest, kEachProfile, ProfileName);
 
 }  // namespace
 }  // namespace zorv::app::testing

@@ -8,7 +8,7 @@
 namespace zorv::app::testing {
 namespace {
 
-class StatisticsTest : public AppTest {
+class StatisticsTest : public UnderEachProfile<AppTest> {
  protected:
   std::string Printed() {
     PrintStatistics(run);
@@ -17,7 +17,7 @@ class StatisticsTest : public AppTest {
   RunContext run{platform};
 };
 
-TEST_F(StatisticsTest, KilobytesRoundHalvesAwayFromZero) {
+TEST_P(StatisticsTest, KilobytesRoundHalvesAwayFromZero) {
   const std::pair<std::int64_t, std::string> cases[] = {
       {0, "0"},      {499, "0"},       {500, "1"}, {1499, "1"},
       {1500, "2"},   {2500, "3"},      {999'499, "999"},
@@ -25,7 +25,7 @@ TEST_F(StatisticsTest, KilobytesRoundHalvesAwayFromZero) {
   };
   for (const auto& [bytes, kilobytes] : cases) {
     SCOPED_TRACE(bytes);
-    platform::TestPlatform console(dir.path());
+    platform::MemoryPlatform console(GetParam());
     RunContext one(console);
     one.stats.bytesScanned = bytes;
     PrintStatistics(one);
@@ -34,7 +34,7 @@ TEST_F(StatisticsTest, KilobytesRoundHalvesAwayFromZero) {
   }
 }
 
-TEST_F(StatisticsTest, NothingScannedPrintsZerosInGrey) {
+TEST_P(StatisticsTest, NothingScannedPrintsZerosInGrey) {
   EXPECT_EQ(Printed(), std::string(79, ' ') +
                            "\n\n"
                            "Scanned files        : 0\n"
@@ -44,7 +44,7 @@ TEST_F(StatisticsTest, NothingScannedPrintsZerosInGrey) {
                            "<7>Time                 : 09:05:03\n");
 }
 
-TEST_F(StatisticsTest, CountsAboveZeroAreWhiteAndIoErrorsGetTheirLine) {
+TEST_P(StatisticsTest, CountsAboveZeroAreWhiteAndIoErrorsGetTheirLine) {
   run.stats.filesScanned = 4;
   run.stats.infectedFiles = 1;
   run.stats.ioErrors = 2;
@@ -58,7 +58,7 @@ TEST_F(StatisticsTest, CountsAboveZeroAreWhiteAndIoErrorsGetTheirLine) {
             std::string::npos);
 }
 
-TEST_F(StatisticsTest, ElapsedTimeDropsMillisecondsAndCountsHoursModulo24) {
+TEST_P(StatisticsTest, ElapsedTimeDropsMillisecondsAndCountsHoursModulo24) {
   const std::pair<platform::LocalTime, std::string> cases[] = {
       {{2000, 12, 21, 10, 7, 8, 999}, "01:02:05"},  // 3725 s later
       {{2000, 12, 22, 10, 5, 4, 0}, "01:00:01"},    // 25 h 1 s later
@@ -72,7 +72,7 @@ TEST_F(StatisticsTest, ElapsedTimeDropsMillisecondsAndCountsHoursModulo24) {
   EXPECT_EQ(platform.text(), "    ");
 }
 
-TEST_F(StatisticsTest, MillisecondsCountFromDayOneOfYearOne) {
+TEST_P(StatisticsTest, MillisecondsCountFromDayOneOfYearOne) {
   EXPECT_EQ(MillisecondsOf({1, 1, 1, 0, 0, 0, 0}), 0);
   EXPECT_EQ(MillisecondsOf({1, 1, 2, 0, 0, 1, 7}), 86'401'007);
   constexpr std::int64_t kDay = 86'400'000;
@@ -86,14 +86,16 @@ TEST_F(StatisticsTest, MillisecondsCountFromDayOneOfYearOne) {
             366 * kDay);
 }
 
-TEST_F(StatisticsTest, WithoutAStartMarkTheTimeIsTheTimeOfDay) {
+TEST_P(StatisticsTest, WithoutAStartMarkTheTimeIsTheTimeOfDay) {
   platform.SetNow({2000, 1, 1, 23, 59, 58, 0});
   EXPECT_EQ(ElapsedText(run), "23:59:58");
 }
 
-using RunEndTest = OperationTest;
+INSTANTIATE_TEST_SUITE_P(NamingProfiles, StatisticsTest, kEachProfile, ProfileName);
 
-TEST_F(RunEndTest, CorruptedBaseEndsWithItsTwoLinesAfterTheStatistics) {
+using RunEndTest = UnderEachProfile<OperationTest>;
+
+TEST_P(RunEndTest, CorruptedBaseEndsWithItsTwoLinesAfterTheStatistics) {
   const std::uint8_t bytes[98] = {};
   run.virusBase.Append(bytes, sizeof bytes);
   EXPECT_EQ(platform::RunToExit([&] { FinishRun(run, kExitBaseCorrupted); }), 25);
@@ -102,18 +104,20 @@ TEST_F(RunEndTest, CorruptedBaseEndsWithItsTwoLinesAfterTheStatistics) {
   EXPECT_EQ(run.virusBase.size(), 0u);
 }
 
-TEST_F(RunEndTest, OtherCodesEndAfterTheStatisticsAlone) {
+TEST_P(RunEndTest, OtherCodesEndAfterTheStatisticsAlone) {
   EXPECT_EQ(platform::RunToExit([&] { FinishRun(run, kExitNoArguments); }), 4);
   EXPECT_EQ(platform.text().find("corrupted"), std::string::npos);
   EXPECT_TRUE(platform.text().ends_with("Time                 : 09:05:03\n"));
 }
 
-TEST_F(RunEndTest, RuntimeErrorNamesOperationAndFileAndExitsWithTheCode) {
+TEST_P(RunEndTest, RuntimeErrorNamesOperationAndFileAndExitsWithTheCode) {
   platform.Write(" Virus database loading...");
   EXPECT_EQ(platform::RunToExit([&] { RuntimeError(run, 2, "open", "zorv.avb"); }), 2);
   EXPECT_EQ(platform.errors(), "Runtime error 2 at open zorv.avb\n");
   EXPECT_EQ(platform.text(), " Virus database loading...\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(NamingProfiles, RunEndTest, kEachProfile, ProfileName);
 
 }  // namespace
 }  // namespace zorv::app::testing

@@ -4,6 +4,7 @@
 #include "app/run_scanner.h"
 
 #include "app_fixture.h"
+#include "common/ascii_case.h"
 
 namespace zorv::app::testing {
 namespace {
@@ -24,10 +25,10 @@ std::string Box() {
   return box + "\n";
 }
 
-class RunScannerTest : public AppTest {};
+using RunScannerTest = UnderEachProfile<AppTest>;
 
-TEST_F(RunScannerTest, OpeningLinesBaseLineAndOwnFileCheck) {
-  EXPECT_EQ(Run({dir / "nothing"}), 0);
+TEST_P(RunScannerTest, OpeningLinesBaseLineAndOwnFileCheck) {
+  EXPECT_EQ(Run({Path("nothing")}), 0);
   const std::string opening = "\n[Windows 95/98/ME/NT/2000] (console version)\n" + Box() +
                               " [esc] - cancel scan \n\n"
                               " Virus database loading\rBase not load! \n"
@@ -40,26 +41,24 @@ TEST_F(RunScannerTest, OpeningLinesBaseLineAndOwnFileCheck) {
   // Each red box line ends its red with its last character.
   EXPECT_NE(platform.transcript().find("\xDB<bg0>\n<bg4>\xDB Zorv! Version"), std::string::npos);
   EXPECT_NE(platform.transcript().find("<14> [esc] - cancel scan \n\n<7>"), std::string::npos);
-  EXPECT_EQ(scanner.scanned, std::vector<std::string>{"C:\\ZORVCL.EXE"});
+  EXPECT_EQ(scanner.scanned, Names{kProgram});
 }
 
-TEST_F(RunScannerTest, LoadedBaseShowsCountAndUpdate) {
-  loader = [](RunContext& run) {
-    run.recordCount = 5;
-    run.updateText = "21.12.2000";
-    run.updateTag = "ab";
-  };
-  EXPECT_EQ(Run({dir / "nothing", "/r"}), 0);
+TEST_P(RunScannerTest, LoadedBaseShowsCountAndUpdate) {
+  base.recordCount = 5;
+  base.updateText = "21.12.2000";
+  base.updateTag = "ab";
+  EXPECT_EQ(Run({Path("nothing"), "/r"}), 0);
   EXPECT_NE(platform.text().find("\rVirus: 5 \xFE Update: 21.12.2000 [ab]\n"), std::string::npos);
   EXPECT_NE(Report().find("\r\nVirus: 5  Update: 21.12.2000 [ab]\r\n"), std::string::npos);
 }
 
-TEST_F(RunScannerTest, ReportLinesComeInRunOrder) {
-  dir.Write("work/love.vbs", "x");
-  dir.Write("work/clean.com", "x");
+TEST_P(RunScannerTest, ReportLinesComeInRunOrder) {
+  File("work/love.vbs", "x");
+  File("work/clean.com", "x");
   scanner.Give("ZORVCL.EXE", ": suspicion Self");
   scanner.Give("love.vbs", ": suspicion VBS.Virus");
-  EXPECT_EQ(Run({"C:/work", "/r"}), 0);
+  EXPECT_EQ(Run({Path("work"), "/r"}), 0);
   EXPECT_EQ(Report(),
             "\"Zorv! Console\" ver: 3.00.220 \r\n"
             "\r\n"
@@ -68,7 +67,7 @@ TEST_F(RunScannerTest, ReportLinesComeInRunOrder) {
             " C:\\ZORVCL.EXE : suspicion Self\r\n"
             "Started at:   21/12/2000 09:05:03 \r\n"
             "Drive Type : Unknown\r\n"
-            " C:/WORK/love.vbs : suspicion VBS.Virus\r\n"
+            " " + Path("WORK/love.vbs") + " : suspicion VBS.Virus\r\n"
             "\r\n"
             "Zorv! stoped at:   21/12/2000 09:05:03 \r\n");
   EXPECT_NE(platform.text().find("\nDrive Type : Unknown\n"), std::string::npos);
@@ -77,30 +76,29 @@ TEST_F(RunScannerTest, ReportLinesComeInRunOrder) {
   EXPECT_NE(platform.text().find("Suspicious files     : 2\n"), std::string::npos);
 }
 
-TEST_F(RunScannerTest, SecondRunAppendsToTheReport) {
-  EXPECT_EQ(Run({dir / "nothing", "/r"}), 0);
+TEST_P(RunScannerTest, SecondRunAppendsToTheReport) {
+  EXPECT_EQ(Run({Path("nothing"), "/r"}), 0);
   const std::string first = Report();
-  EXPECT_EQ(Run({dir / "nothing", "/r"}), 0);
+  EXPECT_EQ(Run({Path("nothing"), "/r"}), 0);
   EXPECT_EQ(Report().substr(0, first.size()), first);
   EXPECT_EQ(Report().find("\"Zorv! Console\"", 1), std::string::npos);
 }
 
-TEST_F(RunScannerTest, ReadOnlyReportEndsTheRunBeforeTheBanner) {
-  dir.Write("report.txt", "old\r\n");
-  dir.SetMode("report.txt", 0444);
-  EXPECT_EQ(Run({dir / "nothing", "/r"}), 13);
+TEST_P(RunScannerTest, ReadOnlyReportEndsTheRunBeforeTheBanner) {
+  platform.AddFile(kReportName, "old\r\n", platform::kAttrReadOnly | platform::kAttrArchive);
+  EXPECT_EQ(Run({Path("nothing"), "/r"}), memory_error::kAccessDenied);
   EXPECT_EQ(platform.text(), "\aError creating report file!  \nPress any key ...\n");
   EXPECT_EQ(Report(), "old\r\n");
 }
 
-TEST_F(RunScannerTest, DriveLetterOfAnotherDriveIsShownAndReported) {
+TEST_P(RunScannerTest, DriveLetterOfAnotherDriveIsShownAndReported) {
   EXPECT_EQ(Run({"a:", "/r"}), 0);
   EXPECT_NE(platform.text().find("\nDrive Type : Invalid\n"), std::string::npos);
   EXPECT_NE(Report().find("\r\nDrive Type : Invalid\r\n"), std::string::npos);
   EXPECT_EQ(scanner.scanned.size(), 1u);
 }
 
-TEST_F(RunScannerTest, WithoutArgumentsEscAtThePromptEndsWithCode4) {
+TEST_P(RunScannerTest, WithoutArgumentsEscAtThePromptEndsWithCode4) {
   EXPECT_EQ(Run({}), 4);
   EXPECT_NE(platform.transcript().find(
                 "<7>\n<7>Usage: \n<15>ZORVCL.EXE [Disk|Path|NetworkPatch|Filename] [/Options]\n"
@@ -113,58 +111,59 @@ TEST_F(RunScannerTest, WithoutArgumentsEscAtThePromptEndsWithCode4) {
   EXPECT_EQ(platform.text().find("Drive Type"), std::string::npos);
 }
 
-TEST_F(RunScannerTest, WithoutArgumentsAnyOtherKeyScansAllDrivesAndEndsWithCode4) {
-  dir.Write("c-root.com", "x");
+TEST_P(RunScannerTest, WithoutArgumentsAnyOtherKeyScansAllDrivesAndEndsWithCode4) {
+  File("c-root.com", "x");
   platform.SetDriveCategory('C', platform::DriveCategory::kFat);
   // The look at the keyboard after the program's own file takes the first
   // key; the prompt reads the second.
   platform.QueueKeys("x\r");
   EXPECT_EQ(Run({}), 4);
   EXPECT_NE(platform.text().find("\nDrive Type : FAT\n"), std::string::npos);
-  EXPECT_EQ(scanner.scanned, (std::vector<std::string>{"C:\\ZORVCL.EXE", "C:/c-root.com"}));
+  EXPECT_EQ(scanner.scanned, (Names{kProgram, Path("c-root.com")}));
 }
 
-TEST_F(RunScannerTest, StarWalksEveryDriveAndEndsWithCode0) {
-  dir.Write("c-root.com", "x");
+TEST_P(RunScannerTest, StarWalksEveryDriveAndEndsWithCode0) {
+  File("c-root.com", "x");
   for (const char* star : {"*", "*:"}) {
     scanner.scanned.clear();
     EXPECT_EQ(Run({star}), 0);
-    EXPECT_EQ(scanner.scanned, (std::vector<std::string>{"C:\\ZORVCL.EXE", "C:/c-root.com"}));
+    EXPECT_EQ(scanner.scanned, (Names{kProgram, Path("c-root.com")}));
   }
 }
 
 // A target over 255 bytes is refused whole: cut to 255 bytes it would name
 // another file, which "E" would then delete.
-TEST_F(RunScannerTest, OverlongTargetIsRefusedNeverCutIntoAnotherName) {
-  const std::string folder = dir.MakeDir("t");
-  const std::size_t room = 255 - (folder.size() + 1);
+TEST_P(RunScannerTest, OverlongTargetIsRefusedNeverCutIntoAnotherName) {
+  const std::size_t room = 255 - Path("t/").size();
   const std::string shortName(room, 'v');
   const std::string longName(room + 10, 'v');
-  ASSERT_EQ(dir.Write("t/" + shortName, "victim").size(), 255u);
-  const std::string target = dir.Write("t/" + longName, "long");
+  File("t/" + shortName, "victim");
+  ASSERT_EQ(Path("t/" + shortName).size(), 255u);
+  File("t/" + longName, "long");
+  const std::string target = Path("t/" + longName);
   scanner.Give(shortName, ": infected X");
   scanner.Give(longName, ": infected X");
 
   EXPECT_EQ(Run({target, "/e", "/r"}), 0);
-  EXPECT_EQ(scanner.scanned, std::vector<std::string>{kProgram});
-  EXPECT_EQ(dir.Read("t/" + shortName), "victim");
-  EXPECT_EQ(dir.Read("t/" + longName), "long");
+  EXPECT_EQ(scanner.scanned, Names{kProgram});
+  EXPECT_EQ(platform.Contents(Path("t/" + shortName)), "victim");
+  EXPECT_EQ(platform.Contents(Path("t/" + longName)), "long");
   EXPECT_NE(Report().find(" " + common::UpperAscii(target) + " : I/O name too long \r\n"),
             std::string::npos);
 }
 
-TEST_F(RunScannerTest, EscAndYesCancelDuringTheOwnFileCheck) {
-  dir.Write("work/a.com", "x");
+TEST_P(RunScannerTest, EscAndYesCancelDuringTheOwnFileCheck) {
+  File("work/a.com", "x");
   platform.QueueKeys("\x1by");
-  EXPECT_EQ(Run({"C:/work", "/r"}), 3);
-  EXPECT_EQ(scanner.scanned, std::vector<std::string>{"C:\\ZORVCL.EXE"});
+  EXPECT_EQ(Run({Path("work"), "/r"}), 3);
+  EXPECT_EQ(scanner.scanned, Names{kProgram});
   EXPECT_TRUE(Report().ends_with("Virus: -1  Update:  []\r\nZorv! aborted at:   21/12/2000 09:05:03 \r\n"));
 }
 
-TEST_F(RunScannerTest, DamagedBaseEndsWithCode25BeforeTheStartMark) {
-  loader = [](RunContext& run) { FinishRun(run, kExitBaseCorrupted); };
+TEST_P(RunScannerTest, DamagedBaseEndsWithCode25BeforeTheStartMark) {
+  base.damaged = true;
   platform.SetNow({2000, 12, 21, 13, 14, 15, 0});
-  EXPECT_EQ(Run({dir / "nothing", "/r"}), 25);
+  EXPECT_EQ(Run({Path("nothing"), "/r"}), 25);
   EXPECT_TRUE(platform.text().ends_with("Scanned files        : 0\n"
                                         "Total scan (bytes)   : 0 K/bytes\n"
                                         "Infected files       : 0\n"
@@ -175,14 +174,17 @@ TEST_F(RunScannerTest, DamagedBaseEndsWithCode25BeforeTheStartMark) {
   EXPECT_TRUE(Report().ends_with("created report at:  21/12/2000 13:14:15 \r\n"));
 }
 
-TEST_F(RunScannerTest, FailingReportWriteGivesARuntimeErrorInsteadOfCode0) {
+TEST_P(RunScannerTest, FailingReportWriteGivesARuntimeErrorInsteadOfCode0) {
   platform::FaultPlatform faults(platform);
-  dir.Write("report.txt", "");
-  faults.Fail(platform::Operation::kWrite, "report.txt", ENOSPC);
-  EXPECT_EQ(RunOver(faults, {dir / "nothing", "/r"}), ENOSPC);
+  platform.AddFile(kReportName, "");
+  faults.Fail(platform::Operation::kWrite, kReportName, memory_error::kNoSpace);
+  EXPECT_EQ(RunOver(faults, {Path("nothing"), "/r"}), memory_error::kNoSpace);
   EXPECT_NE(platform.text().find("Time                 : "), std::string::npos);
-  EXPECT_EQ(platform.errors(), "Runtime error 28 at write report.txt\n");
+  EXPECT_EQ(platform.errors(),
+            "Runtime error " + std::to_string(memory_error::kNoSpace) + " at write report.txt\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(NamingProfiles, RunScannerTest, kEachProfile, ProfileName);
 
 }  // namespace
 }  // namespace zorv::app::testing

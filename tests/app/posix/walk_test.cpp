@@ -1,0 +1,57 @@
+// The walk over real files: deletion follows the links of the target as the
+// user named it, and no link below it.
+#include "app/walk.h"
+
+#include <filesystem>
+
+#include "host_files_fixture.h"
+
+namespace zorv::app::testing {
+namespace {
+
+class WalkTest : public HostFilesTest {
+ protected:
+  void Walk(const std::string& target) { WalkPath(run, common::UpperAscii(target)); }
+};
+
+// Deletion follows the links of the target as the user named it, for a
+// directory and for a mask alike.
+TEST_F(WalkTest, DeletionFollowsTheLinksOfTheTargetItself) {
+  dir.Write("real/a.com", "a");
+  dir.Write("real/sub/b.com", "b");
+  dir.Write("real/c.com", "c");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "alias");
+  scanner.Give("a.com", ": infected X");
+  scanner.Give("b.com", ": infected X");
+  Walk(dir / "alias");
+  EXPECT_FALSE(dir.Exists("real/a.com"));
+  EXPECT_FALSE(dir.Exists("real/sub/b.com"));
+
+  scanner.Give("c.com", ": infected X");
+  Walk(dir / "alias/*.com");
+  EXPECT_FALSE(dir.Exists("real/c.com"));
+  EXPECT_EQ(platform.text().find("delete I/O error"), std::string::npos);
+}
+
+// A directory below the target that turns into a link while one of its
+// files is scanned leads deletion nowhere: below the target no link is
+// followed, however deep the walk has gone.
+TEST_F(WalkTest, DeletionFollowsNoLinkBelowTheTarget) {
+  zorv::testing::TempFolder outside;
+  dir.Write("tree/sub/bad.com", "bad");
+  scanner.Give("bad.com", ": infected X");
+  bool swapped = false;
+  scanner.duringScan = [&] {
+    if (swapped) return;
+    std::filesystem::rename(dir / "tree/sub", outside / "moved");
+    std::filesystem::create_directory_symlink(outside / "moved", dir / "tree/sub");
+    swapped = true;
+  };
+  Walk(dir / "tree");
+  EXPECT_EQ(outside.Read("moved/bad.com"), "bad");
+  const std::string failed = Walked("TREE/sub/bad.com") + " : delete I/O error \n";
+  EXPECT_NE(platform.text().find(failed), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorv::app::testing
