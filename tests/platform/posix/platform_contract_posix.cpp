@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/testing/test_platform.h"
-#include "platform_contract.h"
+#include "../platform_contract.h"
 #include "temp_tree.h"
 
 namespace zorv::platform::contract {
