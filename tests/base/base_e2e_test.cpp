@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -178,6 +179,26 @@ TEST_F(BaseEndToEnd, StreamEndingFarTooEarlyIsADamagedBaseAndLeavesNoTemporaryFi
   EXPECT_EQ(run.exitCode, 25) << run.err;
   EXPECT_TRUE(run.out.ends_with(kCorrupted)) << run.out.substr(run.out.size() - 200);
   EXPECT_FALSE(dir_.Exists("$zorv$.$$$"));
+}
+
+// The forced deletion of an old temporary file removes only regular files
+// and the exclusive create does not go through a link, so a link in its
+// place stops the loading and what it points to stays as it was.
+TEST_F(BaseEndToEnd, ALinkInThePlaceOfTheTemporaryFileIsNotFollowed) {
+  namespace fs = std::filesystem;
+  Build(Source({"A"}));
+  dir_.Write("elsewhere/victim", "v");
+  dir_.SetMode("elsewhere/victim", 0444);
+  fs::create_symlink("elsewhere/victim", dir_ / "$zorv$.$$$");
+  const ProcessResult run = Scan();
+  EXPECT_EQ(run.exitCode, EEXIST) << run.err;
+  EXPECT_NE(run.err.find("Runtime error " + std::to_string(EEXIST) + " at create $zorv$.$$$"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir_.Read("elsewhere/victim"), "v");
+  EXPECT_EQ(fs::status(dir_ / "elsewhere/victim").permissions() & fs::perms::owner_write,
+            fs::perms::none);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "$zorv$.$$$")));
 }
 
 // Starts zorvcl on a large base, waits until the temporary file exists and

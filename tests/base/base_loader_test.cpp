@@ -1,17 +1,22 @@
+// Loading over the memory backend, with bases made by the base library's
+// own image code. Every case runs on a POSIX tree and on a Win32 tree, as
+// the loader names its files relative to the current directory on both.
+#include "base/base_loader.h"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <filesystem>
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "base/base_loader.h"
 #include "base_fixture.h"
 #include "common/io_error_codes.h"
-#include "platform/fault_platform.h"
-#include "platform/test_platform.h"
+#include "platform/memory/memory_platform.h"
+#include "platform/testing/fault_platform.h"
 
 namespace zorv::base {
 
@@ -25,12 +30,22 @@ void PrintTo(const BaseLoadFailure& f, std::ostream* out) {
 
 namespace {
 
-namespace fs = std::filesystem;
+using platform::kAttrArchive;
+using platform::kAttrHidden;
+using platform::kAttrReadOnly;
+using platform::kAttrSystem;
+using platform::MemoryPlatform;
+using platform::NamingProfile;
 using platform::Operation;
+namespace memory_error = platform::memory_error;
 
 constexpr BaseDate kBaseDate{2000, 12, 20};
 constexpr platform::LocalTime kFreshDay{2001, 1, 21, 10, 0, 0, 0};  // 29 days by the day count
 constexpr platform::LocalTime kOldDay{2001, 1, 22, 10, 0, 0, 0};    // 30 days
+
+// The current directory of every load; the names of the tests are relative
+// to it.
+constexpr std::string_view kBaseFolder = "C:\\zorv";
 
 const std::string kAgeWarning =
     "\n\a*** Antivirus base is outdate *** \n\nPlease update your base on zorv.invalid \n\n";
@@ -53,6 +68,14 @@ std::string SqueezeDots(const std::string& text) {
   return out;
 }
 
+// Rewrites the file `name` of the tree through `edit`.
+void EditFile(MemoryPlatform& memory, std::string_view name,
+              const std::function<void(std::string&)>& edit) {
+  std::string contents = memory.Contents(name);
+  edit(contents);
+  memory.AddFile(name, contents);
+}
+
 // The run's services as the loader sees them: the report lines it hands
 // over are kept, and forced deletion clears the attributes and deletes
 // through the platform.
@@ -61,7 +84,7 @@ class RecordingServices final : public BaseLoadServices {
   explicit RecordingServices(platform::Platform& p) : platform_(p) {}
   void WriteReportLine(std::string_view text) override { reportLines.emplace_back(text); }
   void DeleteFileForced(std::string_view name) override {
-    static_cast<void>(platform_.SetAttributesInTree(name, platform::kAttrArchive, 0));
+    static_cast<void>(platform_.SetAttributesInTree(name, kAttrArchive, 0));
     static_cast<void>(platform_.RemoveFile(name, 0));
   }
 
@@ -71,66 +94,85 @@ class RecordingServices final : public BaseLoadServices {
   platform::Platform& platform_;
 };
 
-class BaseLoader : public ::testing::Test {
- protected:
-  BaseLoader() : platform_(folder_.path().string()), faults_(platform_), services_(faults_) {
-    platform_.SetNow(kFreshDay);
+// What a load runs over: a memory tree of the chosen profile with the base
+// folder as the current directory, the fault wrapper the loader works
+// through, and the run's services.
+struct LoadSetting {
+  explicit LoadSetting(NamingProfile profile) : memory(profile) {
+    memory.AddDirectory(kBaseFolder);
+    memory.SetWorkingDirectory(kBaseFolder);
+    memory.SetNow(kFreshDay);
   }
 
-  BaseLoadResult Load() { return LoadVirusBase(faults_, options_, services_); }
+  BaseLoadResult Load(const BaseLoadOptions& options) {
+    return LoadVirusBase(faults, options, services);
+  }
   // A failure that was returned, with nothing said about it on any stream
   // and the temporary file gone.
-  std::optional<BaseLoadFailure> LoadToFailure() {
-    const BaseLoadResult result = Load();
+  std::optional<BaseLoadFailure> LoadToFailure(const BaseLoadOptions& options) {
+    const BaseLoadResult result = Load(options);
     EXPECT_TRUE(result.failure.has_value());
-    EXPECT_EQ(platform_.errors(), "");
-    EXPECT_FALSE(folder_.Exists("$zorv$.$$$"));
-    EXPECT_EQ(platform_.removeOnInterrupt(), "");
+    EXPECT_EQ(memory.errors(), "");
+    EXPECT_FALSE(memory.Exists(kBaseTempFileName));
+    EXPECT_EQ(memory.removeOnInterrupt(), "");
     return result.failure;
   }
+
+  MemoryPlatform memory;
+  platform::FaultPlatform faults{memory};
+  RecordingServices services{faults};
+};
+
+class BaseLoader : public ::testing::TestWithParam<NamingProfile> {
+ protected:
+  BaseLoadResult Load() { return setting_.Load(options_); }
+  std::optional<BaseLoadFailure> LoadToFailure() { return setting_.LoadToFailure(options_); }
   static std::string BaseBytes(const BaseLoadResult& result) {
     return {result.records.data(), result.records.data() + result.records.size()};
   }
   // The console after the loading dots.
   std::string AfterDots() const {
-    const std::size_t dots = std::min(LeadingDots(platform_.text()), platform_.text().size());
-    return platform_.text().substr(dots);
+    const std::size_t dots = std::min(LeadingDots(memory_.text()), memory_.text().size());
+    return memory_.text().substr(dots);
   }
 
-  ScratchFolder folder_;
-  platform::TestPlatform platform_;
-  platform::FaultPlatform faults_;
-  RecordingServices services_;
+  LoadSetting setting_{GetParam()};
+  MemoryPlatform& memory_ = setting_.memory;
+  RecordingServices& services_ = setting_.services;
   BaseLoadOptions options_;
 };
 
-TEST_F(BaseLoader, NoBaseFileLeavesCountMinusOneAndReadsNothing) {
+TEST_P(BaseLoader, NoBaseFileInTheCurrentDirectoryLeavesCountMinusOneAndReadsNothing) {
   options_.virusList = true;
+  // Base files elsewhere are not looked at.
+  memory_.AddFile("C:\\above.avb", "");
+  memory_.AddFile("below\\inner.avb", "");
   const BaseLoadResult result = Load();
   EXPECT_EQ(result.recordCount, -1);
   EXPECT_EQ(result.records.size(), 0u);
   EXPECT_FALSE(result.failure.has_value());
-  EXPECT_EQ(platform_.text(), "");
+  EXPECT_EQ(memory_.text(), "");
   EXPECT_TRUE(services_.reportLines.empty());
-  EXPECT_TRUE(platform_.sleeps().empty());
+  EXPECT_TRUE(memory_.sleeps().empty());
+  EXPECT_EQ(setting_.faults.Calls(Operation::kOpen), 0);
 }
 
-TEST_F(BaseLoader, OneBaseIsDecodedCountedAndKeptInMemory) {
+TEST_P(BaseLoader, OneBaseIsDecodedCountedAndKeptInMemory) {
   const auto content = Records({"Alpha", "Beta", "Gamma"});
-  folder_.WriteBase("zorv.avb", content, kBaseDate, "Dec 2000", "1.0");
+  WriteBase(memory_, "zorv.avb", content, kBaseDate, "Dec 2000", "1.0");
   BaseLoadResult result = Load();
   EXPECT_FALSE(result.failure.has_value());
   EXPECT_EQ(result.recordCount, 3);
-  EXPECT_EQ(BaseBytes(result), std::string(content.begin(), content.end()));
+  EXPECT_EQ(BaseBytes(result), AsText(content));
   EXPECT_EQ(result.updateText, "Dec 2000");
   EXPECT_EQ(result.updateTag, "1.0");
   // One read delivers the whole stream, then reads at the end of the file.
-  EXPECT_GE(LeadingDots(platform_.text()), 2u);
+  EXPECT_GE(LeadingDots(memory_.text()), 2u);
   EXPECT_EQ(AfterDots(), "");
   EXPECT_TRUE(services_.reportLines.empty());  // no virus list
-  EXPECT_FALSE(folder_.Exists("$zorv$.$$$"));
-  EXPECT_EQ(platform_.removeOnInterrupt(), "");
-  EXPECT_TRUE(platform_.sleeps().empty());
+  EXPECT_FALSE(memory_.Exists(kBaseTempFileName));
+  EXPECT_EQ(memory_.removeOnInterrupt(), "");
+  EXPECT_TRUE(memory_.sleeps().empty());
   // The readers' view: records in order, then a failed read.
   RecordBytes record{};
   result.records.Rewind();
@@ -141,72 +183,82 @@ TEST_F(BaseLoader, OneBaseIsDecodedCountedAndKeptInMemory) {
 
 // Whether the report lines reach a report is the front end's business: the
 // loader hands over the same lines as the console gets, with or without one.
-TEST_F(BaseLoader, VirusListGoesToConsoleAndReportLinesWithAnEmptyLineAfterEachFile) {
+TEST_P(BaseLoader, VirusListGoesToConsoleAndReportLinesWithAnEmptyLineAfterEachFile) {
   options_.virusList = true;
-  folder_.WriteBase("zorv.avb", Records({"Alpha", "Beta"}), kBaseDate);
+  WriteBase(memory_, "zorv.avb", Records({"Alpha", "Beta"}), kBaseDate);
   EXPECT_EQ(Load().recordCount, 2);
   EXPECT_EQ(AfterDots(), "Alpha\nBeta\n\n");
   EXPECT_EQ(services_.reportLines, (std::vector<std::string>{"Alpha", "Beta", ""}));
 }
 
-TEST_F(BaseLoader, ALineFeedInANameEndsTheConsoleLineAndStaysInTheReportLine) {
+TEST_P(BaseLoader, ALineFeedInANameEndsTheConsoleLineAndStaysInTheReportLine) {
   options_.virusList = true;
-  folder_.WriteBase("zorv.avb", Records({"Two\nLines"}), kBaseDate);
+  WriteBase(memory_, "zorv.avb", Records({"Two\nLines"}), kBaseDate);
   Load();
   EXPECT_EQ(AfterDots(), "Two\nLines\n\n");
   EXPECT_EQ(services_.reportLines, (std::vector<std::string>{"Two\nLines", ""}));
 }
 
-TEST_F(BaseLoader, TwoBaseFilesLoadInDirectoryOrderAndEachIsFollowedByTheControlCheck) {
+TEST_P(BaseLoader, TwoBaseFilesLoadInDirectoryOrderAndEachIsFollowedByTheControlCheck) {
   options_.virusList = true;
-  platform_.SetNow(kOldDay);
-  folder_.WriteBase("zorv.avb", Records({"Main1", "Main2"}), kBaseDate);
-  folder_.WriteBase("extra.avb", Records({"Extra1"}), kBaseDate);
+  memory_.SetNow(kOldDay);
+  WriteBase(memory_, "zorv.avb", Records({"Main1", "Main2"}), kBaseDate);
+  WriteBase(memory_, "extra.avb", Records({"Extra1"}), kBaseDate);
   const BaseLoadResult result = Load();
   EXPECT_FALSE(result.failure.has_value());
   EXPECT_EQ(result.recordCount, 3);
-  const auto expected = Records({"Extra1", "Main1", "Main2"});
-  EXPECT_EQ(BaseBytes(result), std::string(expected.begin(), expected.end()));
-  EXPECT_EQ(platform_.sleeps(), (std::vector<int>{2000, 2000}));
-  EXPECT_EQ(SqueezeDots(platform_.text()),
+  EXPECT_EQ(BaseBytes(result), AsText(Records({"Extra1", "Main1", "Main2"})));
+  EXPECT_EQ(memory_.sleeps(), (std::vector<int>{2000, 2000}));
+  EXPECT_EQ(SqueezeDots(memory_.text()),
             "...Extra1\n\n" + kAgeWarning + "...Main1\nMain2\n\n" + kAgeWarning);
 }
 
-TEST_F(BaseLoader, HiddenBaseFileIsIgnoredAndReadOnlyFilesLoad) {
-  folder_.WriteBase("zorv.avb", Records({"Main"}), kBaseDate);
-  folder_.WriteBase(".hidden.avb", Records({"Hidden1", "Hidden2"}), kBaseDate);
-  fs::permissions("zorv.avb", fs::perms::owner_read | fs::perms::group_read);
-  fs::permissions("zorv.klb", fs::perms::owner_read | fs::perms::group_read);
+// Hidden files are those of a leading "." on a POSIX host, those with the
+// hidden attribute on Win32, where the system attribute hides them too.
+TEST_P(BaseLoader, HiddenSystemAndDirectoryEntriesAreNoBaseFilesAndReadOnlyFilesLoad) {
+  WriteBase(memory_, "zorv.avb", Records({"Main"}), kBaseDate);
+  ASSERT_TRUE(memory_.SetAttributes("zorv.avb", kAttrReadOnly | kAttrArchive).ok());
+  ASSERT_TRUE(memory_.SetAttributes("zorv.klb", kAttrReadOnly | kAttrArchive).ok());
+  const auto unseen = Records({"Hidden1", "Hidden2"});
+  if (GetParam() == NamingProfile::kPosix) {
+    WriteBase(memory_, ".hidden.avb", unseen, kBaseDate);
+  } else {
+    WriteBase(memory_, "hidden.avb", unseen, kBaseDate);
+    WriteBase(memory_, "system.avb", unseen, kBaseDate);
+    ASSERT_TRUE(memory_.SetAttributes("hidden.avb", kAttrHidden).ok());
+    ASSERT_TRUE(memory_.SetAttributes("system.avb", kAttrSystem).ok());
+  }
+  memory_.AddDirectory("folder.avb");
   const BaseLoadResult result = Load();
   EXPECT_FALSE(result.failure.has_value());
   EXPECT_EQ(result.recordCount, 1);
   EXPECT_EQ(result.records.size(), 98u);
 }
 
-TEST_F(BaseLoader, BasesDecodingToNothingOrToAPartialRecord) {
+TEST_P(BaseLoader, BasesDecodingToNothingOrToAPartialRecord) {
   options_.virusList = true;
   auto content = Records({"Whole"});
   content.insert(content.end(), {1, 2, 3});
-  folder_.WriteBase("zorv.avb", content, kBaseDate);
-  folder_.WriteBase("empty.avb", {}, kBaseDate);
+  WriteBase(memory_, "zorv.avb", content, kBaseDate);
+  WriteBase(memory_, "empty.avb", {}, kBaseDate);
   const BaseLoadResult result = Load();
   EXPECT_EQ(result.recordCount, 1);
   EXPECT_EQ(result.records.size(), 101u);  // the partial tail is kept, uncounted
   // empty.avb comes first: no stream is read for a length of 0, so no dots,
   // and only the empty line of its failed read.
-  EXPECT_EQ(SqueezeDots(platform_.text()), "\n...Whole\n\n");
+  EXPECT_EQ(SqueezeDots(memory_.text()), "\n...Whole\n\n");
 }
 
-TEST_F(BaseLoader, AgeWarningFromThirtyDaysByTheDayCount) {
-  folder_.WriteBase("zorv.avb", Records({"A"}), kBaseDate);
+TEST_P(BaseLoader, AgeWarningFromThirtyDaysByTheDayCount) {
+  WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
   Load();
-  EXPECT_TRUE(platform_.sleeps().empty());
+  EXPECT_TRUE(memory_.sleeps().empty());
   EXPECT_EQ(AfterDots(), "");
 
-  platform_.SetNow(kOldDay);
+  memory_.SetNow(kOldDay);
   const BaseLoadResult result = Load();
-  EXPECT_EQ(platform_.sleeps(), std::vector<int>{2000});
-  EXPECT_TRUE(platform_.text().ends_with("." + kAgeWarning)) << platform_.text();
+  EXPECT_EQ(memory_.sleeps(), std::vector<int>{2000});
+  EXPECT_TRUE(memory_.text().ends_with("." + kAgeWarning)) << memory_.text();
   EXPECT_EQ(result.recordCount, 1);
   EXPECT_FALSE(result.failure.has_value());
 }
@@ -214,82 +266,79 @@ TEST_F(BaseLoader, AgeWarningFromThirtyDaysByTheDayCount) {
 // A damaged control file, or one that does not fit the main base, stops the
 // loading as a corrupted base: nothing is printed after the dots, no update
 // text is taken and no age warning given.
-TEST_F(BaseLoader, ControlFileFaultsAreACorruptedBase) {
-  platform_.SetNow(kOldDay);
+TEST_P(BaseLoader, ControlFileFaultsAreACorruptedBase) {
+  memory_.SetNow(kOldDay);
   const struct {
     const char* what;
-    std::function<void(ScratchFolder&)> spoil;
+    std::function<void(MemoryPlatform&)> spoil;
   } cases[] = {
-      {"missing control file", [](ScratchFolder& f) { fs::remove(f.path() / "zorv.klb"); }},
+      {"missing control file",
+       [](MemoryPlatform& m) { ASSERT_TRUE(m.RemoveFile("zorv.klb", 0).ok()); }},
       {"lower-case digest",
-       [](ScratchFolder& f) {
-         auto klb = f.Read("zorv.klb");
-         for (std::size_t i = 133; i < 173; ++i) klb[i] = static_cast<std::uint8_t>(std::tolower(klb[i]));
-         f.Write("zorv.klb", klb);
+       [](MemoryPlatform& m) {
+         EditFile(m, "zorv.klb", [](std::string& klb) {
+           for (std::size_t i = 133; i < 173; ++i) {
+             klb[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(klb[i])));
+           }
+         });
        }},
       {"wrong digest",
-       [](ScratchFolder& f) {
-         auto klb = f.Read("zorv.klb");
-         klb[140] = klb[140] == '0' ? '1' : '0';
-         f.Write("zorv.klb", klb);
+       [](MemoryPlatform& m) {
+         EditFile(m, "zorv.klb", [](std::string& klb) { klb[140] = klb[140] == '0' ? '1' : '0'; });
        }},
       {"digest with more after it",
-       [](ScratchFolder& f) {
-         auto klb = f.Read("zorv.klb");
-         klb[132] = 41;
-         f.Write("zorv.klb", klb);
-       }},
+       [](MemoryPlatform& m) { EditFile(m, "zorv.klb", [](std::string& klb) { klb[132] = 41; }); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    folder_.WriteBase("zorv.avb", Records({"A", "B"}), kBaseDate);
-    c.spoil(folder_);
-    const std::size_t before = platform_.text().size();
+    WriteBase(memory_, "zorv.avb", Records({"A", "B"}), kBaseDate);
+    c.spoil(memory_);
+    const std::size_t before = memory_.text().size();
     EXPECT_EQ(LoadToFailure(), BaseLoadFailure::Corrupted());
-    const std::string printed = platform_.text().substr(before);
+    const std::string printed = memory_.text().substr(before);
     EXPECT_EQ(printed.find_first_not_of('.'), std::string::npos) << printed;  // the dots only
-    EXPECT_TRUE(platform_.sleeps().empty());
+    EXPECT_TRUE(memory_.sleeps().empty());
   }
 }
 
-TEST_F(BaseLoader, MissingMainBaseBesideAnotherIsAnIoError) {
-  folder_.WriteBase("zorv.avb", Records({"A"}), kBaseDate);
-  fs::rename("zorv.avb", "other.avb");
-  EXPECT_EQ(LoadToFailure(), BaseLoadFailure::IoError(ENOENT, "open", "zorv.avb"));
+TEST_P(BaseLoader, MissingMainBaseBesideAnotherIsAnIoError) {
+  WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
+  // The main base goes to another name; its control file stays.
+  memory_.AddFile("other.avb", memory_.Contents("zorv.avb"));
+  ASSERT_TRUE(memory_.RemoveFile("zorv.avb", 0).ok());
+  EXPECT_EQ(LoadToFailure(), BaseLoadFailure::IoError(memory_error::kNoEntry, "open", "zorv.avb"));
   EXPECT_EQ(AfterDots(), "");
 }
 
-TEST_F(BaseLoader, ShortControlFileIsAShortRead) {
-  folder_.WriteBase("zorv.avb", Records({"A"}), kBaseDate);
-  auto klb = folder_.Read("zorv.klb");
-  klb.resize(209);
-  folder_.Write("zorv.klb", klb);
+TEST_P(BaseLoader, ShortControlFileIsAShortRead) {
+  WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
+  EditFile(memory_, "zorv.klb", [](std::string& klb) { klb.resize(209); });
   EXPECT_EQ(LoadToFailure(), BaseLoadFailure::IoError(common::kShortRead, "read", "zorv.klb"));
 }
 
-TEST_F(BaseLoader, BaseFileShorterThanItsLengthFieldIsAShortRead) {
-  folder_.WriteBase("zorv.avb", Records({"A"}), kBaseDate);
-  folder_.Write("zorv.avb", std::vector<std::uint8_t>(146, 0));
+TEST_P(BaseLoader, BaseFileShorterThanItsLengthFieldIsAShortRead) {
+  WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
+  memory_.AddFile("zorv.avb", std::string(146, '\0'));
   EXPECT_EQ(LoadToFailure(), BaseLoadFailure::IoError(common::kShortRead, "read", "zorv.avb"));
-  EXPECT_EQ(platform_.text(), "");
+  EXPECT_EQ(memory_.text(), "");
 }
 
-TEST_F(BaseLoader, StreamEndingFarTooEarlyIsACorruptedBase) {
+TEST_P(BaseLoader, StreamEndingFarTooEarlyIsACorruptedBase) {
   // Claims 2^31 - 1 bytes, holds one stream byte: one "." for the read that
   // delivers it and one for each of the 4097 reads past the end.
-  std::vector<std::uint8_t> file(143, 0);
-  file.insert(file.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x00});
-  folder_.WriteBase("zorv.avb", {}, kBaseDate);
-  folder_.Write("zorv.avb", file);
+  std::string file(143, '\0');
+  file += std::string("\xFF\xFF\xFF\x7F\x00", 5);
+  WriteBase(memory_, "zorv.avb", {}, kBaseDate);
+  memory_.AddFile("zorv.avb", file);
   options_.virusList = true;
   EXPECT_EQ(LoadToFailure(), BaseLoadFailure::Corrupted());
-  EXPECT_EQ(platform_.text(), std::string(1 + 4097, '.'));  // no virus list after them
+  EXPECT_EQ(memory_.text(), std::string(1 + 4097, '.'));  // no virus list after them
   EXPECT_TRUE(services_.reportLines.empty());
 }
 
 // Every failure stops the loading at once: a failure while the second base
 // file loads leaves the first one's list, and nothing of the second.
-TEST_F(BaseLoader, IoFailuresStopTheLoadingAndRemoveTheTemporaryFile) {
+TEST_P(BaseLoader, IoFailuresStopTheLoadingAndRemoveTheTemporaryFile) {
   const struct {
     Operation op;
     const char* name;
@@ -297,77 +346,76 @@ TEST_F(BaseLoader, IoFailuresStopTheLoadingAndRemoveTheTemporaryFile) {
     const char* operation;
     const char* file;
   } cases[] = {
-      {Operation::kOpen, "zorv.avb", EACCES, "open", "zorv.avb"},
-      {Operation::kRead, "zorv.avb", EIO, "read", "zorv.avb"},
-      {Operation::kCreate, "$zorv$", ENOSPC, "create", "$zorv$.$$$"},
-      {Operation::kWrite, "$zorv$", ENOSPC, "write", "$zorv$.$$$"},
-      {Operation::kClose, "$zorv$", EIO, "close", "$zorv$.$$$"},
+      {Operation::kOpen, "zorv.avb", memory_error::kAccessDenied, "open", "zorv.avb"},
+      {Operation::kRead, "zorv.avb", memory_error::kIoError, "read", "zorv.avb"},
+      {Operation::kCreate, "$zorv$", memory_error::kNoSpace, "create", "$zorv$.$$$"},
+      {Operation::kWrite, "$zorv$", memory_error::kNoSpace, "write", "$zorv$.$$$"},
+      {Operation::kClose, "$zorv$", memory_error::kIoError, "close", "$zorv$.$$$"},
       // The decoder only creates and writes the temporary file: these two
       // strike when it is read back.
-      {Operation::kOpen, "$zorv$", EACCES, "open", "$zorv$.$$$"},
-      {Operation::kRead, "$zorv$", EIO, "read", "$zorv$.$$$"},
-      {Operation::kClose, "zorv.klb", EIO, "close", "zorv.klb"},
+      {Operation::kOpen, "$zorv$", memory_error::kAccessDenied, "open", "$zorv$.$$$"},
+      {Operation::kRead, "$zorv$", memory_error::kIoError, "read", "$zorv$.$$$"},
+      {Operation::kClose, "zorv.klb", memory_error::kIoError, "close", "zorv.klb"},
   };
-  folder_.WriteBase("zorv.avb", Records({"A", "B"}), kBaseDate);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " " + c.file);
-    platform::TestPlatform fresh(folder_.path().string());
-    fresh.SetNow(kFreshDay);
-    platform::FaultPlatform faults(fresh);
-    faults.Fail(c.op, c.name, c.code);
-    RecordingServices services(faults);
-    const BaseLoadResult result = LoadVirusBase(faults, {.virusList = true}, services);
-    EXPECT_EQ(result.failure, BaseLoadFailure::IoError(c.code, c.operation, c.file));
-    EXPECT_EQ(fresh.errors(), "");
-    EXPECT_FALSE(folder_.Exists("$zorv$.$$$"));
-    EXPECT_EQ(fresh.removeOnInterrupt(), "");
+    LoadSetting fresh(GetParam());
+    WriteBase(fresh.memory, "zorv.avb", Records({"A", "B"}), kBaseDate);
+    fresh.faults.Fail(c.op, c.name, c.code);
+    EXPECT_EQ(fresh.LoadToFailure({.virusList = true}),
+              BaseLoadFailure::IoError(c.code, c.operation, c.file));
     // Only a failure after the records were read (the control file's) comes
     // after their list.
     const bool listed = std::string_view(c.file) == "zorv.klb";
-    EXPECT_EQ(fresh.text().ends_with("A\nB\n\n"), listed) << fresh.text();
-    EXPECT_EQ(services.reportLines.size(), listed ? 3u : 0u);
+    EXPECT_EQ(fresh.memory.text().ends_with("A\nB\n\n"), listed) << fresh.memory.text();
+    EXPECT_EQ(fresh.services.reportLines.size(), listed ? 3u : 0u);
   }
 }
 
 // Base files are taken in directory order ("extra.avb" before "zorv.avb"):
 // the first one's failure leaves the second unread.
-TEST_F(BaseLoader, AFailingBaseFileStopsTheLoadingBeforeTheNextOne) {
+TEST_P(BaseLoader, AFailingBaseFileStopsTheLoadingBeforeTheNextOne) {
   options_.virusList = true;
-  folder_.WriteBase("zorv.avb", Records({"Main"}), kBaseDate);
-  folder_.Write("extra.avb", std::vector<std::uint8_t>(146, 0));
+  WriteBase(memory_, "zorv.avb", Records({"Main"}), kBaseDate);
+  memory_.AddFile("extra.avb", std::string(146, '\0'));
   const BaseLoadResult result = Load();
   EXPECT_EQ(result.failure, BaseLoadFailure::IoError(common::kShortRead, "read", "extra.avb"));
-  EXPECT_EQ(platform_.text(), "");
+  EXPECT_EQ(memory_.text(), "");
   EXPECT_TRUE(services_.reportLines.empty());
   EXPECT_EQ(result.records.size(), 0u);
 }
 
-TEST_F(BaseLoader, AnOldTemporaryFileIsReplaced) {
-  folder_.WriteBase("zorv.avb", Records({"A"}), kBaseDate);
-  folder_.Write("$zorv$.$$$", std::vector<std::uint8_t>(5000, 'x'));
-  fs::permissions("$zorv$.$$$", fs::perms::owner_read);
+TEST_P(BaseLoader, AnOldTemporaryFileIsReplaced) {
+  WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
+  memory_.AddFile(kBaseTempFileName, std::string(5000, 'x'), kAttrReadOnly | kAttrArchive);
   const BaseLoadResult result = Load();
   EXPECT_FALSE(result.failure.has_value());
   EXPECT_EQ(result.recordCount, 1);
   EXPECT_EQ(result.records.size(), 98u);
-  EXPECT_FALSE(folder_.Exists("$zorv$.$$$"));
+  EXPECT_FALSE(memory_.Exists(kBaseTempFileName));
 }
 
-TEST_F(BaseLoader, ALinkInThePlaceOfTheTemporaryFileIsNotFollowed) {
-  folder_.WriteBase("zorv.avb", Records({"A"}), kBaseDate);
-  fs::create_directory("elsewhere");
-  folder_.Write("elsewhere/victim", {'v'});
-  fs::permissions("elsewhere/victim", fs::perms::owner_read);
-  fs::create_symlink("elsewhere/victim", "$zorv$.$$$");
+// Forced deletion removes only files, so an entry of another kind (on a
+// POSIX host also a link, see base_e2e_test) stays where the temporary file
+// goes, untouched, and the exclusive create refuses to go through it.
+TEST_P(BaseLoader, AnEntryInThePlaceOfTheTemporaryFileThatCannotBeRemovedStopsTheLoading) {
+  WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
+  const std::string inside = std::string(kBaseTempFileName) + "\\victim";
+  memory_.AddFile(inside, "v", kAttrReadOnly | kAttrArchive);
   const BaseLoadResult result = Load();
-  EXPECT_EQ(folder_.Read("elsewhere/victim"), std::vector<std::uint8_t>{'v'});
-  EXPECT_EQ(fs::status("elsewhere/victim").permissions() & fs::perms::owner_write,
-            fs::perms::none);
-  // The platform removes only regular files, so the link stays and the
-  // exclusive create refuses to go through it.
-  EXPECT_EQ(result.failure, BaseLoadFailure::IoError(EEXIST, "create", "$zorv$.$$$"));
-  EXPECT_TRUE(folder_.Exists("$zorv$.$$$"));
+  EXPECT_EQ(result.failure,
+            BaseLoadFailure::IoError(memory_error::kExists, "create", kBaseTempFileName));
+  EXPECT_EQ(memory_.Contents(inside), "v");
+  EXPECT_EQ(memory_.Attributes(inside), kAttrReadOnly | kAttrArchive);
+  EXPECT_EQ(memory_.errors(), "");
+  EXPECT_EQ(memory_.removeOnInterrupt(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(NamingProfiles, BaseLoader,
+                         ::testing::Values(NamingProfile::kPosix, NamingProfile::kWin32),
+                         [](const ::testing::TestParamInfo<NamingProfile>& info) {
+                           return info.param == NamingProfile::kPosix ? "Posix" : "Win32";
+                         });
 
 }  // namespace
 }  // namespace zorv::base

@@ -1,6 +1,6 @@
 // `zorvbase record`: the derived line must make a record that the scanner's
 // own pass matches on the sample it came from, and choices that could never
-// match must be refused.
+// match must be refused. The samples are files of the memory backend.
 #include "tools/record_command.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,7 @@
 
 #include "base/virus_base.h"
 #include "engine/scan_engine.h"
-#include "platform/test_platform.h"
-#include "test_support.h"
+#include "platform/memory/memory_platform.h"
 #include "tools/base_source.h"
 
 namespace zorv::tools {
@@ -48,8 +47,14 @@ class RecordCommandTest : public ::testing::Test {
     return engine::ScanFile(engine, virusBase, 1, file, {});
   }
 
-  zorv::testing::TempFolder dir_;
-  platform::TestPlatform platform_{dir_.path()};
+  // Makes the sample file `name` and returns its full name.
+  std::string Write(const std::string& name, const std::string& content) {
+    platform_.AddFile(SamplePath(name), content);
+    return SamplePath(name);
+  }
+  static std::string SamplePath(const std::string& name) { return "C:\\samples\\" + name; }
+
+  platform::MemoryPlatform platform_;
 };
 
 std::string DosProgram() {
@@ -85,7 +90,7 @@ TEST_F(RecordCommandTest, DerivedRecordsMatchTheirSamples) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.file);
-    const std::string path = dir_.Write(c.file, c.content);
+    const std::string path = Write(c.file, c.content);
     std::vector<std::string> args = {path};
     args.insert(args.end(), c.choice.begin(), c.choice.end());
     args.insert(args.end(), {"--verdict", "infected", "--name", names[i]});
@@ -95,13 +100,13 @@ TEST_F(RecordCommandTest, DerivedRecordsMatchTheirSamples) {
     const std::string line = run.out.substr(0, run.out.find('\n'));
     EXPECT_EQ(ScanWithLine(path, line), c.verdict);
     // The record is specific: another file of the same kind does not match.
-    const std::string other = dir_.Write(std::string("other-") + c.file, std::string(c.content.size(), 'q'));
+    const std::string other = Write(std::string("other-") + c.file, std::string(c.content.size(), 'q'));
     EXPECT_EQ(ScanWithLine(other, line).find(names[i]), std::string::npos);
   }
 }
 
 TEST_F(RecordCommandTest, SuspicionVerdictAndRegionTwoEndingOnZero) {
-  const std::string path = dir_.Write("zeros.txt", std::string("abc\0\0def", 8));
+  const std::string path = Write("zeros.txt", std::string("abc\0\0def", 8));
   const RecordRun run = Record({path, "--sample", "start", "--region1", "0:3", "--region2", "0:4",
                                 "--verdict", "suspicion", "--name", "Zero.Two"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -110,10 +115,10 @@ TEST_F(RecordCommandTest, SuspicionVerdictAndRegionTwoEndingOnZero) {
 }
 
 TEST_F(RecordCommandTest, RefusesChoicesThatCouldNeverMatch) {
-  const std::string text = dir_.Write("text.txt", "some text");
-  const std::string exe = dir_.Write("prog.exe", DosProgram());
-  const std::string empty = dir_.Write("empty.txt", "");
-  const std::string missing = dir_ / "missing.txt";
+  const std::string text = Write("text.txt", "some text");
+  const std::string exe = Write("prog.exe", DosProgram());
+  const std::string empty = Write("empty.txt", "");
+  const std::string missing = SamplePath("missing.txt");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
