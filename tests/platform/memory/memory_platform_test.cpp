@@ -7,30 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "../platform_reading.h"
+
 namespace zorv::platform {
 namespace {
 
 using namespace memory_error;
+using testing::ReadAll;
 using Strings = std::vector<std::string>;
 
 Strings List(Platform& p, std::string_view pattern, Status* status = nullptr) {
-  Strings names;
-  auto search = p.FindFirst(pattern, status);
-  DirEntry entry;
-  while (search != nullptr && search->Next(&entry)) names.push_back(entry.name);
-  return names;
-}
-
-// The whole file as the platform reads it, or "<error N>".
-std::string ReadAll(Platform& p, std::string_view name) {
-  Status status;
-  auto file = p.OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
-  if (file == nullptr) return "<error " + std::to_string(status.code) + ">";
-  std::string content(64, '\0');
-  std::size_t got = 0;
-  EXPECT_TRUE(file->Read(content.data(), content.size(), &got).ok());
-  content.resize(got);
-  return content;
+  return testing::Names(testing::Collect(p.FindFirst(pattern, status)));
 }
 
 std::string Read(MemoryContents& contents, std::uint64_t offset, std::size_t length) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/ascii_case.h"
+#include "../platform_reading.h"
 #include "temp_tree.h"
 
 namespace zorv::platform {
@@ -30,12 +31,7 @@ class FileSystemTest : public ::testing::Test {
   std::string ReadAll(std::string_view name) {
     Status status;
     auto file = fs.OpenExisting(name, Access::kRead, &status);
-    if (file == nullptr) return "<error " + std::to_string(status.code) + ">";
-    std::string content(64, '\0');
-    std::size_t got = 0;
-    EXPECT_TRUE(file->Read(content.data(), content.size(), &got).ok());
-    content.resize(got);
-    return content;
+    return testing::ContentsOrError(std::move(file), status);
   }
 
   TempTree tree;

@@ -49,17 +49,4 @@ mode_t TempTree::Mode(std::string_view relative) const {
   return st.st_mode & 07777;
 }
 
-std::vector<DirEntry> Collect(std::unique_ptr<DirSearch> search) {
-  std::vector<DirEntry> entries;
-  DirEntry entry;
-  while (search != nullptr && search->Next(&entry)) entries.push_back(entry);
-  return entries;
-}
-
-std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
-  std::vector<std::string> names;
-  for (const DirEntry& e : entries) names.push_back(e.name);
-  return names;
-}
-
 }  // namespace zorv::platform::testing

@@ -23,8 +23,4 @@ class TempTree : public zorv::testing::TempFolder {
   [[nodiscard]] mode_t Mode(std::string_view relative) const;
 };
 
-// Every entry a search delivers, in order (none for nullptr).
-std::vector<DirEntry> Collect(std::unique_ptr<DirSearch> search);
-std::vector<std::string> Names(const std::vector<DirEntry>& entries);
-
 }  // namespace zorv::platform::testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../platform_reading.h"
 #include "temp_tree.h"
 
 namespace zorv::platform {
@@ -11,18 +12,8 @@ namespace {
 
 using testing::Collect;
 using testing::Names;
+using testing::ReadAll;
 using testing::TempTree;
-
-std::string ReadAll(Platform& p, std::string_view name) {
-  Status status;
-  auto file = p.OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
-  if (file == nullptr) return "<error " + std::to_string(status.code) + ">";
-  std::string content(64, '\0');
-  std::size_t got = 0;
-  EXPECT_TRUE(file->Read(content.data(), content.size(), &got).ok());
-  content.resize(got);
-  return content;
-}
 
 TEST(TestPlatform, WorksOnRealFilesUnderDriveC) {
   TempTree tree;
