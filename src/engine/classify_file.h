@@ -9,7 +9,7 @@
 
 namespace zorv::engine {
 
-// Why classification left a file unread (kind 12, all-zero samples), if it did.
+// Why classification left a file unread (FileKind::Data, all-zero samples), if it did.
 enum class ReadState {
   kRead,        // the samples hold the file
   kOpenFailed,  // the open failed

@@ -1,4 +1,4 @@
-// Data formats recognised by their first bytes: such files get kind 12
+// Data formats recognised by their first bytes: such files get FileKind::Data
 // whatever their header or extension says.
 #pragma once
 

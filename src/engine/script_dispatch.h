@@ -11,8 +11,8 @@
 
 namespace zorv::engine {
 
-// Kind 6 runs the batch heuristic, 7 the VBS one, 9 the mIRC one; every other
-// kind runs nothing. Returns ": suspicion NAME" for a detection, an empty
+// A batch script runs the batch heuristic, a VBS script the VBS one, an INI
+// file the mIRC one; every other kind runs nothing. Returns ": suspicion NAME" for a detection, an empty
 // text when the heuristic found nothing or none applies, and " - I/O error"
 // when the heuristic could not examine the file (shown, never a suspicion).
 std::string CheckScriptByKind(platform::Platform& platform, FileKind kind, std::string_view path,
