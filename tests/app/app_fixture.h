@@ -21,15 +21,6 @@
 #include "platform/testing/fault_platform.h"
 #include "scripted_scanner.h"
 
-namespace zorv::platform {
-
-// Names the profile in test listings.
-inline void PrintTo(NamingProfile profile, std::ostream* out) {
-  *out << (profile == NamingProfile::kPosix ? "Posix" : "Win32");
-}
-
-}  // namespace zorv::platform
-
 namespace zorv::app::testing {
 
 using platform::NamingProfile;

@@ -414,7 +414,7 @@ TEST_P(BaseLoader, AnEntryInThePlaceOfTheTemporaryFileThatCannotBeRemovedStopsTh
 INSTANTIATE_TEST_SUITE_P(NamingProfiles, BaseLoader,
                          ::testing::Values(NamingProfile::kPosix, NamingProfile::kWin32),
                          [](const ::testing::TestParamInfo<NamingProfile>& info) {
-                           return info.param == NamingProfile::kPosix ? "Posix" : "Win32";
+                           return ::testing::PrintToString(info.param);
                          });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,12 @@ enum class NamingProfile {
   // are listed in every directory but a drive's root.
   kWin32,
 };
+
+// "Posix" or "Win32": the profile's name in test listings and messages
+// (GoogleTest finds PrintTo beside the type).
+inline void PrintTo(NamingProfile profile, std::ostream* out) {
+  *out << (profile == NamingProfile::kPosix ? "Posix" : "Win32");
+}
 
 struct MemoryNode {
   // The attributes a node stores; kAttrDirectory follows from `directory`.
