@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <stdexcept>
 
@@ -93,6 +95,15 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
   argv.push_back(nullptr);
 
   Pipe in, out, err;
+  // Keys the program may poll for at once are in the pipe before it starts,
+  // so a test never depends on how soon the feeding below gets its turn. A
+  // write of up to PIPE_BUF bytes to an empty pipe never blocks.
+  std::size_t preloaded = 0;
+  if (input) {
+    const std::size_t first = std::min<std::size_t>(input->size(), PIPE_BUF);
+    const ssize_t n = first > 0 ? ::write(in.write, input->data(), first) : 0;
+    if (n > 0) preloaded = static_cast<std::size_t>(n);
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) StartChild(cwd, input.has_value(), argv, in, out, err);
@@ -105,7 +116,8 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
   ProcessResult result;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  if (!Exchange(input.value_or(""), in.write, out.read, err.read, result, deadline)) {
+  const std::string rest = input ? input->substr(preloaded) : std::string();
+  if (!Exchange(rest, in.write, out.read, err.read, result, deadline)) {
     result.timedOut = true;
     ::kill(-pid, SIGKILL);
   }
