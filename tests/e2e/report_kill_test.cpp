@@ -116,13 +116,16 @@ std::vector<ShownLine> OutcomeLines(const std::string& console) {
 
 class ReportKillTest : public ScannerRun {
  protected:
-  // Gives the tree its files again (the runs delete the suspicious ones) and
-  // removes the report of the run before.
+  ReportKillTest() {
+    for (int i = 0; i < kCleanFiles; ++i) dir.Write("tree/c" + std::to_string(i) + ".txt", "clean");
+  }
+  // Gives the tree back the suspicious files the run before deleted and
+  // removes that run's report.
   void PrepareTree() const {
     for (int i = 0; i < kSuspiciousFiles; ++i) {
-      dir.Write("tree/s" + std::to_string(i) + ".vbs", kSuspiciousVbs);
+      const std::string name = "tree/s" + std::to_string(i) + ".vbs";
+      if (!dir.Exists(name)) dir.Write(name, kSuspiciousVbs);
     }
-    for (int i = 0; i < kCleanFiles; ++i) dir.Write("tree/c" + std::to_string(i) + ".txt", "clean");
     std::remove((dir / "report.txt").c_str());
   }
   const std::vector<std::string> arguments_{"tree", "R", "O", "DS"};
@@ -157,8 +160,8 @@ TEST_F(ReportKillTest, EveryOutcomeLineShownBeforeAKillIsInTheReport) {
       }
     }
   }
-  std::printf("%d killed runs, %d shown lines checked, %d missing from the report\n", runs,
-              linesChecked, missing);
+  std::printf("whole run %lld us; %d killed runs, %d shown lines checked, %d missing from the report\n",
+              static_cast<long long>(runLength.count()), runs, linesChecked, missing);
   EXPECT_EQ(missing, 0);
   EXPECT_GT(linesChecked, 0);
 }
