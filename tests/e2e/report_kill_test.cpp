@@ -60,16 +60,16 @@ std::string RunKilledAfter(const std::vector<std::string>& arguments, const std:
   const auto killAt = Clock::now() + delay;
   bool killed = false;
   for (;;) {
+    // Until the kill, poll wakes up by the deadline at the latest (and at
+    // every piece of output, which the run gives often).
     int timeout = -1;
     if (!killed) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now());
-      if (Clock::now() >= killAt) {
+      const auto left = killAt - Clock::now();
+      if (left <= Clock::duration::zero()) {
         ::kill(pid, SIGKILL);
         killed = true;
       } else {
-        timeout = static_cast<int>(left.count()) + 1;
-        // Below a millisecond poll cannot wait: spin the rest.
-        if (left.count() == 0) timeout = 0;
+        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
       }
     }
     pollfd ready{out[0], POLLIN, 0};
@@ -145,12 +145,13 @@ TEST_F(ReportKillTest, EveryOutcomeLineShownBeforeAKillIsInTheReport) {
 
   std::mt19937 random(20001221);
   std::uniform_int_distribution<std::int64_t> delays(0, runLength.count());
-  int runs = 0, linesChecked = 0, missing = 0;
+  int runs = 0, cutShort = 0, linesChecked = 0, missing = 0;
   const auto budgetEnds = Clock::now() + kTimeBudget;
   for (; runs < kKills && Clock::now() < budgetEnds; ++runs) {
     PrepareTree();
     const std::string shown = RunKilledAfter(arguments_, dir.path(), Microseconds(delays(random)));
     const std::string report = dir.Exists("report.txt") ? dir.Read("report.txt") : "";
+    if (!Holds(shown, "\nTime                 : ")) ++cutShort;
     for (const ShownLine& line : OutcomeLines(shown)) {
       ++linesChecked;
       const std::string needle = "\r\n" + line.text + (line.ended ? "\r\n" : "");
@@ -160,8 +161,9 @@ TEST_F(ReportKillTest, EveryOutcomeLineShownBeforeAKillIsInTheReport) {
       }
     }
   }
-  std::printf("whole run %lld us; %d killed runs, %d shown lines checked, %d missing from the report\n",
-              static_cast<long long>(runLength.count()), runs, linesChecked, missing);
+  std::printf("whole run %lld us; %d runs, %d of them killed before the end; %d shown lines checked, "
+              "%d missing from the report\n",
+              static_cast<long long>(runLength.count()), runs, cutShort, linesChecked, missing);
   EXPECT_EQ(missing, 0);
   EXPECT_GT(linesChecked, 0);
 }
