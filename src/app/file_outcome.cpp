@@ -46,16 +46,17 @@ std::string ElidedDirectory(std::string_view fullName, const platform::Platform&
   return elided;
 }
 
-// Deletes a file that earned a verdict and says how that went, on the
-// console and in the report (whose failure text has two trailing blanks).
+// Deletes a file that earned a verdict and says how that went, in the
+// report (whose failure text has two trailing blanks) and then on the
+// console.
 void DeleteWithVerdict(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
                        std::string_view deletedText) {
   platform::Platform& console = run.platform;
   const bool deleted = DeleteFileForced(run, fullName, trustedPrefix) == 0;
+  WriteReportLine(run, NameLine(fullName, deleted ? deletedText : " : delete I/O error  "));
   const std::string name(fullName);
   console.Write(name + std::string(deleted ? deletedText : " : delete I/O error "));
   console.EndLine();
-  WriteReportLine(run, NameLine(fullName, deleted ? deletedText : " : delete I/O error  "));
 }
 
 // The question after Esc whether the scan is to be cancelled.
@@ -80,9 +81,9 @@ void AskCancel(RunContext& run) {
 void FinishCleanFile(RunContext& run, std::string_view fullName) {
   platform::Platform& console = run.platform;
   if (run.options.okMessages) {
+    WriteReportLine(run, NameLine(fullName, " : Ok!"));
     console.Write(" : Ok!");
     console.EndLine();
-    WriteReportLine(run, NameLine(fullName, " : Ok!"));
   } else {
     console.Write("\r");
   }
@@ -102,9 +103,9 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   console.SetTextColor(platform::kColorWhite);
   if (!IsQuietVerdict(verdict)) {
     const std::string shown = NameLine("", verdict);  // a blank and the verdict
+    WriteReportLine(run, NameLine(fullName, shown));
     console.Write(shown);
     console.EndLine();
-    WriteReportLine(run, NameLine(fullName, shown));
   }
   console.SetTextColor(platform::kColorLightGrey);
 

@@ -17,7 +17,9 @@ void OpenReport(RunContext& run);
 // With the report on: writes the text and CR LF, as one write that reaches
 // the file at once. The text is written whole, so a line about a long name
 // keeps its verdict. The first failed write is remembered in
-// run.report.failedWrite and ends the growth of the report.
+// run.report.failedWrite and ends the growth of the report. A line that the
+// console shows too is written here before the console gets its text, so a
+// run killed at any moment has never shown a line that its report lacks.
 void WriteReportLine(RunContext& run, std::string_view text);
 
 // With the report on: label, two blanks, DD/MM/YYYY, blank, hh:mm:ss, blank.

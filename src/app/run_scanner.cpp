@@ -50,13 +50,13 @@ void LoadBase(RunContext& run, const RunCollaborators& with) {
 
   const std::string count = std::to_string(run.recordCount);
   const std::string update = run.updateText + " [" + run.updateTag + "]";
+  WriteReportLine(run, "Virus: " + count + "  Update: " + update);
   if (run.recordCount > 0) {
     console.Write("Virus: " + count + " " + std::string(kCountSquare) + " Update: " + update);
   } else {
     console.Write("Base not load! ");
   }
   console.EndLine();
-  WriteReportLine(run, "Virus: " + count + "  Update: " + update);
 }
 
 // The program's own file goes through HandleFile like any walked file, its
@@ -82,10 +82,10 @@ void ScanTarget(RunContext& run, const std::string& target, std::uint32_t drives
   }
   if (target.size() > 1 && target[1] == ':') {
     const std::string line = DriveTypeLine(run, target[0]);
+    WriteReportLine(run, line);
     run.platform.EndLine();
     run.platform.Write(line);
     run.platform.EndLine();
-    WriteReportLine(run, line);
   }
   WalkPath(run, common::UpperAscii(target));
 }

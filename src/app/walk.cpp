@@ -43,17 +43,18 @@ bool EndsWithDirectorySeparator(RunContext& run, std::string_view path) {
 }
 
 // A line about something the walk could not examine, in the style of a
-// verdict line, on the console and in the report; counted as an I/O error.
+// verdict line, in the report and then on the console; counted as an I/O
+// error.
 void WalkProblem(RunContext& run, const std::string& fullName, const std::string& problem) {
   platform::Platform& console = run.platform;
   ++run.stats.ioErrors;
+  WriteReportLine(run, NameLine(fullName, problem));
   console.ClearToEndOfLine();
   console.Write(fullName);
   console.SetTextColor(platform::kColorWhite);
   console.Write(problem);
   console.EndLine();
   console.SetTextColor(platform::kColorLightGrey);
-  WriteReportLine(run, NameLine(fullName, problem));
 }
 
 // Whether a full name fits the limit of a name. A longer one is passed over

@@ -77,8 +77,9 @@ void WriteNameLine(platform::Platform& p, std::string_view name) {
 }
 
 // Counts the whole records appended from `start` on and, with the virus
-// list, shows and reports their names followed by one empty line (the name
-// of the failed read past the last record).
+// list, reports and shows their names followed by one empty line (the name
+// of the failed read past the last record). Each line goes to the report
+// before the console, so a console line is never missing from the report.
 void CountRecords(const Loading& loading, std::size_t start) {
   const VirusBase& records = loading.result.records;
   const std::size_t count = (records.size() - start) / kRecordSize;
@@ -86,11 +87,11 @@ void CountRecords(const Loading& loading, std::size_t start) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::string name =
           VirusRecord::Decode(records.data() + start + i * kRecordSize).NameText();
-      WriteNameLine(loading.platform, name);
       loading.services.WriteReportLine(name);
+      WriteNameLine(loading.platform, name);
     }
-    loading.platform.EndLine();
     loading.services.WriteReportLine("");
+    loading.platform.EndLine();
   }
   loading.result.recordCount += static_cast<std::int32_t>(count);
 }

@@ -203,7 +203,9 @@ class Platform {
   // (nothing is followed, so a link of that name cannot redirect the write).
   virtual std::unique_ptr<File> CreateNew(std::string_view name, Status* status) = 0;
   // Opens an existing file for appending at its end (fails when it does not
-  // exist or is read-only).
+  // exist or is read-only). A link of that name is never followed: the open
+  // fails (ELOOP, 40 on POSIX), so a link cannot send the appended text to
+  // another file. A backend without links has none to refuse.
   virtual std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) = 0;
   // Sets the attributes (only read-only, hidden, system and archive count).
   virtual Status SetAttributes(std::string_view name, std::uint32_t attributes) = 0;

@@ -51,6 +51,7 @@ const std::string kAgeWarning =
     "\n\a*** Antivirus base is outdate *** \n\nPlease update your base on zorv.invalid \n\n";
 
 std::size_t LeadingDots(const std::string& text) { return text.find_first_not_of('.'); }
+std::string TextAfterDots(const std::string& text) { return text.substr(std::min(LeadingDots(text), text.size())); }
 
 // The console text with every run of loading dots at the start of a line
 // written as "...".
@@ -81,17 +82,23 @@ void EditFile(MemoryPlatform& memory, std::string_view name,
 // through the platform.
 class RecordingServices final : public BaseLoadServices {
  public:
-  explicit RecordingServices(platform::Platform& p) : platform_(p) {}
-  void WriteReportLine(std::string_view text) override { reportLines.emplace_back(text); }
+  RecordingServices(platform::Platform& p, const MemoryPlatform& console) : platform_(p), console_(console) {}
+  void WriteReportLine(std::string_view text) override {
+    reportLines.emplace_back(text);
+    consoleAtReport.push_back(console_.text());
+  }
   void DeleteFileForced(std::string_view name) override {
     static_cast<void>(platform_.SetAttributesInTree(name, kAttrArchive, 0));
     static_cast<void>(platform_.RemoveFile(name, 0));
   }
 
   std::vector<std::string> reportLines;
+  // The console text as it stood when each report line was handed over.
+  std::vector<std::string> consoleAtReport;
 
  private:
   platform::Platform& platform_;
+  const MemoryPlatform& console_;
 };
 
 // What a load runs over: a memory tree of the chosen profile with the base
@@ -120,7 +127,7 @@ struct LoadSetting {
 
   MemoryPlatform memory;
   platform::FaultPlatform faults{memory};
-  RecordingServices services{faults};
+  RecordingServices services{faults, memory};
 };
 
 class BaseLoader : public ::testing::TestWithParam<NamingProfile> {
@@ -131,10 +138,7 @@ class BaseLoader : public ::testing::TestWithParam<NamingProfile> {
     return {result.records.data(), result.records.data() + result.records.size()};
   }
   // The console after the loading dots.
-  std::string AfterDots() const {
-    const std::size_t dots = std::min(LeadingDots(memory_.text()), memory_.text().size());
-    return memory_.text().substr(dots);
-  }
+  std::string AfterDots() const { return TextAfterDots(memory_.text()); }
 
   LoadSetting setting_{GetParam()};
   MemoryPlatform& memory_ = setting_.memory;
@@ -189,6 +193,17 @@ TEST_P(BaseLoader, VirusListGoesToConsoleAndReportLinesWithAnEmptyLineAfterEachF
   EXPECT_EQ(Load().recordCount, 2);
   EXPECT_EQ(AfterDots(), "Alpha\nBeta\n\n");
   EXPECT_EQ(services_.reportLines, (std::vector<std::string>{"Alpha", "Beta", ""}));
+}
+
+// Each line is handed to the report before the console shows it, so a run
+// killed meanwhile never has shown a name that its report lacks.
+TEST_P(BaseLoader, VirusListLinesAreReportedBeforeTheConsoleShowsThem) {
+  options_.virusList = true;
+  WriteBase(memory_, "zorv.avb", Records({"Alpha", "Two\nLines"}), kBaseDate);
+  Load();
+  std::vector<std::string> shownAtEach;
+  for (const std::string& console : services_.consoleAtReport) shownAtEach.push_back(TextAfterDots(console));
+  EXPECT_EQ(shownAtEach, (std::vector<std::string>{"", "Alpha\n", "Alpha\nTwo\nLines\n"}));
 }
 
 TEST_P(BaseLoader, ALineFeedInANameEndsTheConsoleLineAndStaysInTheReportLine) {

@@ -153,7 +153,9 @@ std::unique_ptr<File> PosixFileSystem::CreateNew(std::string_view name, Status* 
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status* status) {
-  return OpenHost(name, {O_WRONLY | O_APPEND, true, false}, status);
+  // O_NOFOLLOW: a link of that name fails with ELOOP, so whoever can write
+  // the directory cannot point the appended lines at a file elsewhere.
+  return OpenHost(name, {O_WRONLY | O_APPEND | O_NOFOLLOW, true, false}, status);
 }
 
 Status PosixFileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {
