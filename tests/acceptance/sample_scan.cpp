@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace zorv::acceptance {
 namespace {
 
-constexpr int kTimeoutSeconds = 60;
+constexpr std::chrono::seconds kTimeout{60};
 
 // Today's date by the local clock, which is the clock the scanner's age
 // test reads.
@@ -48,7 +48,7 @@ SampleScan::SampleScan(int baseAgeDays) {
   const testing::ProcessResult built =
       testing::RunProcess({testing::ZorvbasePath(), "build", ShippedSourcePath(), base_.path(),
                            "--date", DateDaysAgo(baseAgeDays)},
-                          base_.path(), testing::kNoInput, kTimeoutSeconds);
+                          base_.path(), testing::kNoInput, kTimeout);
   EXPECT_EQ(built.exitCode, 0) << built.out << built.err;
   baseBefore_ = TakeSnapshot(base_.path());
 }
@@ -66,7 +66,7 @@ ScanOutcome SampleScan::Run(const std::vector<std::string>& options,
   std::vector<std::string> command{testing::ZorvclPath(), samples_ / target};
   command.insert(command.end(), options.begin(), options.end());
   ScanOutcome outcome;
-  outcome.process = testing::RunProcess(command, base_.path(), keys, kTimeoutSeconds);
+  outcome.process = testing::RunProcess(command, base_.path(), keys, kTimeout);
   const RunPaths paths{samples_.path(), testing::ZorvclPath()};
   outcome.console = NormaliseConsole(outcome.process.out, paths);
   if (base_.Exists("report.txt")) outcome.report = NormaliseReport(base_.Read("report.txt"), paths);

@@ -23,14 +23,14 @@ class ScannerRun : public ::testing::Test {
                                     const std::optional<std::string>& input = "") {
     std::vector<std::string> command{zorv::testing::ZorvclPath()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return zorv::testing::RunProcess(command, dir.path(), input, kTimeoutSeconds);
+    return zorv::testing::RunProcess(command, dir.path(), input, kTimeout);
   }
   // The name the walk gives a file of the folder named as the target.
   [[nodiscard]] std::string Walked(const std::string& relative) const {
     return common::UpperAscii(dir.path()) + "/" + relative;
   }
 
-  static constexpr int kTimeoutSeconds = 60;
+  static constexpr std::chrono::seconds kTimeout{60};
   zorv::testing::TempFolder dir;
 };
 

@@ -4,16 +4,10 @@
 // and clean files are killed with SIGKILL after random delays spread over
 // the length of a whole run; the console output up to the kill is compared
 // with the report the run left.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <stdexcept>
 
 #include "e2e_fixture.h"
 
@@ -30,64 +24,14 @@ constexpr int kKills = 200;
 // sanitizers) stays within its time-out with fewer kills.
 constexpr auto kTimeBudget = std::chrono::seconds(12);
 
-// Runs zorvcl with `arguments` in `cwd`, its standard input empty, and sends
-// it SIGKILL after `delay` unless it has ended by then. Returns everything
-// it wrote to standard output.
+// Runs zorvcl with `arguments` in `cwd`, its standard input closed, and
+// kills it with SIGKILL after `delay` unless it has ended by then. Returns
+// everything it wrote to standard output.
 std::string RunKilledAfter(const std::vector<std::string>& arguments, const std::string& cwd,
                            Microseconds delay) {
-  std::vector<std::string> args{zorv::testing::ZorvclPath()};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // Only async-signal-safe calls until exec.
-    const int input = ::open("/dev/null", O_RDONLY);
-    ::dup2(input, 0);
-    ::dup2(out[1], 1);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-
-  std::string shown;
-  const auto killAt = Clock::now() + delay;
-  bool killed = false;
-  for (;;) {
-    // Until the kill, poll wakes up by the deadline at the latest (and at
-    // every piece of output, which the run gives often).
-    int timeout = -1;
-    if (!killed) {
-      const auto left = killAt - Clock::now();
-      if (left <= Clock::duration::zero()) {
-        ::kill(pid, SIGKILL);
-        killed = true;
-      } else {
-        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-      }
-    }
-    pollfd ready{out[0], POLLIN, 0};
-    const int n = ::poll(&ready, 1, timeout);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::runtime_error("poll failed");
-    if (n == 0) continue;
-    char buffer[65536];
-    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    shown.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(out[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return shown;
+  std::vector<std::string> command{zorv::testing::ZorvclPath()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return zorv::testing::RunProcess(command, cwd, zorv::testing::kNoInput, delay).out;
 }
 
 // The lines of the console text that carry a name's outcome, as the report

@@ -30,7 +30,7 @@ TEST_F(UnprivilegedTest, UnreadableAndUnlistableAreIoErrors) {
 
   std::vector<std::string> command = kDropPrivileges;
   command.insert(command.end(), {zorv::testing::ZorvclPath(), dir / "tree", "/ds"});
-  const auto result = zorv::testing::RunProcess(command, dir.path(), "", kTimeoutSeconds);
+  const auto result = zorv::testing::RunProcess(command, dir.path(), "", kTimeout);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Holds(result.out, Walked("TREE/a-unreadable.com") + " : I/O open error (13) \n"))

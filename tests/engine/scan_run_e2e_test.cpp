@@ -80,7 +80,7 @@ class ScanRunTest : public ::testing::Test {
   zorv::testing::ProcessResult Scan(const std::vector<std::string>& options) {
     std::vector<std::string> command{zorv::testing::ZorvclPath(), dir_ / "tree"};
     command.insert(command.end(), options.begin(), options.end());
-    return zorv::testing::RunProcess(command, dir_.path(), "", 60);
+    return zorv::testing::RunProcess(command, dir_.path(), "", std::chrono::seconds(60));
   }
   // The name the walk gives a file below the target.
   std::string Walked(const std::string& relative) const {

@@ -55,13 +55,13 @@ bool Exchange(const std::string& input, int& inFd, int& outFd, int& errFd,
   if (inFd >= 0 && input.empty()) CloseFd(inFd);
   while (outFd >= 0 || errFd >= 0) {
     pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    const int ready = ::poll(fds, 3, static_cast<int>(left.count()));
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return false;
+    const int ready =
+        ::poll(fds, 3, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) throw std::runtime_error("poll failed");
-    if (ready == 0) return false;
+    if (ready == 0) continue;  // the deadline is checked above
     char buffer[65536];
     int* outputs[2] = {&outFd, &errFd};
     std::string* sinks[2] = {&result.out, &result.err};
@@ -86,7 +86,8 @@ bool Exchange(const std::string& input, int& inFd, int& outFd, int& errFd,
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& cwd,
-                         const std::optional<std::string>& input, int timeoutSeconds) {
+                         const std::optional<std::string>& input,
+                         std::chrono::steady_clock::duration timeout) {
   // A program that stops reading its input must not kill the test.
   ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args = command;
@@ -115,7 +116,7 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
 
   ProcessResult result;
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+      std::chrono::steady_clock::now() + timeout;
   const std::string rest = input ? input->substr(preloaded) : std::string();
   if (!Exchange(rest, in.write, out.read, err.read, result, deadline)) {
     result.timedOut = true;

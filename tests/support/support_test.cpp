@@ -29,7 +29,7 @@ TEST(RunProcessTest, ClosedInputIsClosedForTheProgram) {
 
 TEST(RunProcessTest, StopsAProgramThatOutlivesItsTimeout) {
   TempFolder dir;
-  const ProcessResult result = RunProcess({"sleep", "30"}, dir.path(), "", 1);
+  const ProcessResult result = RunProcess({"sleep", "30"}, dir.path(), "", std::chrono::seconds(1));
   EXPECT_TRUE(result.timedOut);
   EXPECT_EQ(result.signal, SIGKILL);
 }

@@ -8,6 +8,7 @@
 //   EXPECT_EQ(result.exitCode, 0);
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,11 +63,11 @@ inline constexpr std::nullopt_t kNoInput = std::nullopt;
 // its arguments) in the working directory `cwd` to its end and captures its
 // output. `input` is fed through a pipe as standard input, which is then
 // closed; kNoInput starts the program with standard input closed. After
-// `timeoutSeconds` the program is killed and the result says so. A program
+// `timeout` the program is killed with SIGKILL and the result says so. A program
 // that cannot be started exits with 127.
 ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& cwd,
                          const std::optional<std::string>& input = kNoInput,
-                         int timeoutSeconds = 60);
+                         std::chrono::steady_clock::duration timeout = std::chrono::seconds(60));
 
 // Absolute paths of the built programs and of the source tree.
 std::string ZorvclPath();
