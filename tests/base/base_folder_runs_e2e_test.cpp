@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,9 +67,12 @@ bool Running(pid_t pid) {
   }
   std::size_t base = run.out.find("Virus: ");
   if (base == std::string::npos) base = run.out.find("Base not load!");
+  const std::string baseLine =
+      base == std::string::npos ? "(none)" : run.out.substr(base, run.out.find('\n', base) - base);
+  const std::string firstErrorLine = run.err.substr(0, run.err.find('\n'));
   return ::testing::AssertionFailure()
-         << "exit " << run.exitCode << ", error output \"" << run.err << "\", base line \""
-         << (base == std::string::npos ? "(none)" : run.out.substr(base, 24)) << "\"";
+         << "exit " << run.exitCode << ", error output \"" << firstErrorLine << "\", base line \""
+         << baseLine << "\"";
 }
 
 // The base folder (the runs' current directory) with the shipped base, or
@@ -145,25 +149,32 @@ TEST_F(BaseFolderRuns, FourRunsAtOnceEachLoadTheWholeBase) {
   BuildBase(0);
   const auto stop = Clock::now() + kTimeBound;
   int rounds = 0, failed = 0;
+  std::map<std::string, int> failures;  // how the failed runs ended, and how often
   for (; rounds < kMaxRounds && Clock::now() < stop; ++rounds) {
     std::vector<pid_t> pids;
     for (int i = 0; i < kRuns; ++i) pids.push_back(Start("run" + std::to_string(i)));
     for (int i = 0; i < kRuns; ++i) {
       const RunOutcome run = Wait(pids[i], "run" + std::to_string(i));
       const ::testing::AssertionResult loaded = LoadedWholeBase(run, kShippedRecords);
-      if (!loaded && ++failed <= 5) ADD_FAILURE() << "round " << rounds << ": " << loaded.message();
+      if (!loaded) {
+        ++failed;
+        ++failures[loaded.message()];
+      }
     }
   }
-  EXPECT_EQ(failed, 0) << "of " << rounds * kRuns << " runs in " << rounds << " rounds";
+  std::string tally;
+  for (const auto& [how, count] : failures) tally += "\n  " + std::to_string(count) + " x " + how;
+  EXPECT_EQ(failed, 0) << "of " << rounds * kRuns << " runs in " << rounds << " rounds:" << tally;
   EXPECT_FALSE(base_.Exists("$zorv$.$$$"));
 }
 
-// The second run starts while the first is decoding a large base, late in
-// the decoding, so the first holds the folder's lock and its temporary file
-// is nearly whole: the second waits, and neither cuts the other's base short
-// (without the lock the second replaces the file that the first then reads
-// back, half written). When the first run is too quick to be caught, the
-// runs merely follow each other, which must work just as well.
+// The second run starts while the first loads a large base, once the
+// first's temporary file is whole (it is being read back), so the first
+// holds the folder's lock: the second waits, and neither cuts the other's
+// base short. Without the lock the second removes and replaces that file,
+// and the first, done, removes the second's half-written one. When the
+// first run is too quick to be caught, the runs merely follow each other,
+// which must work just as well.
 TEST_F(BaseFolderRuns, ARunStartedWhileAnotherLoadsABigBaseWaitsForIt) {
   constexpr int kFillers = 150000;  // about 15 MB decoded
   constexpr std::uintmax_t kDecodedSize = (kShippedRecords + kFillers) * 98ULL;
@@ -174,7 +185,7 @@ TEST_F(BaseFolderRuns, ARunStartedWhileAnotherLoadsABigBaseWaitsForIt) {
   const auto deadline = Clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
   while (!caught && Clock::now() < deadline && Running(first)) {
     std::error_code error;
-    caught = std::filesystem::file_size(temporary, error) >= kDecodedSize * 4 / 5 && !error;
+    caught = std::filesystem::file_size(temporary, error) == kDecodedSize && !error;
     if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   const pid_t second = Start("second");

@@ -319,8 +319,8 @@ const std::vector<ContractCase>& ContractCases() {
        const std::string otherCase = StatusText(p.RemoveEntry("C:\\WORK\\X22"));
        const bool otherCaseKept = s.Exists("work/x22");
        const std::string directory = StatusText(p.RemoveEntry("C:\\work\\sub"));
-       return Join({readOnly, readOnlyKept ? "kept" : "gone", otherCase, otherCaseKept ? "kept" : "gone",
-                    directory, s.Exists("work/sub") ? "kept" : "gone",
+       return Join({readOnly, readOnlyKept ? "kept" : "gone", otherCase,
+                    otherCaseKept ? "kept" : "gone", directory, s.Exists("work/sub") ? "kept" : "gone",
                     StatusText(p.RemoveEntry("C:\\work\\missing"))});
      },
      "ok | gone | ok | gone | error 21 | kept | error 2"},
