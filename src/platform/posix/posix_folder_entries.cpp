@@ -16,10 +16,10 @@ namespace {
 
 constexpr auto kLockRetryInterval = std::chrono::milliseconds(5);
 
+// The open folder that carries the lock; closing it releases the lock.
 class PosixFolderLock final : public FolderLock {
  public:
   explicit PosixFolderLock(UniqueFd folder) : folder_(std::move(folder)) {}
-  // Closing the descriptor releases the lock.
 
  private:
   UniqueFd folder_;
