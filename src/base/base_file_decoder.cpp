@@ -94,23 +94,22 @@ class DecodeTarget {
       : platform_(p), services_(services), name_(name) {}
 
   // Removes an old entry of the name and creates the file afresh; false with
-  // the reason in `*status` when the create fails.
+  // the reason in `*status` when the create fails. Whether the removal
+  // worked does not matter here: an entry that stays makes the create fail.
   bool Create(Status* status) {
-    services_.DeleteFileForced(name_);
+    static_cast<void>(platform_.RemoveEntry(name_));
     file_ = platform_.CreateNew(name_, status);
     return file_ != nullptr;
   }
 
   platform::File& file() { return *file_; }
 
-  Status Close() {
-    const Status status = file_->Close();
-    file_.reset();
-    return status;
-  }
+  // Hands the open file over to the caller, who closes and removes it.
+  std::unique_ptr<platform::File> Release() { return std::move(file_); }
 
+  // Closes the file (its errors no longer matter) and deletes it.
   void Remove() {
-    if (file_) Close();
+    file_.reset();
     services_.DeleteFileForced(name_);
   }
 
@@ -131,7 +130,8 @@ class DecodeTarget {
 std::optional<BaseLoadFailure> DecodeBaseFile(platform::Platform& platform,
                                               BaseLoadServices& services,
                                               std::string_view sourceName,
-                                              std::string_view targetName) {
+                                              std::string_view targetName,
+                                              std::unique_ptr<platform::File>* decoded) {
   Status status;
   auto source = platform.OpenExisting(sourceName, Access::kRead, Share::kReadWrite, &status);
   if (!source) return BaseLoadFailure::IoError(status.code, "open", sourceName);
@@ -152,15 +152,14 @@ std::optional<BaseLoadFailure> DecodeBaseFile(platform::Platform& platform,
   writer.Flush();
 
   const Status sourceClosed = source->Close();
-  const Status targetClosed = target.Close();
   if (reader.failure() != 0) return target.Fail(reader.failure(), "read", sourceName);
   if (!sourceClosed.ok()) return target.Fail(sourceClosed.code, "close", sourceName);
   if (writer.failure() != 0) return target.Fail(writer.failure(), "write", targetName);
-  if (!targetClosed.ok()) return target.Fail(targetClosed.code, "close", targetName);
   if (outcome == LzhufOutcome::kStreamTooShort) {
     target.Remove();
     return BaseLoadFailure::Corrupted();
   }
+  *decoded = target.Release();
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "base/base_control.h"
 #include "base/base_file_decoder.h"
@@ -11,8 +12,6 @@
 namespace zorv::base {
 namespace {
 
-using platform::Access;
-using platform::Share;
 using platform::Status;
 
 constexpr std::size_t kReadBufferSize = 4096;
@@ -42,16 +41,15 @@ void RemoveTempFile(const Loading& loading) {
 }
 
 // Appends the whole decoded file, a trailing partial record included, to the
-// base in memory, reading it in blocks of kReadBufferSize. The file is
-// closed when this returns.
-std::optional<BaseLoadFailure> AppendTempFile(const Loading& loading) {
+// base in memory, reading it from its start through the handle that wrote
+// it, in blocks of kReadBufferSize. The file is closed when this returns.
+std::optional<BaseLoadFailure> AppendDecoded(const Loading& loading,
+                                             std::unique_ptr<platform::File> file) {
   auto fail = [](int code, std::string_view operation) {
     return BaseLoadFailure::IoError(code, operation, kBaseTempFileName);
   };
-  Status status;
-  auto file = loading.platform.OpenExisting(kBaseTempFileName, Access::kRead, Share::kReadWrite,
-                                            &status);
-  if (!file) return fail(status.code, "open");
+  Status status = file->Seek(0);
+  if (!status.ok()) return fail(status.code, "seek");
   std::array<std::uint8_t, kReadBufferSize> buffer{};
   std::size_t got = 0;
   do {
@@ -98,12 +96,14 @@ void CountRecords(const Loading& loading, std::size_t start) {
 
 std::optional<BaseLoadFailure> LoadBaseFile(const Loading& loading, std::string_view name) {
   loading.platform.RemoveOnInterrupt(kBaseTempFileName);
-  if (auto failure = DecodeBaseFile(loading.platform, loading.services, name, kBaseTempFileName)) {
+  std::unique_ptr<platform::File> decoded;
+  if (auto failure = DecodeBaseFile(loading.platform, loading.services, name, kBaseTempFileName,
+                                    &decoded)) {
     loading.platform.RemoveOnInterrupt("");  // the decoder has removed the file
     return failure;
   }
   const std::size_t start = loading.result.records.size();
-  const std::optional<BaseLoadFailure> appended = AppendTempFile(loading);
+  const std::optional<BaseLoadFailure> appended = AppendDecoded(loading, std::move(decoded));
   RemoveTempFile(loading);
   if (appended) return appended;
   CountRecords(loading, start);
@@ -121,6 +121,15 @@ BaseLoadResult LoadVirusBase(platform::Platform& platform, const BaseLoadOptions
   platform::DirEntry entry;
   if (!search || !NextBaseFile(*search, &entry)) {
     result.recordCount = -1;
+    return result;
+  }
+  // Held until the last base file's control check is done, so that no
+  // other run touches the temporary file meanwhile.
+  Status status;
+  const std::unique_ptr<platform::FolderLock> turn =
+      platform.LockFolder(kBaseFolder, kBaseLockWaitMs, &status);
+  if (!turn) {
+    result.failure = BaseLoadFailure::IoError(status.code, "lock", kBaseFolder);
     return result;
   }
   do {

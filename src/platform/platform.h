@@ -120,6 +120,16 @@ class DirSearch {
   virtual bool Next(DirEntry* entry) = 0;
 };
 
+// The lock of a folder that Platform::LockFolder took. Move it by its
+// owning pointer; destroying it releases the lock.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+};
+
 struct LocalTime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0, millisecond = 0;
@@ -199,8 +209,10 @@ class Platform {
                                              Share share, Status* status) = 0;
   // Creates a file or truncates an existing one, for writing.
   virtual std::unique_ptr<File> Create(std::string_view name, Status* status) = 0;
-  // Creates a new file for writing; fails when an entry of that name exists
-  // (nothing is followed, so a link of that name cannot redirect the write).
+  // Creates a new file for reading and writing, so what was written can be
+  // read back through the same handle; fails when an entry of that name
+  // exists (nothing is followed, so a link of that name cannot redirect the
+  // write).
   virtual std::unique_ptr<File> CreateNew(std::string_view name, Status* status) = 0;
   // Opens an existing file for appending at its end (fails when it does not
   // exist or is read-only). A link of that name is never followed: the open
@@ -228,6 +240,25 @@ class Platform {
   // platform): clear the attribute first. A Win32 backend deletes the name
   // as it stands.
   virtual Status RemoveFile(std::string_view name, std::size_t trustedPrefix) = 0;
+
+  // ---- a folder's own entries ---------------------------------------------
+  // Takes the exclusive lock of the folder `name` ("." is the current
+  // directory), through which programs that use one file name of that
+  // folder take turns. Taking it adds no entry to the folder; it is
+  // released when the returned object goes and when the process ends in
+  // any way, so no lock outlives its holder. While another holder has it
+  // (another process, or another lock object of this one), waits up to
+  // `timeoutMs` milliseconds; when it is still held then, returns nullptr
+  // with `*status` 11 (EWOULDBLOCK on POSIX). Other failures (no such
+  // folder) give the system's error number.
+  virtual std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
+                                                 Status* status) = 0;
+  // Removes the entry `name` from the folder that holds it, as an entry: a
+  // link goes, never what it points to, and a file goes whatever its
+  // attributes. A directory is refused (21 on POSIX), as is an entry the
+  // folder's permissions keep. Only for names the program itself makes,
+  // never for an entry found by a walk (RemoveFile is for those).
+  virtual Status RemoveEntry(std::string_view name) = 0;
 
   // ---- clock --------------------------------------------------------------
   virtual LocalTime Now() = 0;

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -181,9 +180,10 @@ TEST_F(BaseEndToEnd, StreamEndingFarTooEarlyIsADamagedBaseAndLeavesNoTemporaryFi
   EXPECT_FALSE(dir_.Exists("$zorv$.$$$"));
 }
 
-// The forced deletion of an old temporary file removes only regular files
-// and the exclusive create does not go through a link, so a link in its
-// place stops the loading and what it points to stays as it was.
+// A link in the place of the temporary file, left there by anyone who can
+// write into the base folder, is removed as an entry: what it points to
+// stays as it was, the exclusive create makes a file of its own, and the
+// base loads.
 TEST_F(BaseEndToEnd, ALinkInThePlaceOfTheTemporaryFileIsNotFollowed) {
   namespace fs = std::filesystem;
   Build(Source({"A"}));
@@ -191,14 +191,13 @@ TEST_F(BaseEndToEnd, ALinkInThePlaceOfTheTemporaryFileIsNotFollowed) {
   dir_.SetMode("elsewhere/victim", 0444);
   fs::create_symlink("elsewhere/victim", dir_ / "$zorv$.$$$");
   const ProcessResult run = Scan();
-  EXPECT_EQ(run.exitCode, EEXIST) << run.err;
-  EXPECT_NE(run.err.find("Runtime error " + std::to_string(EEXIST) + " at create $zorv$.$$$"),
-            std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Virus: 1 "), std::string::npos) << run.out;
   EXPECT_EQ(dir_.Read("elsewhere/victim"), "v");
   EXPECT_EQ(fs::status(dir_ / "elsewhere/victim").permissions() & fs::perms::owner_write,
             fs::perms::none);
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "$zorv$.$$$")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "$zorv$.$$$")));
 }
 
 // Starts zorvcl on a large base, waits until the temporary file exists and

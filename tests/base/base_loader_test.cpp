@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "base/control_record.h"
 #include "base_fixture.h"
 #include "common/io_error_codes.h"
 #include "platform/memory/memory_platform.h"
@@ -45,7 +47,7 @@ constexpr platform::LocalTime kOldDay{2001, 1, 22, 10, 0, 0, 0};    // 30 days
 
 // The current directory of every load; the names of the tests are relative
 // to it.
-constexpr std::string_view kBaseFolder = "C:\\zorv";
+constexpr std::string_view kLoadFolder = "C:\\zorv";
 
 const std::string kAgeWarning =
     "\n\a*** Antivirus base is outdate *** \n\nPlease update your base on zorv.invalid \n\n";
@@ -106,8 +108,8 @@ class RecordingServices final : public BaseLoadServices {
 // through, and the run's services.
 struct LoadSetting {
   explicit LoadSetting(NamingProfile profile) : memory(profile) {
-    memory.AddDirectory(kBaseFolder);
-    memory.SetWorkingDirectory(kBaseFolder);
+    memory.AddDirectory(kLoadFolder);
+    memory.SetWorkingDirectory(kLoadFolder);
     memory.SetNow(kFreshDay);
   }
 
@@ -365,12 +367,14 @@ TEST_P(BaseLoader, IoFailuresStopTheLoadingAndRemoveTheTemporaryFile) {
       {Operation::kRead, "zorv.avb", memory_error::kIoError, "read", "zorv.avb"},
       {Operation::kCreate, "$zorv$", memory_error::kNoSpace, "create", "$zorv$.$$$"},
       {Operation::kWrite, "$zorv$", memory_error::kNoSpace, "write", "$zorv$.$$$"},
-      {Operation::kClose, "$zorv$", memory_error::kIoError, "close", "$zorv$.$$$"},
-      // The decoder only creates and writes the temporary file: these two
-      // strike when it is read back.
-      {Operation::kOpen, "$zorv$", memory_error::kAccessDenied, "open", "$zorv$.$$$"},
+      // The decoded file is read back from its start and closed through the
+      // handle that wrote it.
+      {Operation::kSeek, "$zorv$", memory_error::kIoError, "seek", "$zorv$.$$$"},
       {Operation::kRead, "$zorv$", memory_error::kIoError, "read", "$zorv$.$$$"},
+      {Operation::kClose, "$zorv$", memory_error::kIoError, "close", "$zorv$.$$$"},
       {Operation::kClose, "zorv.klb", memory_error::kIoError, "close", "zorv.klb"},
+      // The folder's lock cannot be taken: nothing is decoded.
+      {Operation::kLock, "", memory_error::kIoError, "lock", "."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " " + c.file);
@@ -400,19 +404,122 @@ TEST_P(BaseLoader, AFailingBaseFileStopsTheLoadingBeforeTheNextOne) {
   EXPECT_EQ(result.records.size(), 0u);
 }
 
-TEST_P(BaseLoader, AnOldTemporaryFileIsReplaced) {
+// A temporary file left by a run that ended without removing it (no run
+// holds the folder's lock) is removed as an entry, whatever its
+// attributes: even where they cannot be cleared, so forced deletion would
+// leave it. A link there goes the same way on a POSIX host (base_e2e_test).
+TEST_P(BaseLoader, AnOldTemporaryFileIsRemovedAsAnEntryAndReplaced) {
   WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
-  memory_.AddFile(kBaseTempFileName, std::string(5000, 'x'), kAttrReadOnly | kAttrArchive);
+  for (const bool attributesStay : {false, true}) {
+    SCOPED_TRACE(attributesStay ? "attributes cannot be cleared" : "attributes can be cleared");
+    if (attributesStay) {
+      setting_.faults.Fail(Operation::kSetAttributes, "$zorv$", memory_error::kIoError);
+    }
+    memory_.AddFile(kBaseTempFileName, std::string(5000, 'x'),
+                    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+    const BaseLoadResult result = Load();
+    EXPECT_FALSE(result.failure.has_value());
+    EXPECT_EQ(result.recordCount, 1);
+    EXPECT_EQ(result.records.size(), 98u);
+    EXPECT_FALSE(memory_.Exists(kBaseTempFileName));
+  }
+}
+
+// The decoded file is never opened again by its name, which another program
+// could have replaced meanwhile: a rule that fails every open of that name
+// changes nothing.
+TEST_P(BaseLoader, TheDecodedFileIsReadBackThroughTheHandleThatWroteIt) {
+  options_.virusList = true;
+  WriteBase(memory_, "zorv.avb", Records({"A", "B"}), kBaseDate);
+  setting_.faults.Fail(Operation::kOpen, "$zorv$", memory_error::kAccessDenied);
   const BaseLoadResult result = Load();
   EXPECT_FALSE(result.failure.has_value());
-  EXPECT_EQ(result.recordCount, 1);
-  EXPECT_EQ(result.records.size(), 98u);
+  EXPECT_EQ(result.recordCount, 2);
+  EXPECT_EQ(BaseBytes(result), AsText(Records({"A", "B"})));
+  EXPECT_EQ(AfterDots(), "A\nB\n\n");
+  EXPECT_EQ(setting_.faults.Calls(Operation::kCreate), 1);
   EXPECT_FALSE(memory_.Exists(kBaseTempFileName));
 }
 
-// Forced deletion removes only files, so an entry of another kind (on a
-// POSIX host also a link, see base_e2e_test) stays where the temporary file
-// goes, untouched, and the exclusive create refuses to go through it.
+// What the folder's lock looks like while loading runs: when the old entry
+// is removed and the control file is read, for each of two base files.
+class LockWatchingPlatform final : public platform::FaultPlatform {
+ public:
+  explicit LockWatchingPlatform(MemoryPlatform& memory) : FaultPlatform(memory), memory_(memory) {}
+
+  platform::Status RemoveEntry(std::string_view name) override {
+    seen += "remove:" + Held();
+    return FaultPlatform::RemoveEntry(name);
+  }
+  std::unique_ptr<platform::File> OpenExisting(std::string_view name, platform::Access access,
+                                               platform::Share share,
+                                               platform::Status* status) override {
+    if (name == kControlFileName) seen += "control:" + Held();
+    return FaultPlatform::OpenExisting(name, access, share, status);
+  }
+
+  std::string seen;
+
+ private:
+  std::string Held() const { return memory_.FolderLocked(kBaseFolder) ? "held " : "free "; }
+
+  MemoryPlatform& memory_;
+};
+
+TEST_P(BaseLoader, TheFolderLockIsHeldFromTheFirstRemovalToTheLastControlCheck) {
+  WriteBase(memory_, "zorv.avb", Records({"Main"}), kBaseDate);
+  WriteBase(memory_, "extra.avb", Records({"Extra"}), kBaseDate);
+  LockWatchingPlatform watching(memory_);
+  const BaseLoadResult result = LoadVirusBase(watching, options_, services_);
+  EXPECT_FALSE(result.failure.has_value());
+  EXPECT_EQ(result.recordCount, 2);
+  EXPECT_EQ(watching.seen, "remove:held control:held remove:held control:held ");
+  EXPECT_FALSE(memory_.FolderLocked(kBaseFolder));
+  EXPECT_EQ(watching.Calls(Operation::kLock), 1);
+  EXPECT_EQ(memory_.lockWaitMs(), 0);
+}
+
+// Another run that holds the folder's lock is waited for: one that lets it
+// go within the bound is followed, and the base loads as if alone.
+TEST_P(BaseLoader, AnotherRunsLockReleasedWithinTheBoundIsWaitedFor) {
+  WriteBase(memory_, "zorv.avb", Records({"A", "B"}), kBaseDate);
+  memory_.HoldFolderLockElsewhere(kBaseFolder, kBaseLockWaitMs - 1);
+  const BaseLoadResult result = Load();
+  EXPECT_FALSE(result.failure.has_value());
+  EXPECT_EQ(result.recordCount, 2);
+  EXPECT_EQ(memory_.lockWaitMs(), kBaseLockWaitMs - 1);
+  EXPECT_FALSE(memory_.FolderLocked(kBaseFolder));
+  EXPECT_FALSE(memory_.Exists(kBaseTempFileName));
+}
+
+// A lock still held when the bound passes ends the loading with the
+// run-time error of the lock, before anything is decoded: the other run's
+// temporary file stays as it is.
+TEST_P(BaseLoader, AnotherRunsLockHeldPastTheBoundIsARunTimeErrorAndItsFileStays) {
+  const std::optional<int> releases[] = {kBaseLockWaitMs + 1, std::nullopt};
+  for (const std::optional<int>& releasedAfterMs : releases) {
+    SCOPED_TRACE(releasedAfterMs ? "released after the bound" : "never released");
+    LoadSetting fresh(GetParam());
+    WriteBase(fresh.memory, "zorv.avb", Records({"A"}), kBaseDate);
+    fresh.memory.AddFile(kBaseTempFileName, "the other run's", kAttrArchive);
+    fresh.memory.HoldFolderLockElsewhere(kBaseFolder, releasedAfterMs);
+    const BaseLoadResult result = fresh.Load({.virusList = true});
+    EXPECT_EQ(result.failure,
+              BaseLoadFailure::IoError(memory_error::kWouldBlock, "lock", kBaseFolder));
+    EXPECT_EQ(fresh.memory.lockWaitMs(), kBaseLockWaitMs);
+    EXPECT_EQ(fresh.memory.Contents(kBaseTempFileName), "the other run's");
+    EXPECT_EQ(fresh.memory.text(), "");
+    EXPECT_EQ(fresh.memory.errors(), "");
+    EXPECT_EQ(fresh.memory.removeOnInterrupt(), "");
+    EXPECT_TRUE(fresh.services.reportLines.empty());
+    EXPECT_EQ(fresh.faults.Calls(Operation::kOpen), 0);
+    EXPECT_EQ(fresh.faults.Calls(Operation::kDelete), 0);
+  }
+}
+
+// An entry that cannot be removed as an entry, a directory, stays where the
+// temporary file goes, untouched, and the exclusive create refuses to go
+// through it.
 TEST_P(BaseLoader, AnEntryInThePlaceOfTheTemporaryFileThatCannotBeRemovedStopsTheLoading) {
   WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
   const std::string inside = std::string(kBaseTempFileName) + "\\victim";

@@ -1,6 +1,7 @@
 // The platform contract, case by case, on every backend: directory search
 // (order, wildcards, case), attributes, read-only, sizes above 4 GB,
-// creating, appending, reading at the end, deleting, missing names.
+// creating, appending, reading at the end, deleting, missing names; a
+// folder's lock, removal as an entry, reading back what was written.
 //
 // Every case starts from the same scratch tree:
 //
@@ -84,6 +85,11 @@ std::string WriteText(std::unique_ptr<File> file, Status status, std::string_vie
   if (file == nullptr) return StatusText(status);
   if (status = file->Write(text.data(), text.size()); !status.ok()) return StatusText(status);
   return StatusText(file->Close());
+}
+
+// The status of a folder lock, as "ok" or "error N".
+std::string LockText(const std::unique_ptr<FolderLock>& lock, Status status) {
+  return lock != nullptr ? "ok" : StatusText(status);
 }
 
 std::string Join(std::initializer_list<std::string> parts) {
@@ -288,6 +294,50 @@ const std::vector<ContractCase>& ContractCases() {
                     Listing(p, "C:\\work\\missing.exe")});
      },
      "error 2 | error 2 | error 2 | error 2"},
+
+    // ---- a folder's own entries: its lock, removal as an entry, read-back ----------
+    {"AFolderLockIsExclusiveUntilReleasedAndLeavesNoEntry",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       Status a, b, c, d, e;
+       auto first = p.LockFolder("C:\\work", 0, &a);
+       const std::string held = LockText(p.LockFolder("C:\\WORK", 20, &b), b);
+       const std::string listed = Listing(p, "C:\\work\\*.*");
+       first.reset();
+       auto again = p.LockFolder("C:\\work", 0, &c);
+       return Join({LockText(first, a), held, listed, LockText(again, c),
+                    LockText(p.LockFolder("C:\\nowhere", 0, &d), d),
+                    LockText(p.LockFolder("C:\\work\\x1", 0, &e), e)});
+     },
+     "ok | error 11 | . .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sub "
+     "sys.dat x1 x22 | ok | error 2 | error 20"},
+    {"RemoveEntryTakesAnyFileButNoDirectory",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       const std::string readOnly = StatusText(p.RemoveEntry("C:\\work\\locked.txt"));
+       const bool readOnlyKept = s.Exists("work/locked.txt");
+       const std::string otherCase = StatusText(p.RemoveEntry("C:\\WORK\\X22"));
+       const bool otherCaseKept = s.Exists("work/x22");
+       const std::string directory = StatusText(p.RemoveEntry("C:\\work\\sub"));
+       return Join({readOnly, readOnlyKept ? "kept" : "gone", otherCase,
+                    otherCaseKept ? "kept" : "gone", directory, s.Exists("work/sub") ? "kept" : "gone",
+                    StatusText(p.RemoveEntry("C:\\work\\missing"))});
+     },
+     "ok | gone | ok | gone | error 21 | kept | error 2"},
+    {"CreateNewReadsBackThroughTheWritingHandle",
+     [](Scratch& s) {
+       Status status;
+       auto file = s.platform().CreateNew("C:\\work\\fresh.tmp", &status);
+       if (file == nullptr) return StatusText(status);
+       const Status written = file->Write("decoded", 7);
+       const Status rewound = file->Seek(0);
+       char buffer[16];
+       std::size_t got = 0;
+       const Status read = file->Read(buffer, sizeof buffer, &got);
+       return Join({StatusText(written), StatusText(rewound), StatusText(read),
+                    std::string(buffer, got), StatusText(file->Close())});
+     },
+     "ok | ok | ok | decoded | ok"},
   };
   return cases;
 }

@@ -9,6 +9,7 @@ namespace zorv::platform::memory_error {
 inline constexpr int kNoEntry = 2;           // ENOENT: no such file or directory
 inline constexpr int kIoError = 5;           // EIO
 inline constexpr int kBadDescriptor = 9;     // EBADF: the file is not open for that
+inline constexpr int kWouldBlock = 11;       // EWOULDBLOCK: a folder lock still held
 inline constexpr int kAccessDenied = 13;     // EACCES: read-only
 inline constexpr int kExists = 17;           // EEXIST
 inline constexpr int kNotDirectory = 20;     // ENOTDIR: a file where a directory must be

@@ -60,6 +60,23 @@ class MemoryFile : public File {
   std::uint64_t position_ = 0;
 };
 
+// A lock of the memory backend: its folder stays in the table while it lives.
+class MemoryFolderLock final : public FolderLock {
+ public:
+  MemoryFolderLock(const std::shared_ptr<std::set<const MemoryNode*>>& table,
+                   const MemoryNode* folder)
+      : table_(table), folder_(folder) {
+    table->insert(folder);
+  }
+  ~MemoryFolderLock() override {
+    if (auto table = table_.lock()) table->erase(folder_);
+  }
+
+ private:
+  std::weak_ptr<std::set<const MemoryNode*>> table_;
+  const MemoryNode* folder_;
+};
+
 [[noreturn]] void HelperFails(const char* helper, std::string_view name, Status status) {
   throw std::logic_error(std::string("MemoryPlatform::") + helper + "(\"" + std::string(name) +
                          "\") fails with error " + std::to_string(status.code));
@@ -153,6 +170,23 @@ std::uint32_t MemoryPlatform::Attributes(std::string_view name) const {
   return tree_.AttributesOf(location.node, location.leaf);
 }
 
+void MemoryPlatform::HoldFolderLockElsewhere(std::string_view name,
+                                             std::optional<int> releasedAfterMs) {
+  MemoryNode* folder = nullptr;
+  if (Status s = tree_.LocateDirectory(name, MemoryTree::Lookup::kExact, &folder); !s.ok()) {
+    HelperFails("HoldFolderLockElsewhere", name, s);
+  }
+  lockedElsewhere_[folder] = releasedAfterMs;
+}
+
+bool MemoryPlatform::FolderLocked(std::string_view name) const {
+  MemoryNode* folder = nullptr;
+  if (Status s = tree_.LocateDirectory(name, MemoryTree::Lookup::kExact, &folder); !s.ok()) {
+    HelperFails("FolderLocked", name, s);
+  }
+  return lockedHere_->contains(folder) || lockedElsewhere_.contains(folder);
+}
+
 // ---- Platform --------------------------------------------------------------
 
 std::unique_ptr<DirSearch> MemoryPlatform::FindFirst(std::string_view pattern, Status* status) {
@@ -221,7 +255,7 @@ std::unique_ptr<File> MemoryPlatform::Create(std::string_view name, Status* stat
 }
 
 std::unique_ptr<File> MemoryPlatform::CreateNew(std::string_view name, Status* status) {
-  return Open(name, {false, true, false, true, Existing::kRefuse}, status);
+  return Open(name, {true, true, false, true, Existing::kRefuse}, status);
 }
 
 std::unique_ptr<File> MemoryPlatform::OpenAppend(std::string_view name, Status* status) {
@@ -258,6 +292,40 @@ Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t trustedPref
   if ((location.node->attributes & kAttrReadOnly) != 0) {
     return Status::Error(memory_error::kAccessDenied);
   }
+  tree_.RemoveEntry(location.directory, location.leaf);
+  return Status::Ok();
+}
+
+std::unique_ptr<FolderLock> MemoryPlatform::LockFolder(std::string_view name, int timeoutMs,
+                                                       Status* status) {
+  MemoryNode* folder = nullptr;
+  if (Status s = tree_.LocateDirectory(name, MemoryTree::Lookup::kHost, &folder); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  bool held = lockedHere_->contains(folder);
+  if (auto other = lockedElsewhere_.find(folder); !held && other != lockedElsewhere_.end()) {
+    const std::optional<int> releasedAfterMs = other->second;
+    held = !releasedAfterMs || *releasedAfterMs > timeoutMs;
+    if (!held) {
+      lockWaitMs_ += *releasedAfterMs;
+      lockedElsewhere_.erase(other);
+    }
+  }
+  if (held) {
+    lockWaitMs_ += timeoutMs;
+    SetStatus(status, Status::Error(memory_error::kWouldBlock));
+    return nullptr;
+  }
+  SetStatus(status, Status::Ok());
+  return std::make_unique<MemoryFolderLock>(lockedHere_, folder);
+}
+
+Status MemoryPlatform::RemoveEntry(std::string_view name) {
+  MemoryLocation location;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
+  if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
+  if (location.node->directory) return Status::Error(memory_error::kIsDirectory);
   tree_.RemoveEntry(location.directory, location.leaf);
   return Status::Ok();
 }

@@ -25,10 +25,20 @@
 // SetAttributesInTree only says, on a POSIX tree, which components are
 // found as the host finds names (the rest are the walk's own spellings).
 // Sharing modes are accepted without effect.
+//
+// Folder locks are kept in a table of the platform. A test holds one as
+// another run would (HoldFolderLockElsewhere); LockFolder never really
+// waits for it: it adds the time it would have waited to lockWaitMs() and
+// either finds the lock let go within its bound or fails with kWouldBlock.
+// A second lock of the same folder while the first is alive fails the same
+// way, as on a host. RemoveEntry removes a file whatever its attributes.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -70,6 +80,17 @@ class MemoryPlatform : public ScriptedPlatform {
   // The attributes a search delivers for the entry.
   [[nodiscard]] std::uint32_t Attributes(std::string_view name) const;
 
+  // ---- folder locks, for tests ---------------------------------------------
+  // Makes the lock of the folder `name` held by another run, which lets it
+  // go once a LockFolder has waited `releasedAfterMs` milliseconds for it,
+  // or never (std::nullopt).
+  void HoldFolderLockElsewhere(std::string_view name, std::optional<int> releasedAfterMs);
+  // Whether the lock of the folder is held, by a lock of this platform or
+  // by another run.
+  [[nodiscard]] bool FolderLocked(std::string_view name) const;
+  // The milliseconds every LockFolder so far would have waited together.
+  [[nodiscard]] long long lockWaitMs() const { return lockWaitMs_; }
+
   // ---- Platform ------------------------------------------------------------
   std::string_view Separators() const override;
   char DirectorySeparator() const override;
@@ -84,6 +105,9 @@ class MemoryPlatform : public ScriptedPlatform {
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
+  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
+                                         Status* status) override;
+  Status RemoveEntry(std::string_view name) override;
 
  protected:
   void ArgumentsChanged() override { tree_.SetTypedArguments(TypedArguments()); }
@@ -102,6 +126,13 @@ class MemoryPlatform : public ScriptedPlatform {
   [[nodiscard]] MemoryNode* HelperFile(std::string_view name, const char* helper) const;
 
   MemoryTree tree_;
+  // The folders locked by live lock objects of this platform; the objects
+  // keep a weak hold on it, so one that outlives the platform does no harm.
+  std::shared_ptr<std::set<const MemoryNode*>> lockedHere_ =
+      std::make_shared<std::set<const MemoryNode*>>();
+  // The folders another run holds, with the wait after which it lets go.
+  std::map<const MemoryNode*, std::optional<int>> lockedElsewhere_;
+  long long lockWaitMs_ = 0;
 };
 
 }  // namespace zorv::platform

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_folder_entries.h"
 
 namespace zorv::platform {
 
@@ -44,6 +45,20 @@ class HostFilesPlatform : public Base {
   }
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override {
     return files_.RemoveFile(name, trustedPrefix);
+  }
+  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
+                                         Status* status) override {
+    std::string host;
+    if (Status s = files_.HostPath(name, &host); !s.ok()) {
+      if (status != nullptr) *status = s;
+      return nullptr;
+    }
+    return LockHostFolder(host, timeoutMs, status);
+  }
+  Status RemoveEntry(std::string_view name) override {
+    std::string host;
+    if (Status s = files_.HostPath(name, &host); !s.ok()) return s;
+    return RemoveHostEntry(host);
   }
 
  protected:

@@ -149,7 +149,7 @@ std::unique_ptr<File> PosixFileSystem::Create(std::string_view name, Status* sta
 }
 
 std::unique_ptr<File> PosixFileSystem::CreateNew(std::string_view name, Status* status) {
-  return OpenHost(name, {O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, true, false}, status);
+  return OpenHost(name, {O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, true, false}, status);
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status* status) {

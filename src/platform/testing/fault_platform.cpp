@@ -136,4 +136,18 @@ Status FaultPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefi
   return inner_.RemoveFile(name, trustedPrefix);
 }
 
+std::unique_ptr<FolderLock> FaultPlatform::LockFolder(std::string_view name, int timeoutMs,
+                                                      Status* status) {
+  if (int e = CallFails(Operation::kLock, name); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return inner_.LockFolder(name, timeoutMs, status);
+}
+
+Status FaultPlatform::RemoveEntry(std::string_view name) {
+  if (int e = CallFails(Operation::kDelete, name); e != 0) return Status::Error(e);
+  return inner_.RemoveEntry(name);
+}
+
 }  // namespace zorv::platform

@@ -14,7 +14,7 @@
 // were opened under. A rule made with FailAfter lets its first
 // `callsBefore` matching calls through and fails every one after them; the
 // count starts when the rule is made. A failing call does nothing and
-// returns the error number as its Status (opens return nullptr; Read
+// returns the error number as its Status (opens and locks return nullptr; Read
 // reports 0 bytes, Write 0 bytes written; a failing Close still closes the
 // file underneath).
 //
@@ -40,10 +40,11 @@ enum class Operation {
   kSeek,           // File::Seek
   kClose,          // File::Close
   kList,           // FindFirst (the name is the pattern)
-  kDelete,         // RemoveFile
+  kDelete,         // RemoveFile and RemoveEntry
   kSetAttributes,  // SetAttributes and SetAttributesInTree
+  kLock,           // LockFolder (the name is the folder's)
 };
-inline constexpr int kOperationCount = 10;
+inline constexpr int kOperationCount = 11;
 
 class FaultPlatform : public Platform {
  public:
@@ -99,6 +100,9 @@ class FaultPlatform : public Platform {
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
+  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
+                                         Status* status) override;
+  Status RemoveEntry(std::string_view name) override;
 
   LocalTime Now() override { return inner_.Now(); }
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }

@@ -248,5 +248,45 @@ TEST(MemoryPlatform, AttributesInTreeChangeOnlyFiles) {
   EXPECT_EQ(p.Attributes("C:\\dir"), kAttrDirectory | kAttrHidden);
 }
 
+// Another run's lock is never really waited for: a LockFolder either finds
+// it let go within its bound or gives up at once, and adds the time it
+// would have waited to lockWaitMs().
+TEST(MemoryPlatform, AnotherRunsLockIsWaitedForOnlyInTheCount) {
+  MemoryPlatform p;
+  p.AddDirectory("C:\\base");
+  p.AddDirectory("C:\\other");
+  p.HoldFolderLockElsewhere("C:\\base", 500);
+  p.HoldFolderLockElsewhere("C:\\other", std::nullopt);
+  EXPECT_TRUE(p.FolderLocked("C:\\base"));
+
+  Status status;
+  EXPECT_EQ(p.LockFolder("C:\\base", 499, &status), nullptr);  // still held when the bound passes
+  EXPECT_EQ(status.code, kWouldBlock);
+  EXPECT_EQ(p.lockWaitMs(), 499);
+  auto base = p.LockFolder("C:\\base", 500, &status);  // let go just in time
+  EXPECT_NE(base, nullptr);
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(p.lockWaitMs(), 999);
+  EXPECT_EQ(p.LockFolder("C:\\other", 60000, &status), nullptr);  // never let go
+  EXPECT_EQ(status.code, kWouldBlock);
+  EXPECT_EQ(p.lockWaitMs(), 60999);
+
+  base.reset();
+  EXPECT_FALSE(p.FolderLocked("C:\\base"));  // the other run's hold went with its release
+  EXPECT_TRUE(p.FolderLocked("C:\\other"));
+  EXPECT_THROW(p.HoldFolderLockElsewhere("C:\\missing", 1), std::logic_error);
+}
+
+TEST(MemoryPlatform, ALockMayOutliveItsPlatform) {
+  std::unique_ptr<FolderLock> lock;
+  {
+    MemoryPlatform p;
+    Status status;
+    lock = p.LockFolder("C:\\", 0, &status);
+    ASSERT_NE(lock, nullptr);
+  }
+  lock.reset();  // finds no table to leave: a dangling one would show under the sanitizers
+}
+
 }  // namespace
 }  // namespace zorv::platform

@@ -59,6 +59,26 @@ TEST_F(FaultPlatformTest, FailsOpenCreateAppendListDeleteAndAttributesByName) {
   EXPECT_FALSE(inner.Exists("C:\\bad.com"));
 }
 
+TEST_F(FaultPlatformTest, FailsFolderLocksAndRemovalAsAnEntryByName) {
+  inner.AddDirectory("C:\\base");
+  faults.Fail(Operation::kLock, "base", kWouldBlock);
+  faults.Fail(Operation::kDelete, "good", kIoError);
+
+  Status status;
+  EXPECT_EQ(faults.LockFolder("C:\\base", 10, &status), nullptr);
+  EXPECT_EQ(status.code, kWouldBlock);
+  EXPECT_FALSE(inner.FolderLocked("C:\\base"));
+  auto root = faults.LockFolder("C:\\", 10, &status);
+  EXPECT_NE(root, nullptr);
+  EXPECT_TRUE(inner.FolderLocked("C:\\"));
+  EXPECT_EQ(faults.RemoveEntry("C:\\good.com").code, kIoError);
+  EXPECT_TRUE(inner.Exists("C:\\good.com"));
+  EXPECT_TRUE(faults.RemoveEntry("C:\\bad.com").ok());
+  EXPECT_FALSE(inner.Exists("C:\\bad.com"));
+  EXPECT_EQ(faults.Calls(Operation::kLock), 2);
+  EXPECT_EQ(faults.Calls(Operation::kDelete), 2);
+}
+
 TEST_F(FaultPlatformTest, FailsReadWriteSeekAndCloseOfFilesOpenedThroughIt) {
   faults.Fail(Operation::kRead, "bad", kIoError);
   faults.Fail(Operation::kSeek, "bad", kInvalidArgument);
