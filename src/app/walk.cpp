@@ -144,10 +144,15 @@ void WalkPath(RunContext& run, std::string_view path) {
     WalkDirectory(run, directory, directory.size());
     return;
   }
-  // A file or a mask: the matching files of the directory part it names.
+  // A file or a mask: the matching files of the directory part it names. A
+  // file the target names itself is the user's whole (a link there is
+  // followed for the scan); what a mask matched is the walk's.
   const std::string_view directory = common::SplitName(path, run.platform.Separators()).directory;
+  const std::string typedLeaf = common::UpperAscii(path.substr(directory.size()));
   do {
-    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry, directory.size());
+    if (IsDirectoryOrLabel(entry)) continue;
+    const bool named = common::UpperAscii(entry.name) == typedLeaf;
+    HandleEntry(run, directory, entry, named ? path.size() : directory.size());
   } while (search->Next(&entry));
 }
 

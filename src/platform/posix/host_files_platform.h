@@ -45,6 +45,13 @@ class HostFilesPlatform : public Base {
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override {
     return files_.RemoveFile(name, trustedPrefix);
   }
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status) override {
+    return files_.OpenInTree(name, trustedPrefix, status);
+  }
+  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) override {
+    return files_.RemoveFileForced(name, trustedPrefix);
+  }
 
  protected:
   explicit HostFilesPlatform(std::string driveCRoot) : files_(std::move(driveCRoot)) {}

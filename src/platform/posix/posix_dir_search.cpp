@@ -66,7 +66,15 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
     const std::string_view name = found->d_name;
     if (!MatchesWildcard(pattern, name)) continue;
     struct stat st {};
-    if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A directory that can be read but not searched lists names whose
+      // entries cannot be examined: it fails as one that cannot be listed.
+      if (errno == EACCES) {
+        SetStatus(status, ErrnoStatus());
+        return nullptr;
+      }
+      continue;  // gone since it was listed
+    }
     if (!Deliverable(st.st_mode)) continue;
     entries.push_back(MakeEntry(name, st));
   }

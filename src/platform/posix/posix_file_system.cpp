@@ -57,6 +57,34 @@ void SplitPattern(std::string_view pattern, std::string_view* dir, std::string_v
   *last = pattern.substr(cut);
 }
 
+// The name through which the file an O_PATH descriptor holds is reached
+// again: whatever the directory entry leads to by now, this is that inode.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens for reading the regular file that `held` (an O_PATH descriptor of
+// the entry `leaf` in `directory`) stands for. Through /proc the very inode
+// is opened, so no FIFO or device put in the entry's place can be. A host
+// without /proc opens the entry again without following links and keeps it
+// only when it is the same file.
+Status ReopenForReading(int held, const struct stat& heldStat, int directory,
+                        const std::string& leaf, UniqueFd* fd) {
+  constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+  struct stat st {};
+  Status opened = OpenAndStat(AT_FDCWD, DescriptorPath(held).c_str(), kReadFlags, fd, &st);
+  if (opened.code == ENOENT) {
+    opened = OpenAndStat(directory, leaf.c_str(), kReadFlags | O_NOFOLLOW, fd, &st);
+  }
+  if (opened.ok() && !SameInode(st, heldStat)) {
+    fd->Reset();
+    return Status::Error(EINVAL);
+  }
+  return opened;
+}
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string driveCRoot) : names_(std::move(driveCRoot)) {}
@@ -156,6 +184,25 @@ std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status*
   return OpenHost(name, {O_WRONLY | O_APPEND, true, false}, status);
 }
 
+std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                                  Status* status) {
+  int directory = -1;
+  std::string leaf;
+  bool userNamed = false;
+  Status s = treeDirectory_.Reach(names_, name, trustedPrefix, &directory, &leaf, &userNamed);
+  // O_PATH opens nothing of the file: a FIFO or device found here is looked
+  // at, not opened. Only a name the user gave whole is followed.
+  UniqueFd held;
+  struct stat st {};
+  if (s.ok()) s = OpenAndStat(directory, leaf.c_str(), O_PATH | (userNamed ? 0 : O_NOFOLLOW), &held, &st);
+  if (s.ok()) s = RefuseNonRegular(st);
+  UniqueFd fd;
+  if (s.ok()) s = ReopenForReading(held.get(), st, directory, leaf, &fd);
+  SetStatus(status, s);
+  if (!s.ok()) return nullptr;
+  return std::make_unique<PosixFile>(std::move(fd));
+}
+
 Status PosixFileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {
   std::string host;
   if (Status s = names_.ToHostPath(name, &host); !s.ok()) return s;
@@ -201,6 +248,30 @@ Status PosixFileSystem::RemoveFile(std::string_view name, std::size_t trustedPre
   // a link since the check, the link goes, not what it points to.
   if (::unlinkat(entry.directory.get(), entry.leaf.c_str(), 0) != 0) return ErrnoStatus();
   return Status::Ok();
+}
+
+Status PosixFileSystem::RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
+  TreeEntry entry;
+  if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
+  // The file is held by an O_PATH descriptor (nothing of it opened), so its
+  // mode can be put back after the entry is gone: the mode belongs to the
+  // inode, which other hard links still name.
+  UniqueFd held;
+  struct stat st {};
+  if (Status s = OpenAndStat(entry.directory.get(), entry.leaf.c_str(), O_PATH | O_NOFOLLOW,
+                             &held, &st);
+      !s.ok()) {
+    return s;
+  }
+  if (Status s = RefuseNonRegular(st); !s.ok()) return s;
+  const std::string heldPath = DescriptorPath(held.get());
+  const mode_t mode = st.st_mode & 07777;
+  // A failure to clear read-only is left to the delete to report (EACCES).
+  const bool cleared = ReadOnly(st) &&
+                       ::chmod(heldPath.c_str(), ModeWithAttributes(mode, kAttrArchive)) == 0;
+  const Status removed = RemoveFile(name, trustedPrefix);
+  if (cleared) static_cast<void>(::chmod(heldPath.c_str(), mode));
+  return removed;
 }
 
 }  // namespace zorv::platform

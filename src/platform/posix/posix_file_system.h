@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_names.h"
+#include "platform/posix/posix_tree_entry.h"
 
 namespace zorv::platform {
 
@@ -54,6 +55,13 @@ class PosixFileSystem {
   // walk was gives ENOTDIR.
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix);
 
+  // Opens a walked file for reading as Platform::OpenInTree describes.
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status);
+  // RemoveFile after clearing read-only, with the mode put back afterwards,
+  // so that other hard links of the file keep theirs.
+  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix);
+
   // The host path of a name (case resolved), for services that work on
   // paths directly.
   Status HostPath(std::string_view name, std::string* hostPath) { return names_.ToHostPath(name, hostPath); }
@@ -67,6 +75,7 @@ class PosixFileSystem {
   std::unique_ptr<File> OpenHost(std::string_view name, const OpenMode& mode, Status* status);
 
   PosixNames names_;
+  TreeDirectoryCache treeDirectory_;  // the directory OpenInTree reached last
 };
 
 }  // namespace zorv::platform

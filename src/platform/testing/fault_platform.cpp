@@ -96,6 +96,15 @@ std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access 
   return Wrap(inner_.OpenExisting(name, access, share, status), name);
 }
 
+std::unique_ptr<File> FaultPlatform::OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                                Status* status) {
+  if (int e = CallFails(Operation::kOpen, name); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return Wrap(inner_.OpenInTree(name, trustedPrefix, status), name);
+}
+
 std::unique_ptr<File> FaultPlatform::Create(std::string_view name, Status* status) {
   if (int e = CallFails(Operation::kCreate, name); e != 0) {
     Report(status, e);

@@ -32,7 +32,7 @@
 namespace zorv::platform {
 
 enum class Operation {
-  kOpen,           // OpenExisting
+  kOpen,           // OpenExisting and OpenInTree
   kCreate,         // Create and CreateNew
   kAppend,         // OpenAppend
   kRead,           // File::Read
@@ -40,7 +40,7 @@ enum class Operation {
   kSeek,           // File::Seek
   kClose,          // File::Close
   kList,           // FindFirst (the name is the pattern)
-  kDelete,         // RemoveFile
+  kDelete,         // RemoveFile (RemoveFileForced: SetAttributesInTree, then RemoveFile)
   kSetAttributes,  // SetAttributes and SetAttributesInTree
 };
 inline constexpr int kOperationCount = 10;
@@ -92,6 +92,8 @@ class FaultPlatform : public Platform {
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;

@@ -22,9 +22,10 @@ class DeleteTest : public ::testing::Test {
     tree.MakeDir("outside/sub");
     tree.File("outside/sub/victim.com", "elsewhere", 0444);
   }
-  // The walk of C:\TARGET trusts "C:\TARGET\" and found sub\victim.com.
+  // The walk of C:\TARGET trusts "C:\TARGET\" and found sub/victim.com,
+  // joined with "/" as a POSIX walk joins below its target.
   static constexpr std::string_view kTrusted = "C:\\TARGET\\";
-  static constexpr std::string_view kVictim = "C:\\TARGET\\sub\\victim.com";
+  static constexpr std::string_view kVictim = "C:\\TARGET\\sub/victim.com";
 
   // Replaces target/sub with a link to outside/sub, as an attacker would
   // between the scan and the deletion.
@@ -59,7 +60,7 @@ TEST_F(DeleteTest, RefusesADirectorySwappedForAFile) {
 
 TEST_F(DeleteTest, FollowsTheLinksOfThePartTheUserNamed) {
   tree.Link("target-link", (tree / "target"));
-  EXPECT_TRUE(fs.RemoveFile("C:\\TARGET-LINK\\sub\\victim.com", 14).ok());
+  EXPECT_TRUE(fs.RemoveFile("C:\\TARGET-LINK/sub/victim.com", 15).ok());
   EXPECT_FALSE(tree.Exists("target/sub/victim.com"));
 }
 
@@ -74,17 +75,17 @@ TEST_F(DeleteTest, RemovesOnlyRegularFiles) {
   tree.MakeDir("target/sub/folder.com");
   tree.Fifo("target/sub/pipe.com");
   tree.Link("target/sub/link.com", (tree / "outside/sub/victim.com"));
-  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub\\folder.com", kTrusted.size()).code, EISDIR);
-  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub\\pipe.com", kTrusted.size()).code, EINVAL);
-  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub\\link.com", kTrusted.size()).code, ELOOP);
-  EXPECT_EQ(fs.SetAttributesInTree("C:\\TARGET\\sub\\link.com", kAttrArchive, kTrusted.size()).code,
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub/folder.com", kTrusted.size()).code, EISDIR);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub/pipe.com", kTrusted.size()).code, EINVAL);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub/link.com", kTrusted.size()).code, ELOOP);
+  EXPECT_EQ(fs.SetAttributesInTree("C:\\TARGET\\sub/link.com", kAttrArchive, kTrusted.size()).code,
             ELOOP);
   EXPECT_TRUE(tree.Exists("target/sub/folder.com"));
   EXPECT_TRUE(tree.Exists("target/sub/pipe.com"));
   EXPECT_TRUE(tree.Exists("target/sub/link.com"));
   EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
-  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub\\gone.com", kTrusted.size()).code, ENOENT);
-  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\..\\outside\\sub\\victim.com", kTrusted.size()).code, EINVAL);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub/gone.com", kTrusted.size()).code, ENOENT);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\../outside/sub/victim.com", kTrusted.size()).code, EINVAL);
 }
 
 TEST_F(DeleteTest, DeletesTheEntryWhoseNameHoldsABackslash) {
@@ -98,7 +99,7 @@ TEST_F(DeleteTest, DeletesTheEntryWhoseNameHoldsABackslash) {
 
 TEST_F(DeleteTest, DeletesAReadOnlyFileOnceItsAttributeIsCleared) {
   tree.File("target/sub/locked.com", "x", 0444);
-  constexpr std::string_view kLocked = "C:\\TARGET\\sub\\locked.com";
+  constexpr std::string_view kLocked = "C:\\TARGET\\sub/locked.com";
   EXPECT_EQ(fs.RemoveFile(kLocked, kTrusted.size()).code, EACCES);
   EXPECT_TRUE(tree.Exists("target/sub/locked.com"));
   ASSERT_TRUE(fs.SetAttributesInTree(kLocked, kAttrArchive, kTrusted.size()).ok());
