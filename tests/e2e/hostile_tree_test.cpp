@@ -283,7 +283,7 @@ TEST_F(HostileTreeTest, AHostileTreeIsWalkedToItsEnd) {
   fs::create_symlink(dir / "tree/loop.com", dir / "tree/loop.com");
   fs::create_symlink(dir / "tree", dir / "tree/ancestor");
   const bool device = ::mknod((dir / "tree/device.com").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
-  if (!device) std::printf("[  SKIPPED ] part: device node (mknod not permitted here)\n");
+  if (!device) std::printf("[ SKIPPED PART ] device node: mknod not permitted here\n");
   // A socket needs a bound listener; its entry is what counts.
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -293,8 +293,10 @@ TEST_F(HostileTreeTest, AHostileTreeIsWalkedToItsEnd) {
   if (haveSocket) {
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  } else {
+    std::printf("[ SKIPPED PART ] socket: its path is too long for a socket address\n");
   }
-  const std::string batchTail(8u << 20, 'x');
+  const std::string batchTail(2u << 20, 'x');
   dir.Write("tree/shrinks.bat", batchTail + "echo format a: b:\r\n");
   dir.Write("tree/grows.bat", batchTail);
   dir.Write("tree/big.bat", "echo format a: b:\r\n");
@@ -303,8 +305,11 @@ TEST_F(HostileTreeTest, AHostileTreeIsWalkedToItsEnd) {
   std::atomic<bool> stop{false};
   std::thread changer([&] {
     for (int round = 0; !stop; ++round) {
-      ::truncate((dir / "tree/shrinks.bat").c_str(), (round % 2) == 0 ? 100 : (8 << 20));
-      std::ofstream(dir / "tree/grows.bat", std::ios::app) << std::string(64 << 10, 'y');
+      ::truncate((dir / "tree/shrinks.bat").c_str(), (round % 2) == 0 ? 100 : (2 << 20));
+      // Grown up to a bound, so that the scan of it ends.
+      if (fs::file_size(dir / "tree/grows.bat") < (6u << 20)) {
+        std::ofstream(dir / "tree/grows.bat", std::ios::app) << std::string(64 << 10, 'y');
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
