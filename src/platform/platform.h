@@ -236,7 +236,8 @@ class Platform {
   // first `trustedPrefix` bytes are followed as the user named them; below
   // them only "/" separates on POSIX ("\\" is a character of an entry's
   // name), each entry is taken as spelled (no other case, no other split),
-  // and no link is followed, the last component included. Only a regular
+  // and no link is followed, the last component included (a name the user
+  // gave whole, trusted to its end, is followed like any). Only a regular
   // file is ever opened: anything else, also an entry swapped for a FIFO,
   // device, link or directory since it was listed, fails without being
   // opened (ELOOP for a link, EISDIR for a directory, EINVAL for any other
