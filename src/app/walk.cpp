@@ -103,7 +103,7 @@ bool DirectoryExists(RunContext& run, std::string_view directory) {
 void WalkDirectory(RunContext& run, const std::string& directory, std::size_t trustedPrefix) {
   const std::string pattern = directory + std::string(kEveryEntry);
   platform::Status status;
-  auto files = run.platform.FindFirst(pattern, &status);
+  auto files = run.platform.FindFirstInTree(pattern, trustedPrefix, &status);
   if (!files) {
     // A target that names nothing is no error; a directory that is there
     // but cannot be listed is.
@@ -118,7 +118,7 @@ void WalkDirectory(RunContext& run, const std::string& directory, std::size_t tr
   }
   files.reset();
 
-  auto subdirectories = run.platform.FindFirst(pattern);
+  auto subdirectories = run.platform.FindFirstInTree(pattern, trustedPrefix, nullptr);
   while (subdirectories && subdirectories->Next(&entry)) {
     if ((entry.attributes & platform::kAttrDirectory) == 0 || entry.name.starts_with('.')) continue;
     const std::string subdirectory = directory + entry.name;

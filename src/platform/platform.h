@@ -205,6 +205,15 @@ class Platform {
   // no match.
   virtual std::unique_ptr<DirSearch> FindFirst(std::string_view pattern,
                                                Status* status = nullptr) = 0;
+  // Like FindFirst for a directory of a walk: the pattern's directory part
+  // is reached as OpenInTree reaches a file (the first `trustedPrefix` bytes
+  // as the user named them, below them the walk's entries as spelled, no
+  // link followed), so a directory swapped for a link since it was listed
+  // fails (ENOTDIR or ELOOP) instead of listing what the link leads to. A
+  // Win32 backend searches the pattern as it stands.
+  virtual std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern,
+                                                     std::size_t trustedPrefix,
+                                                     Status* status) = 0;
 
   // ---- files --------------------------------------------------------------
   // Opens an existing file. Write access to a read-only file fails (13 on

@@ -3,8 +3,8 @@
 // while the scan runs, hard links to outside files, FIFOs, sockets, device
 // nodes, link loops, files that shrink or grow, a sparse file of 10 GB, a
 // directory that can be read but not searched. Whatever happens, nothing
-// outside the tree is opened, changed or deleted, and no verdict comes from
-// an outside file. Races are bounded in runs; the outcome never depends on
+// outside the tree is listed, opened, changed or deleted, and no verdict
+// comes from an outside file. Races are bounded in runs; the outcome never depends on
 // whether a race was hit.
 #include <atomic>
 #include <chrono>
@@ -68,8 +68,8 @@ class HostileTreeTest : public ScannerRun {
 };
 
 // Watches the outside folder and its subfolders: every open, change,
-// attribute change or removal of a file there (a directory being listed is
-// counted apart).
+// attribute change or removal of a file there, and apart every listing of
+// one of the folders.
 class OutsideWatch {
  public:
   explicit OutsideWatch(const std::vector<std::string>& folders)
@@ -211,6 +211,7 @@ TEST_F(HostileTreeTest, SwapsForLinksNeverReachOutside) {
   EXPECT_EQ(outsideVerdicts, 0);
   EXPECT_EQ(watch.fileOpens, 0);
   EXPECT_EQ(watch.changes, 0);
+  EXPECT_EQ(watch.listings, 0);
   for (int d = 0; d < kFolders; ++d) {
     for (int f = 0; f < kFiles; ++f) {
       const std::string outside = "out/d" + std::to_string(d) + "/" + fileName(f);

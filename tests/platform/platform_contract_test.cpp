@@ -25,14 +25,25 @@ std::string StatusText(Status status) {
 
 // The names a search delivers, separated by blanks; "(none)" for an empty
 // match, "error N" for a directory that cannot be listed.
-std::string Listing(Platform& p, std::string_view pattern) {
-  Status status{99};
-  auto search = p.FindFirst(pattern, &status);
+std::string SearchText(std::unique_ptr<DirSearch> search, Status status) {
   if (search == nullptr) return status.ok() ? "(none)" : StatusText(status);
   std::string names;
   DirEntry entry;
   while (search->Next(&entry)) names += (names.empty() ? "" : " ") + entry.name;
   return names;
+}
+
+std::string Listing(Platform& p, std::string_view pattern) {
+  Status status{99};
+  auto search = p.FindFirst(pattern, &status);
+  return SearchText(std::move(search), status);
+}
+
+// The same for a walk's search (FindFirstInTree).
+std::string ListingInTree(Platform& p, std::string_view pattern, std::size_t trustedPrefix) {
+  Status status{99};
+  auto search = p.FindFirstInTree(pattern, trustedPrefix, &status);
+  return SearchText(std::move(search), status);
 }
 
 // The attributes as letters: R read-only, H hidden, S system, D directory,
@@ -303,6 +314,15 @@ const std::vector<ContractCase>& ContractCases() {
      },
      {"error 2 | 1 | 1 | error 21 | error 2", "1 | 1 | 1 | error 21 | error 2",
       "error 2 | 1 | 1 | error 21 | error 2"}},
+    {"AWalkedDirectoryIsListedAsSpelled",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       return Join({ListingInTree(p, "C:\\WORK/SUB/*.*", 8), ListingInTree(p, "C:\\WORK/sub/*.*", 8),
+                    ListingInTree(p, "C:\\WORK\\SUB\\*.*", 12),  // all of it typed
+                    ListingInTree(p, "C:\\WORK/x1/*.*", 8), ListingInTree(p, "C:\\WORK/gone/*.*", 8)});
+     },
+     {"error 2 | . .. | . .. | error 20 | error 2", ". .. | . .. | . .. | error 20 | error 2",
+      "error 2 | . .. | . .. | error 20 | error 2"}},
     {"AWalkedNameWithABackslashIsOneEntry",
      [](Scratch& s) {
        // A POSIX walk joins with "/": "back\victim.bat" below its target is

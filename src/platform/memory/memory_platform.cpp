@@ -192,6 +192,23 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirst(std::string_view pattern, S
   return SearchOver(std::move(entries), status);
 }
 
+std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view pattern,
+                                                          std::size_t trustedPrefix,
+                                                          Status* status) {
+  std::string_view directoryName, last;
+  tree_.SplitPattern(pattern, &directoryName, &last);
+  if (!HasWildcards(last)) return FindFirst(pattern, status);
+  MemoryLocation location;
+  Status found = tree_.Locate(directoryName, MemoryTree::Lookup::kHost, &location, trustedPrefix);
+  if (found.ok() && location.node == nullptr) found = Status::Error(memory_error::kNoEntry);
+  if (found.ok() && !location.node->directory) found = Status::Error(memory_error::kNotDirectory);
+  if (!found.ok()) {
+    SetStatus(status, found);
+    return nullptr;
+  }
+  return SearchOver(tree_.List(location.node, last), status);
+}
+
 std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,
                                            Status* status, std::size_t trustedPrefix) {
   MemoryLocation location;

@@ -21,10 +21,10 @@
 // kBadDescriptor; a negative seek kInvalidArgument. Reads past the end are
 // short, a seek past it is allowed, a write there fills the gap with zeros.
 // A file removed while open stays readable through the open file. There are
-// no links to guard against; the trusted prefix of OpenInTree, RemoveFile
-// and SetAttributesInTree only says, on a POSIX tree, which components are
-// found as the host finds names (the rest are the walk's own spellings,
-// separated by "/" alone).
+// no links to guard against; the trusted prefix of FindFirstInTree,
+// OpenInTree, RemoveFile and SetAttributesInTree only says, on a POSIX tree,
+// which components are found as the host finds names (the rest are the
+// walk's own spellings, separated by "/" alone).
 // Sharing modes are accepted without effect.
 #pragma once
 
@@ -81,6 +81,8 @@ class MemoryPlatform : public ScriptedPlatform {
   char DirectorySeparator() const override;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;

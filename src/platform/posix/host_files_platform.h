@@ -21,6 +21,10 @@ class HostFilesPlatform : public Base {
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override {
     return files_.FindFirst(pattern, status);
   }
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status) override {
+    return files_.FindFirstInTree(pattern, trustedPrefix, status);
+  }
   // Sharing modes have no host counterpart and are accepted without effect.
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share,
                                      Status* status) override {

@@ -44,11 +44,24 @@ std::uint32_t AttributesOf(std::string_view name, unsigned mode) {
 
 std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
                                         Status* status) {
-  UniqueDir dir(::opendir(hostDir.empty() ? "." : hostDir.c_str()));
+  UniqueFd directory(RetryOnInterrupt([&] {
+    return ::open(hostDir.empty() ? "." : hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }));
+  if (!directory.valid()) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  return ListMatchingAt(std::move(directory), pattern, status);
+}
+
+std::unique_ptr<DirSearch> ListMatchingAt(UniqueFd directory, std::string_view pattern,
+                                          Status* status) {
+  UniqueDir dir(::fdopendir(directory.get()));
   if (!dir) {
     SetStatus(status, ErrnoStatus());
     return nullptr;
   }
+  directory.Release();  // the stream owns it now
   const int fd = ::dirfd(dir.get());
   if (OnPseudoFileSystem(fd)) return SearchOver({}, status);
 

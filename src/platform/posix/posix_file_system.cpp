@@ -163,6 +163,31 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(std::string_view pattern, 
   return FindNamed(hostPath, entryName, status);
 }
 
+std::unique_ptr<DirSearch> PosixFileSystem::FindFirstInTree(std::string_view pattern,
+                                                           std::size_t trustedPrefix,
+                                                           Status* status) {
+  std::string_view dirPart, last;
+  SplitPattern(pattern, &dirPart, &last);
+  // A directory the user named, or a pattern naming one entry, is searched
+  // as any pattern is.
+  if (dirPart.size() <= trustedPrefix || !HasWildcards(last)) return FindFirst(pattern, status);
+  TreeEntry entry;
+  if (Status s = OpenTreeEntry(names_, dirPart, trustedPrefix, &entry); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  const int follow = entry.userNamed ? 0 : O_NOFOLLOW;
+  UniqueFd directory(RetryOnInterrupt([&] {
+    return ::openat(entry.directory.get(), entry.leaf.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
+  }));
+  if (!directory.valid()) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  return ListMatchingAt(std::move(directory), last, status);
+}
+
 std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const OpenMode& mode,
                                                 Status* status) {
   // O_NONBLOCK keeps a FIFO from blocking the open (it is refused below); it

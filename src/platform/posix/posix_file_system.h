@@ -37,6 +37,9 @@ class PosixFileSystem {
   DriveCategory DriveCategoryOf(char letter) const;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
+  // A walk's search (Platform::FindFirstInTree).
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status);
 
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Status* status);
   std::unique_ptr<File> Create(std::string_view name, Status* status);

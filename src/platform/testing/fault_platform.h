@@ -39,7 +39,7 @@ enum class Operation {
   kWrite,          // File::Write
   kSeek,           // File::Seek
   kClose,          // File::Close
-  kList,           // FindFirst (the name is the pattern)
+  kList,           // FindFirst and FindFirstInTree (the name is the pattern)
   kDelete,         // RemoveFile (RemoveFileForced: SetAttributesInTree, then RemoveFile)
   kSetAttributes,  // SetAttributes and SetAttributesInTree
 };
@@ -90,6 +90,8 @@ class FaultPlatform : public Platform {
   char DirectorySeparator() const override { return inner_.DirectorySeparator(); }
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
   std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,

@@ -239,6 +239,20 @@ TEST_F(WalkedEntryTest, ForcedDeletionKeepsTheModeOfOtherHardLinks) {
   EXPECT_EQ(tree.Read("outside/shared.com"), "shared");
 }
 
+TEST_F(WalkedEntryTest, ListingThroughASwappedDirectoryListsNothingOutside) {
+  SwapSubForLink();
+  Status status;
+  EXPECT_EQ(fs.FindFirstInTree("C:\\TARGET\\sub/*.*", kTrusted.size(), &status), nullptr);
+  EXPECT_TRUE(status.code == ENOTDIR || status.code == ELOOP) << status.code;
+  // The target itself, named by the user, is followed like any name.
+  tree.Link("target-link", tree / "outside");
+  auto search = fs.FindFirstInTree("C:\\TARGET-LINK/*.*", 15, &status);
+  ASSERT_NE(search, nullptr) << status.code;
+  std::string names;
+  for (DirEntry entry; search->Next(&entry);) names += entry.name + " ";
+  EXPECT_EQ(names, ". .. sub ");
+}
+
 TEST_F(WalkedEntryTest, ForcedDeletionThroughASwappedDirectoryChangesNothing) {
   ASSERT_EQ(::rename((tree / "target/sub").c_str(), (tree / "target/sub.old").c_str()), 0);
   tree.Link("target/sub", tree / "outside/sub");
