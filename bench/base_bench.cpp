@@ -60,7 +60,7 @@ BENCHMARK(BM_LzhufDecode10MB)->Unit(benchmark::kMillisecond);
 
 class EmptyScanner final : public zorv::app::FileScanner {
  public:
-  std::string ScanFile(zorv::app::RunContext&, std::string_view) override { return {}; }
+  std::string ScanFile(zorv::app::RunContext&, zorv::platform::WalkedName) override { return {}; }
 };
 
 // A folder holding a base of `records` records and its control file; it is

@@ -87,6 +87,9 @@ class BenchTree {
   ~BenchTree() { fs::remove_all(root_); }
   [[nodiscard]] const std::vector<std::string>& paths() const { return paths_; }
   [[nodiscard]] const std::vector<FileType>& types() const { return types_; }
+  // The part of every path a walk of the tree's root trusts: the root and
+  // the separator the walk appends.
+  [[nodiscard]] std::size_t trustedPrefix() const { return root_.size() + 1; }
 
  private:
   std::vector<FileType> types_;
@@ -143,7 +146,8 @@ void ScanTree(benchmark::State& state) {
   for (auto _ : state) {
     found = 0;
     for (const std::string& path : tree.paths()) {
-      found += !zorv::engine::ScanFile(engine, base, recordCount, path, {}).empty();
+      found += !zorv::engine::ScanFile(engine, base, recordCount, {path, tree.trustedPrefix()}, {})
+                    .empty();
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tree.paths().size()));

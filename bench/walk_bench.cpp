@@ -60,7 +60,7 @@ class QuietPlatform : public zorv::platform::TestPlatform {
 
 class EmptyScan : public zorv::app::FileScanner {
  public:
-  std::string ScanFile(zorv::app::RunContext&, std::string_view) override { return {}; }
+  std::string ScanFile(zorv::app::RunContext&, zorv::platform::WalkedName) override { return {}; }
 };
 
 void BM_WalkWithEmptyScan(benchmark::State& state) {

@@ -2,8 +2,8 @@
 
 namespace zorv::app {
 
-std::string EngineScanner::ScanFile(RunContext& run, std::string_view fullName) {
-  return engine::ScanFile(engine_, run.virusBase, run.recordCount, fullName,
+std::string EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) {
+  return engine::ScanFile(engine_, run.virusBase, run.recordCount, file,
                           {run.options.allFiles, run.options.maxHeuristic});
 }
 

@@ -9,7 +9,7 @@ namespace zorv::app {
 class EngineScanner : public FileScanner {
  public:
   explicit EngineScanner(platform::Platform& platform) : engine_(platform) {}
-  std::string ScanFile(RunContext& run, std::string_view fullName) override;
+  std::string ScanFile(RunContext& run, platform::WalkedName file) override;
 
  private:
   engine::ScanEngine engine_;

@@ -97,7 +97,7 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   platform::Platform& console = run.platform;
   console.ClearToEndOfLine();
   console.Write(DisplayName(fullName, console));
-  std::string verdict = run.scanner->ScanFile(run, fullName);
+  std::string verdict = run.scanner->ScanFile(run, {fullName, trustedPrefix});
   if (IsIoErrorVerdict(verdict)) ++run.stats.ioErrors;
 
   console.SetTextColor(platform::kColorWhite);
@@ -142,11 +142,7 @@ std::string DisplayName(std::string_view fullName, const platform::Platform& pla
 }
 
 int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix) {
-  // Clearing read-only, hidden and system lets the delete through; when the
-  // attributes cannot be set, the delete itself reports why.
-  static_cast<void>(
-      run.platform.SetAttributesInTree(name, platform::kAttrArchive, trustedPrefix));
-  return run.platform.RemoveFile(name, trustedPrefix).code;
+  return run.platform.RemoveFileForced(name, trustedPrefix).code;
 }
 
 }  // namespace zorv::app

@@ -18,7 +18,7 @@ namespace zorv::app {
 // byte-wise and case-sensitive: "infected" and "suspi" mark a verdict (both
 // may), an empty text, a first "0" or ": no scan" a file with nothing to
 // show. Deletion on request trusts the first `trustedPrefix` bytes of the
-// name (see DeleteFileForced). After a clean file a waiting Esc brings up
+// name (see DeleteFileForced), and so does the scan. After a clean file a waiting Esc brings up
 // the cancel question; "Y" or "y" ends the run with code 3 after the aborted
 // stamp, any other answer clears it, and a key already waiting then stays in
 // run.lastKey.
@@ -32,10 +32,10 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
 // "[...]".
 std::string DisplayName(std::string_view fullName, const platform::Platform& platform);
 
-// Clears the file's read-only, hidden and system attributes and deletes it.
-// Returns 0 on success, otherwise the system's error code. `trustedPrefix` is
-// the length of the part of the name that the user named (see
-// Platform::RemoveFile): links are followed only within it.
+// Clears the file's read-only, hidden and system attributes and deletes it
+// (Platform::RemoveFileForced). Returns 0 on success, otherwise the system's
+// error code. `trustedPrefix` is the length of the part of the name that the
+// user named (see Platform::RemoveFile): links are followed only within it.
 int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix);
 
 }  // namespace zorv::app

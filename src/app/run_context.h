@@ -38,8 +38,9 @@ struct RunContext;
 class FileScanner {
  public:
   virtual ~FileScanner() = default;
-  // `run` supplies the base, the record count and the options.
-  virtual std::string ScanFile(RunContext& run, std::string_view fullName) = 0;
+  // `run` supplies the base, the record count and the options; `file` the
+  // walked name and the part of it the user named.
+  virtual std::string ScanFile(RunContext& run, platform::WalkedName file) = 0;
 };
 
 // The report file while it is open.

@@ -104,7 +104,7 @@ bool DirectoryExists(RunContext& run, std::string_view directory) {
 void WalkDirectory(RunContext& run, const std::string& directory, std::size_t trustedPrefix) {
   const std::string pattern = directory + std::string(kEveryEntry);
   platform::Status status;
-  auto files = run.platform.FindFirst(pattern, &status);
+  auto files = run.platform.FindFirstInTree(pattern, trustedPrefix, &status);
   if (!files) {
     // A target that names nothing is no error; a directory that is there
     // but cannot be listed is.
@@ -119,7 +119,7 @@ void WalkDirectory(RunContext& run, const std::string& directory, std::size_t tr
   }
   files.reset();
 
-  auto subdirectories = run.platform.FindFirst(pattern);
+  auto subdirectories = run.platform.FindFirstInTree(pattern, trustedPrefix, nullptr);
   while (subdirectories && subdirectories->Next(&entry)) {
     if ((entry.attributes & platform::kAttrDirectory) == 0 || entry.name.starts_with('.')) continue;
     const std::string subdirectory = directory + entry.name;
@@ -145,10 +145,15 @@ void WalkPath(RunContext& run, std::string_view path) {
     WalkDirectory(run, directory, directory.size());
     return;
   }
-  // A file or a mask: the matching files of the directory part it names.
+  // A file or a mask: the matching files of the directory part it names. A
+  // file the target names itself is the user's whole (a link there is
+  // followed for the scan); what a mask matched is the walk's.
   const std::string_view directory = common::SplitName(path, run.platform.Separators()).directory;
+  const std::string typedLeaf = common::UpperAscii(path.substr(directory.size()));
   do {
-    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry, directory.size());
+    if (IsDirectoryOrLabel(entry)) continue;
+    const bool named = common::UpperAscii(entry.name) == typedLeaf;
+    HandleEntry(run, directory, entry, named ? path.size() : directory.size());
   } while (search->Next(&entry));
 }
 

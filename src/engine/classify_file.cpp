@@ -121,16 +121,15 @@ std::optional<FileKind> ClassifyByHeader(platform::File& file, std::int64_t size
 }  // namespace
 
 Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples,
-                            std::string_view path, bool allFiles) {
+                            platform::WalkedName walked, bool allFiles) {
   samples.Clear();
   platform::Status status;
-  auto file = platform.OpenExisting(path, platform::Access::kRead, platform::Share::kReadWrite,
-                                    &status);
+  auto file = platform.OpenInTree(walked.name, walked.trustedPrefix, &status);
   if (!file) return Unread(ReadState::kOpenFailed, status.code);
 
   ExtensionBuffer extensionBuffer;
   const std::string_view extension =
-      UpperExtensionOf(path, platform.Separators(), extensionBuffer);
+      UpperExtensionOf(walked.name, platform.Separators(), extensionBuffer);
   Classification result;
   std::int64_t size = 0;
   std::size_t got = 0;

@@ -24,8 +24,8 @@ struct Classification {
   int errorCode = 0;  // the system's error number for kOpenFailed and kReadFailed
 };
 
-// Opens `path` once (read access, others keep read and write access), gives
-// it a kind and refills `samples`. The executable header decides the kind
+// Opens `file` once for reading, as Platform::OpenInTree reaches a walked
+// file, gives it a kind and refills `samples`. The executable header decides the kind
 // and how the samples are filled; a script extension and then a data
 // signature in the first bytes override the kind. `allFiles` false skips
 // the no-scan extensions unread.
@@ -35,6 +35,6 @@ struct Classification {
 // of the start sample, the tail sample zeros), and an executable whose entry
 // point cannot be located gets an entry sample equal to its start sample.
 Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples,
-                            std::string_view path, bool allFiles);
+                            platform::WalkedName file, bool allFiles);
 
 }  // namespace zorv::engine

@@ -40,10 +40,10 @@ ScanEngine::ScanEngine(platform::Platform& platform)
     : platform_(platform), samples_(std::make_unique<SampleBuffers>()) {}
 
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
-                     std::string_view path, ScanSettings settings) {
+                     platform::WalkedName file, ScanSettings settings) {
   SampleBuffers& samples = engine.samples();
   const Classification classification =
-      ClassifyFile(engine.platform(), samples, path, settings.allFiles);
+      ClassifyFile(engine.platform(), samples, file, settings.allFiles);
   if (classification.state != ReadState::kRead) return UnreadText(classification);
   if (classification.kind == FileKind::Data && !settings.allFiles) return {};
 
@@ -52,7 +52,7 @@ std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t rec
 
   const auto level = settings.maxHeuristic ? heuristics::HeuristicLevel::kMost
                                            : heuristics::HeuristicLevel::kDefault;
-  verdict = CheckScriptByKind(engine.platform(), classification.kind, path, level);
+  verdict = CheckScriptByKind(engine.platform(), classification.kind, file, level);
   if (const std::string_view com = CheckComFile(classification.kind, samples.tailSample);
       com == kComSuspicion) {
     verdict = com;

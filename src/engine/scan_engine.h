@@ -47,7 +47,9 @@ class ScanEngine {
 // `recordCount` is the number of records loaded; the pass over the base
 // also ends at the first failed read, so 0 or -1 reads until then. The base
 // is left with its error state cleared and rewound.
+// The file is reached as Platform::OpenInTree reaches a walked file, by
+// every open of the scan.
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
-                     std::string_view path, ScanSettings settings);
+                     platform::WalkedName file, ScanSettings settings);
 
 }  // namespace zorv::engine

@@ -6,7 +6,7 @@
 namespace zorv::engine {
 namespace {
 
-using Heuristic = std::string_view (*)(platform::Platform&, std::string_view,
+using Heuristic = std::string_view (*)(platform::Platform&, platform::WalkedName,
                                        heuristics::HeuristicLevel);
 
 Heuristic HeuristicFor(FileKind kind) {
@@ -24,11 +24,11 @@ Heuristic HeuristicFor(FileKind kind) {
 
 }  // namespace
 
-std::string CheckScriptByKind(platform::Platform& platform, FileKind kind, std::string_view path,
+std::string CheckScriptByKind(platform::Platform& platform, FileKind kind, platform::WalkedName file,
                               heuristics::HeuristicLevel level) {
   const Heuristic heuristic = HeuristicFor(kind);
   if (heuristic == nullptr) return {};
-  const std::string_view answer = heuristic(platform, path, level);
+  const std::string_view answer = heuristic(platform, file, level);
   if (answer == heuristics::kScriptOk) return {};
   if (answer == heuristics::kScriptIoError) return std::string(answer);
   std::string verdict(kSuspicionPrefix);

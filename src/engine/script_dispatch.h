@@ -15,7 +15,7 @@ namespace zorv::engine {
 // file the mIRC one; every other kind runs nothing. Returns ": suspicion NAME" for a detection, an empty
 // text when the heuristic found nothing or none applies, and " - I/O error"
 // when the heuristic could not examine the file (shown, never a suspicion).
-std::string CheckScriptByKind(platform::Platform& platform, FileKind kind, std::string_view path,
+std::string CheckScriptByKind(platform::Platform& platform, FileKind kind, platform::WalkedName file,
                               heuristics::HeuristicLevel level);
 
 }  // namespace zorv::engine

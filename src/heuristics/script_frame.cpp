@@ -47,20 +47,19 @@ bool RuleMatchesBlock(const ScriptRule& rule, std::string_view upperBlock) {
   });
 }
 
-std::string_view ScanScriptFile(platform::Platform& platform, std::string_view fileName,
+std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedName file,
                                 std::size_t blockSize, const UpperCasedRules& rules,
                                 HeuristicLevel level) {
   platform::Status status;
-  auto file = platform.OpenExisting(fileName, platform::Access::kRead,
-                                    platform::Share::kReadWrite, &status);
-  if (!file) return kScriptIoError;
+  auto opened = platform.OpenInTree(file.name, file.trustedPrefix, &status);
+  if (!opened) return kScriptIoError;
 
   blockSize = std::clamp<std::size_t>(blockSize, 1, kMaxScriptBlockSize);
   std::array<char, kMaxScriptBlockSize> block;
   std::string_view result = kScriptOk;
   for (bool reading = true; reading;) {
     std::size_t got = 0;
-    if (!platform::ReadFully(*file, block.data(), blockSize, &got).ok()) {
+    if (!platform::ReadFully(*opened, block.data(), blockSize, &got).ok()) {
       result = kScriptIoError;
       break;
     }
@@ -77,7 +76,7 @@ std::string_view ScanScriptFile(platform::Platform& platform, std::string_view f
     if (got < blockSize) break;
   }
   // Only read from, so a failing close cannot take back what was read.
-  (void)file->Close();
+  (void)opened->Close();
   return result;
 }
 

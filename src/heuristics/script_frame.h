@@ -32,12 +32,12 @@ class UpperCasedRules {
   std::vector<ScriptRule> rules_;   // markers point into markerText_
 };
 
-// Reads `fileName` in blocks of `blockSize` bytes (1 to kMaxScriptBlockSize)
+// Reads `file` (reached as Platform::OpenInTree reaches a walked file) in blocks of `blockSize` bytes (1 to kMaxScriptBlockSize)
 // and returns the detection name of the first rule, in table order, that
 // matches in the first block where any rule matches; kScriptOk when none
 // does; kScriptIoError when the file cannot be opened or a read fails before
 // a rule matched. Rules whose levels exclude `level` are skipped.
-std::string_view ScanScriptFile(platform::Platform& platform, std::string_view fileName,
+std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedName file,
                                 std::size_t blockSize, const UpperCasedRules& rules,
                                 HeuristicLevel level);
 

@@ -11,14 +11,14 @@
 namespace zorv::heuristics {
 
 // "I-Worm.VBS.Virus", "VBS.Virus", " - Ok" or " - I/O error".
-std::string_view CheckVbsScript(platform::Platform& platform, std::string_view fileName,
+std::string_view CheckVbsScript(platform::Platform& platform, platform::WalkedName file,
                                 HeuristicLevel level);
 // "mIRC.Worm", " - Ok" or " - I/O error"; the level changes nothing here.
-std::string_view CheckMircScript(platform::Platform& platform, std::string_view fileName,
+std::string_view CheckMircScript(platform::Platform& platform, platform::WalkedName file,
                                  HeuristicLevel level);
 // "BAT.Trojan", "BAT.Virus", "BAT.Virus (ARJ implemented)", " - Ok" or
 // " - I/O error".
-std::string_view CheckBatchFile(platform::Platform& platform, std::string_view fileName,
+std::string_view CheckBatchFile(platform::Platform& platform, platform::WalkedName file,
                                 HeuristicLevel level);
 
 }  // namespace zorv::heuristics

@@ -130,6 +130,20 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 };
 
+// A file's name with the length of the part the user named (the trusted
+// prefix of OpenInTree). The walk gives the prefix of its target; a name
+// given any other way converts to one that the user named whole, so it is
+// reached as any name is.
+struct WalkedName {
+  WalkedName(std::string_view whole) : name(whole), trustedPrefix(whole.size()) {}
+  WalkedName(const std::string& whole) : WalkedName(std::string_view(whole)) {}
+  WalkedName(const char* whole) : WalkedName(std::string_view(whole)) {}
+  WalkedName(std::string_view walked, std::size_t trusted) : name(walked), trustedPrefix(trusted) {}
+
+  std::string_view name;
+  std::size_t trustedPrefix;
+};
+
 struct LocalTime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0, millisecond = 0;
@@ -201,6 +215,15 @@ class Platform {
   // no match.
   virtual std::unique_ptr<DirSearch> FindFirst(std::string_view pattern,
                                                Status* status = nullptr) = 0;
+  // Like FindFirst for a directory of a walk: the pattern's directory part
+  // is reached as OpenInTree reaches a file (the first `trustedPrefix` bytes
+  // as the user named them, below them the walk's entries as spelled, no
+  // link followed), so a directory swapped for a link since it was listed
+  // fails (ENOTDIR or ELOOP) instead of listing what the link leads to. A
+  // Win32 backend searches the pattern as it stands.
+  virtual std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern,
+                                                     std::size_t trustedPrefix,
+                                                     Status* status) = 0;
 
   // ---- files --------------------------------------------------------------
   // Opens an existing file. Write access to a read-only file fails (13 on
@@ -232,6 +255,19 @@ class Platform {
     static_cast<void>(trustedPrefix);
     return SetAttributes(name, attributes);
   }
+  // Opens for reading a file found by a walk, as RemoveFile reaches it: the
+  // first `trustedPrefix` bytes are followed as the user named them; below
+  // them only "/" separates on POSIX ("\\" is a character of an entry's
+  // name), each entry is taken as spelled (no other case, no other split),
+  // and no link is followed, the last component included (a name the user
+  // gave whole, trusted to its end, is followed like any). Only a regular
+  // file is ever opened: anything else, also an entry swapped for a FIFO,
+  // device, link or directory since it was listed, fails without being
+  // opened (ELOOP for a link, EISDIR for a directory, EINVAL for any other
+  // kind, ENOENT or ENOTDIR when the entry or a directory on the way is
+  // gone). A Win32 backend opens the name as it stands.
+  virtual std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                           Status* status) = 0;
   // Deletes the file `name`. The first `trustedPrefix` bytes of the name are
   // the part the user named (followed as given); every directory below it is
   // entered without following links, and the last entry is removed from the
@@ -240,6 +276,16 @@ class Platform {
   // platform): clear the attribute first. A Win32 backend deletes the name
   // as it stands.
   virtual Status RemoveFile(std::string_view name, std::size_t trustedPrefix) = 0;
+  // Deletes a file found by a walk even when it is read-only: clears its
+  // read-only, hidden and system attributes (a failure there is ignored: the
+  // delete then says why it failed) and removes it as RemoveFile does,
+  // returning the delete's status. A backend where a file's mode belongs to
+  // every hard link of it (POSIX) leaves the mode the other links share as
+  // it was.
+  virtual Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
+    static_cast<void>(SetAttributesInTree(name, kAttrArchive, trustedPrefix));
+    return RemoveFile(name, trustedPrefix);
+  }
 
   // ---- a folder's own entries ---------------------------------------------
   // Takes the exclusive lock of the folder `name` ("." is the current

@@ -18,7 +18,8 @@ namespace zorv::app::testing {
 class ScriptedScanner : public FileScanner {
  public:
   void Give(const std::string& entryName, const std::string& verdict) { verdicts_[entryName] = verdict; }
-  std::string ScanFile(RunContext&, std::string_view fullName) override {
+  std::string ScanFile(RunContext&, platform::WalkedName file) override {
+    const std::string_view fullName = file.name;
     scanned.emplace_back(fullName);
     if (duringScan) duringScan();
     const auto slash = fullName.find_last_of("/\\");

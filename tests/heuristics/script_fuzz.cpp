@@ -20,7 +20,7 @@ using namespace zorv::heuristics;
 using zorv::common::UpperAscii;
 
 struct Heuristic {
-  std::string_view (*check)(zorv::platform::Platform&, std::string_view, HeuristicLevel);
+  std::string_view (*check)(zorv::platform::Platform&, zorv::platform::WalkedName, HeuristicLevel);
   const RuleTable* rules;
   std::size_t blockSize;
 };

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kOk = " - Ok";
 constexpr std::string_view kIoError = " - I/O error";
 
-using Heuristic = std::string_view (*)(platform::Platform&, std::string_view, HeuristicLevel);
+using Heuristic = std::string_view (*)(platform::Platform&, platform::WalkedName, HeuristicLevel);
 
 struct BlockCase {
   std::string content;

@@ -23,7 +23,7 @@ enum class Backend { kMemoryPosix, kMemoryWin32, kHostPosix };
 
 // A backend with a scratch tree that the test fills before each case. The
 // tree is reached as drive C: through platform(); `relative` names below
-// use "/" and start at that drive's root.
+// use "/" and start at that drive's root; a "\\" in them belongs to a name.
 class Scratch {
  public:
   virtual ~Scratch() = default;

@@ -26,14 +26,25 @@ std::string StatusText(Status status) {
 
 // The names a search delivers, separated by blanks; "(none)" for an empty
 // match, "error N" for a directory that cannot be listed.
-std::string Listing(Platform& p, std::string_view pattern) {
-  Status status{99};
-  auto search = p.FindFirst(pattern, &status);
+std::string SearchText(std::unique_ptr<DirSearch> search, Status status) {
   if (search == nullptr) return status.ok() ? "(none)" : StatusText(status);
   std::string names;
   DirEntry entry;
   while (search->Next(&entry)) names += (names.empty() ? "" : " ") + entry.name;
   return names;
+}
+
+std::string Listing(Platform& p, std::string_view pattern) {
+  Status status{99};
+  auto search = p.FindFirst(pattern, &status);
+  return SearchText(std::move(search), status);
+}
+
+// The same for a walk's search (FindFirstInTree).
+std::string ListingInTree(Platform& p, std::string_view pattern, std::size_t trustedPrefix) {
+  Status status{99};
+  auto search = p.FindFirstInTree(pattern, trustedPrefix, &status);
+  return SearchText(std::move(search), status);
 }
 
 // The attributes as letters: R read-only, H hidden, S system, D directory,
@@ -90,6 +101,19 @@ std::string WriteText(std::unique_ptr<File> file, Status status, std::string_vie
 // The status of a folder lock, as "ok" or "error N".
 std::string LockText(const std::unique_ptr<FolderLock>& lock, Status status) {
   return lock != nullptr ? "ok" : StatusText(status);
+}
+
+// Opens `name` as a walk's file (OpenInTree) and reads up to 64 bytes: the
+// bytes, or "error N".
+std::string ReadInTree(Platform& p, std::string_view name, std::size_t trustedPrefix) {
+  Status status;
+  auto file = p.OpenInTree(name, trustedPrefix, &status);
+  if (file == nullptr) return StatusText(status);
+  std::string bytes(64, '?');
+  std::size_t got = 0;
+  if (status = file->Read(bytes.data(), bytes.size(), &got); !status.ok()) return StatusText(status);
+  bytes.resize(got);
+  return bytes;
 }
 
 std::string Join(std::initializer_list<std::string> parts) {
@@ -285,6 +309,42 @@ const std::vector<ContractCase>& ContractCases() {
      },
      {"error 2 | kept | ok | ok | gone", "ok | gone | error 2 | ok | gone",
       "error 2 | kept | ok | ok | gone"}},
+    {"AWalkedEntryIsTakenAsSpelled",
+     [](Scratch& s) {
+       // Below the walk's trusted "C:\WORK/" a POSIX host tries no other
+       // case: an entry that is not there fails, whatever is near it.
+       Platform& p = s.platform();
+       return Join({ReadInTree(p, "C:\\WORK/X1", 8), ReadInTree(p, "C:\\WORK/x1", 8),
+                    ReadInTree(p, "C:\\WORK\\X1", 10),  // all of it typed
+                    ReadInTree(p, "C:\\work/sub", 8), ReadInTree(p, "C:\\work/gone/x1", 8)});
+     },
+     {"error 2 | 1 | 1 | error 21 | error 2", "1 | 1 | 1 | error 21 | error 2",
+      "error 2 | 1 | 1 | error 21 | error 2"}},
+    {"AWalkedDirectoryIsListedAsSpelled",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       return Join({ListingInTree(p, "C:\\WORK/SUB/*.*", 8), ListingInTree(p, "C:\\WORK/sub/*.*", 8),
+                    ListingInTree(p, "C:\\WORK\\SUB\\*.*", 12),  // all of it typed
+                    ListingInTree(p, "C:\\WORK/x1/*.*", 8), ListingInTree(p, "C:\\WORK/gone/*.*", 8)});
+     },
+     {"error 2 | . .. | . .. | error 20 | error 2", ". .. | . .. | . .. | error 20 | error 2",
+      "error 2 | . .. | . .. | error 20 | error 2"}},
+    {"AWalkedNameWithABackslashIsOneEntry",
+     [](Scratch& s) {
+       // A POSIX walk joins with "/": "back\victim.bat" below its target is
+       // one entry's name, and once that entry is gone nothing else is
+       // reached under it. On Win32 the same bytes name back\victim.bat.
+       s.AddFile("work/back/victim.bat", "clean", kAttrReadOnly | kAttrArchive);
+       s.AddFile("work/back\\victim.bat", "found", kAttrReadOnly | kAttrArchive);
+       Platform& p = s.platform();
+       constexpr std::string_view kWalked = "C:\\work/back\\victim.bat";
+       const std::string read = ReadInTree(p, kWalked, 8);
+       const std::string removed = StatusText(p.RemoveFileForced(kWalked, 8));
+       return Join({read, removed, ReadInTree(p, kWalked, 8), StatusText(p.RemoveFileForced(kWalked, 8)),
+                    s.Exists("work/back/victim.bat") ? "kept" : "gone"});
+     },
+     {"found | ok | error 2 | error 2 | kept", "found | ok | error 2 | error 2 | gone",
+      "found | ok | error 2 | error 2 | kept"}},
     {"AMissingFileIsErrorTwo",
      [](Scratch& s) {
        Platform& p = s.platform();
@@ -353,9 +413,12 @@ class MemoryScratch : public Scratch {
     return kProfile == NamingProfile::kPosix ? Backend::kMemoryPosix : Backend::kMemoryWin32;
   }
   Platform& platform() override { return platform_; }
+  // The last "/" of `relative` ends its directory, so its leaf may hold "\\".
   void AddFile(std::string_view relative, std::string_view contents,
                std::uint32_t attributes) override {
-    platform_.AddFile(Name(relative), contents, attributes);
+    const std::size_t slash = relative.find_last_of('/');
+    platform_.AddFileNamed(Name(relative.substr(0, slash)), relative.substr(slash + 1), contents,
+                           attributes);
   }
   void AddDirectory(std::string_view relative) override { platform_.AddDirectory(Name(relative)); }
   void SetSize(std::string_view relative, std::uint64_t size) override {

@@ -106,12 +106,21 @@ void MemoryPlatform::AddFile(std::string_view name, std::string_view contents,
                              std::uint32_t attributes) {
   std::string_view directoryName, leaf;
   tree_.SplitPattern(name, &directoryName, &leaf);
+  AddFileNamed(directoryName, leaf, contents, attributes);
+}
+
+void MemoryPlatform::AddFileNamed(std::string_view directoryName, std::string_view leaf,
+                                  std::string_view contents, std::uint32_t attributes) {
+  std::string name(directoryName);
+  if (!name.empty() && name.back() != '/' && name.back() != '\\' && name.back() != ':') name += '/';
+  const std::size_t leafStart = name.size();
+  name += leaf;
   MemoryNode* directory = nullptr;
   if (Status s = tree_.MakeDirectories(directoryName, &directory); !s.ok()) {
     HelperFails("AddFile", name, s);
   }
   MemoryLocation location;
-  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kExact, &location); !s.ok()) {
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kExact, &location, leafStart); !s.ok()) {
     HelperFails("AddFile", name, s);
   }
   MemoryNode* file = location.node;
@@ -217,10 +226,27 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirst(std::string_view pattern, S
   return SearchOver(std::move(entries), status);
 }
 
-std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,
-                                           Status* status) {
+std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view pattern,
+                                                          std::size_t trustedPrefix,
+                                                          Status* status) {
+  std::string_view directoryName, last;
+  tree_.SplitPattern(pattern, &directoryName, &last);
+  if (!HasWildcards(last)) return FindFirst(pattern, status);
   MemoryLocation location;
-  Status result = tree_.Locate(name, MemoryTree::Lookup::kHost, &location);
+  Status found = tree_.Locate(directoryName, MemoryTree::Lookup::kHost, &location, trustedPrefix);
+  if (found.ok() && location.node == nullptr) found = Status::Error(memory_error::kNoEntry);
+  if (found.ok() && !location.node->directory) found = Status::Error(memory_error::kNotDirectory);
+  if (!found.ok()) {
+    SetStatus(status, found);
+    return nullptr;
+  }
+  return SearchOver(tree_.List(location.node, last), status);
+}
+
+std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,
+                                           Status* status, std::size_t trustedPrefix) {
+  MemoryLocation location;
+  Status result = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix);
   MemoryNode* file = location.node;
   if (result.ok()) {
     if (file == nullptr) {
@@ -248,6 +274,11 @@ std::unique_ptr<File> MemoryPlatform::OpenExisting(std::string_view name, Access
   const bool read = access != Access::kWrite;
   const bool write = access != Access::kRead;
   return Open(name, {read, write, false, false, Existing::kOpen}, status);
+}
+
+std::unique_ptr<File> MemoryPlatform::OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                                 Status* status) {
+  return Open(name, {true, false, false, false, Existing::kOpen}, status, trustedPrefix);
 }
 
 std::unique_ptr<File> MemoryPlatform::Create(std::string_view name, Status* status) {

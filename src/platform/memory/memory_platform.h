@@ -21,9 +21,10 @@
 // kBadDescriptor; a negative seek kInvalidArgument. Reads past the end are
 // short, a seek past it is allowed, a write there fills the gap with zeros.
 // A file removed while open stays readable through the open file. There are
-// no links to guard against; the trusted prefix of RemoveFile and
-// SetAttributesInTree only says, on a POSIX tree, which components are
-// found as the host finds names (the rest are the walk's own spellings).
+// no links to guard against; the trusted prefix of FindFirstInTree,
+// OpenInTree, RemoveFile and SetAttributesInTree only says, on a POSIX tree,
+// which components are found as the host finds names (the rest are the
+// walk's own spellings, separated by "/" alone).
 // Sharing modes are accepted without effect.
 //
 // Folder locks are kept in a table of the platform. A test holds one as
@@ -66,6 +67,11 @@ class MemoryPlatform : public ScriptedPlatform {
   // missing directories above it.
   void AddFile(std::string_view name, std::string_view contents,
                std::uint32_t attributes = kAttrArchive);
+  // Makes (or replaces) the file `leaf` in the directory `directoryName`
+  // (made as needed). The leaf is one entry's name, whole: on a POSIX tree
+  // it may hold "\\", as a host's names may.
+  void AddFileNamed(std::string_view directoryName, std::string_view leaf,
+                    std::string_view contents, std::uint32_t attributes = kAttrArchive);
   // Cuts the file to `size` bytes or extends it with zeros, which take no
   // memory: a file of many gigabytes is as cheap as an empty one.
   void SetFileSize(std::string_view name, std::uint64_t size);
@@ -96,11 +102,15 @@ class MemoryPlatform : public ScriptedPlatform {
   char DirectorySeparator() const override;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status) override;
   Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;
@@ -121,7 +131,9 @@ class MemoryPlatform : public ScriptedPlatform {
     bool create;        // a missing file is made
     Existing existing;  // what happens to a file that is there
   };
-  std::unique_ptr<File> Open(std::string_view name, const OpenMode& mode, Status* status);
+  // `trustedPrefix` as MemoryTree::Locate takes it.
+  std::unique_ptr<File> Open(std::string_view name, const OpenMode& mode, Status* status,
+                             std::size_t trustedPrefix = std::string_view::npos);
   // The file a helper names; throws when there is none.
   [[nodiscard]] MemoryNode* HelperFile(std::string_view name, const char* helper) const;
 

@@ -23,15 +23,20 @@ char DriveLetterOf(std::string_view name) {
 }
 
 // Calls `visit(position, length)` for each component of `name` from `pos`.
+// From `slashOnlyFrom` on, only "/" separates.
 template <typename Visit>
-void ForEachComponent(std::string_view name, std::size_t pos, Visit visit) {
+void ForEachComponent(std::string_view name, std::size_t pos, std::size_t slashOnlyFrom,
+                      Visit visit) {
+  auto separates = [&](std::size_t at) {
+    return at >= slashOnlyFrom ? name[at] == '/' : IsSeparator(name[at]);
+  };
   while (pos < name.size()) {
-    if (IsSeparator(name[pos])) {
+    if (separates(pos)) {
       ++pos;
       continue;
     }
     std::size_t end = pos;
-    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    while (end < name.size() && !separates(end)) ++end;
     visit(pos, end - pos);
     pos = end;
   }
@@ -124,7 +129,11 @@ Status MemoryTree::Locate(std::string_view name, Lookup lookup, MemoryLocation* 
   MemoryNode* const first = start.directory;
   MemoryLocation found{first->parent != nullptr ? first->parent : first, "", first};
   Status status;
-  ForEachComponent(name, start.rest, [&](std::size_t pos, std::size_t length) {
+  // Below the trusted prefix a POSIX host's names are the walk's, joined
+  // with "/": a "\\" there belongs to an entry's name.
+  const std::size_t slashOnlyFrom =
+      profile_ == NamingProfile::kPosix ? trustedPrefix : std::string_view::npos;
+  ForEachComponent(name, start.rest, slashOnlyFrom, [&](std::size_t pos, std::size_t length) {
     if (!status.ok()) return;
     if (found.node == nullptr) {
       status = Status::Error(memory_error::kNoEntry);
@@ -172,7 +181,7 @@ Status MemoryTree::MakeDirectories(std::string_view name, MemoryNode** directory
   if (Status s = StartOf(name, &start); !s.ok()) return s;
   MemoryNode* at = start.directory;
   Status status;
-  ForEachComponent(name, start.rest, [&](std::size_t pos, std::size_t length) {
+  ForEachComponent(name, start.rest, std::string_view::npos, [&](std::size_t pos, std::size_t length) {
     if (!status.ok()) return;
     const std::string_view given = name.substr(pos, length);
     if (given == ".") return;

@@ -93,8 +93,8 @@ class MemoryTree {
   // name without components (a drive or a root) leads to that directory.
   // With a `trustedPrefix` (the part of a walk's name the user gave), a
   // POSIX tree finds only the components wholly inside it as the host
-  // finds names; those below are the walk's entries, taken as spelled, as
-  // the POSIX backend takes them for deletion.
+  // finds names; those below are the walk's entries, taken as spelled and
+  // separated by "/" alone, as the POSIX backend takes them.
   Status Locate(std::string_view name, Lookup lookup, MemoryLocation* location,
                 std::size_t trustedPrefix = std::string_view::npos) const;
   // Like Locate for a name that must be a directory.

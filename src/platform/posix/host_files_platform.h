@@ -22,6 +22,10 @@ class HostFilesPlatform : public Base {
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override {
     return files_.FindFirst(pattern, status);
   }
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status) override {
+    return files_.FindFirstInTree(pattern, trustedPrefix, status);
+  }
   // Sharing modes have no host counterpart and are accepted without effect.
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share,
                                      Status* status) override {
@@ -59,6 +63,13 @@ class HostFilesPlatform : public Base {
     std::string host;
     if (Status s = files_.HostPath(name, &host); !s.ok()) return s;
     return RemoveHostEntry(host);
+  }
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status) override {
+    return files_.OpenInTree(name, trustedPrefix, status);
+  }
+  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) override {
+    return files_.RemoveFileForced(name, trustedPrefix);
   }
 
  protected:

@@ -44,11 +44,24 @@ std::uint32_t AttributesOf(std::string_view name, unsigned mode) {
 
 std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
                                         Status* status) {
-  UniqueDir dir(::opendir(hostDir.empty() ? "." : hostDir.c_str()));
+  UniqueFd directory(RetryOnInterrupt([&] {
+    return ::open(hostDir.empty() ? "." : hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }));
+  if (!directory.valid()) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  return ListMatchingAt(std::move(directory), pattern, status);
+}
+
+std::unique_ptr<DirSearch> ListMatchingAt(UniqueFd directory, std::string_view pattern,
+                                          Status* status) {
+  UniqueDir dir(::fdopendir(directory.get()));
   if (!dir) {
     SetStatus(status, ErrnoStatus());
     return nullptr;
   }
+  directory.Release();  // the stream owns it now
   const int fd = ::dirfd(dir.get());
   if (OnPseudoFileSystem(fd)) return SearchOver({}, status);
 
@@ -66,7 +79,15 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
     const std::string_view name = found->d_name;
     if (!MatchesWildcard(pattern, name)) continue;
     struct stat st {};
-    if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A directory that can be read but not searched lists names whose
+      // entries cannot be examined: it fails as one that cannot be listed.
+      if (errno == EACCES) {
+        SetStatus(status, ErrnoStatus());
+        return nullptr;
+      }
+      continue;  // gone since it was listed
+    }
     if (!Deliverable(st.st_mode)) continue;
     entries.push_back(MakeEntry(name, st));
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_status.h"
 
 namespace zorv::platform {
 
@@ -23,6 +24,9 @@ std::uint32_t AttributesOf(std::string_view name, unsigned mode);
 // The entries of `hostDir` that match `pattern`, sorted by EntryNameLess.
 std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
                                         Status* status);
+// Like ListMatching for the directory open as `directory` (taken over).
+std::unique_ptr<DirSearch> ListMatchingAt(UniqueFd directory, std::string_view pattern,
+                                          Status* status);
 
 // The entry `hostPath` names (links followed), delivered under the name
 // `entryName`, when it is a regular file or a directory.

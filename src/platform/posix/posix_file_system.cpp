@@ -57,6 +57,77 @@ void SplitPattern(std::string_view pattern, std::string_view* dir, std::string_v
   *last = pattern.substr(cut);
 }
 
+// A regular file found by a walk, held by an O_PATH descriptor: that opens
+// nothing of the file, so a FIFO or device found in its place is looked at,
+// never opened. Whatever the entry leads to later, the descriptor stays on
+// this inode.
+struct HeldFile {
+  UniqueFd fd;
+  struct stat st {};
+};
+
+// Holds the entry `leaf` of `directory` when it is a regular file; a link
+// is followed only when `follow` says so.
+Status HoldRegularFile(int directory, const std::string& leaf, bool follow, HeldFile* held) {
+  if (Status s = OpenAndStat(directory, leaf.c_str(), O_PATH | (follow ? 0 : O_NOFOLLOW), &held->fd,
+                             &held->st);
+      !s.ok()) {
+    return s;
+  }
+  return RefuseNonRegular(held->st);
+}
+
+// The /proc folder of this process's descriptors, in which the name of a
+// descriptor reaches the very inode it holds; -1 on a host without /proc.
+// Opened once per process (a forked child opens its own, as the one it
+// inherited names its parent's descriptors).
+int DescriptorFolder() {
+  static pid_t owner = 0;
+  static UniqueFd folder;
+  if (const pid_t self = ::getpid(); owner != self) {
+    folder.Reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    owner = self;
+  }
+  return folder.get();
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the held file for reading: through /proc, the very inode. A host
+// without /proc opens the entry `leaf` of `directory` again without
+// following links and keeps it only when it is the same file.
+Status ReopenForReading(const HeldFile& held, int directory, const std::string& leaf,
+                        UniqueFd* fd) {
+  constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (const int folder = DescriptorFolder(); folder >= 0) {
+    const std::string number = std::to_string(held.fd.get());
+    fd->Reset(RetryOnInterrupt([&] { return ::openat(folder, number.c_str(), kReadFlags); }));
+    return fd->valid() ? Status::Ok() : ErrnoStatus();
+  }
+  struct stat st {};
+  Status opened = OpenAndStat(directory, leaf.c_str(), kReadFlags | O_NOFOLLOW, fd, &st);
+  if (opened.ok() && !SameInode(st, held.st)) {
+    fd->Reset();
+    return Status::Error(EINVAL);
+  }
+  return opened;
+}
+
+// Sets the permission bits of the held file: through /proc without opening
+// it, or, on a host without /proc, through a descriptor ReopenForReading
+// gives.
+Status ChangeMode(const HeldFile& held, int directory, const std::string& leaf, mode_t mode) {
+  if (const int folder = DescriptorFolder(); folder >= 0) {
+    const std::string number = std::to_string(held.fd.get());
+    return ::fchmodat(folder, number.c_str(), mode, 0) == 0 ? Status::Ok() : ErrnoStatus();
+  }
+  UniqueFd fd;
+  if (Status s = ReopenForReading(held, directory, leaf, &fd); !s.ok()) return s;
+  return ::fchmod(fd.get(), mode) == 0 ? Status::Ok() : ErrnoStatus();
+}
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string driveCRoot) : names_(std::move(driveCRoot)) {}
@@ -90,6 +161,31 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(std::string_view pattern, 
   const std::size_t slash = hostPath.find_last_of('/');
   const std::string entryName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
   return FindNamed(hostPath, entryName, status);
+}
+
+std::unique_ptr<DirSearch> PosixFileSystem::FindFirstInTree(std::string_view pattern,
+                                                           std::size_t trustedPrefix,
+                                                           Status* status) {
+  std::string_view dirPart, last;
+  SplitPattern(pattern, &dirPart, &last);
+  // A directory the user named, or a pattern naming one entry, is searched
+  // as any pattern is.
+  if (dirPart.size() <= trustedPrefix || !HasWildcards(last)) return FindFirst(pattern, status);
+  TreeEntry entry;
+  if (Status s = OpenTreeEntry(names_, dirPart, trustedPrefix, &entry); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  const int follow = entry.userNamed ? 0 : O_NOFOLLOW;
+  UniqueFd directory(RetryOnInterrupt([&] {
+    return ::openat(entry.directory.get(), entry.leaf.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
+  }));
+  if (!directory.valid()) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  return ListMatchingAt(std::move(directory), last, status);
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const OpenMode& mode,
@@ -158,6 +254,21 @@ std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status*
   return OpenHost(name, {O_WRONLY | O_APPEND | O_NOFOLLOW, true, false}, status);
 }
 
+std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                                  Status* status) {
+  int directory = -1;
+  std::string leaf;
+  bool userNamed = false;  // only a name the user gave whole is followed
+  Status s = treeDirectory_.Reach(names_, name, trustedPrefix, &directory, &leaf, &userNamed);
+  HeldFile held;
+  if (s.ok()) s = HoldRegularFile(directory, leaf, userNamed, &held);
+  UniqueFd fd;
+  if (s.ok()) s = ReopenForReading(held, directory, leaf, &fd);
+  SetStatus(status, s);
+  if (!s.ok()) return nullptr;
+  return std::make_unique<PosixFile>(std::move(fd));
+}
+
 Status PosixFileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {
   std::string host;
   if (Status s = names_.ToHostPath(name, &host); !s.ok()) return s;
@@ -173,21 +284,12 @@ Status PosixFileSystem::SetAttributesInTree(std::string_view name, std::uint32_t
                                             std::size_t trustedPrefix) {
   TreeEntry entry;
   if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
-  // Opened without following, so the mode changed is that of the entry the
-  // walk found, never that of a link's target; O_NONBLOCK keeps a FIFO put
-  // there meanwhile from blocking the open.
-  UniqueFd fd;
-  struct stat st {};
-  if (Status s = OpenAndStat(entry.directory.get(), entry.leaf.c_str(),
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, &fd, &st);
-      !s.ok()) {
-    return s;
-  }
-  if (Status s = RefuseNonRegular(st); !s.ok()) return s;
-  if (::fchmod(fd.get(), ModeWithAttributes(st.st_mode & 07777, attributes)) != 0) {
-    return ErrnoStatus();
-  }
-  return Status::Ok();
+  // Held without following, so the mode changed is that of the entry the
+  // walk found, never that of a link's target.
+  HeldFile held;
+  if (Status s = HoldRegularFile(entry.directory.get(), entry.leaf, false, &held); !s.ok()) return s;
+  return ChangeMode(held, entry.directory.get(), entry.leaf,
+                    ModeWithAttributes(held.st.st_mode & 07777, attributes));
 }
 
 Status PosixFileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
@@ -203,6 +305,23 @@ Status PosixFileSystem::RemoveFile(std::string_view name, std::size_t trustedPre
   // a link since the check, the link goes, not what it points to.
   if (::unlinkat(entry.directory.get(), entry.leaf.c_str(), 0) != 0) return ErrnoStatus();
   return Status::Ok();
+}
+
+Status PosixFileSystem::RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
+  TreeEntry entry;
+  if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
+  // The held descriptor outlives the entry, so the mode, which belongs to
+  // the inode that other hard links still name, is put back afterwards.
+  HeldFile held;
+  if (Status s = HoldRegularFile(entry.directory.get(), entry.leaf, false, &held); !s.ok()) return s;
+  const mode_t mode = held.st.st_mode & 07777;
+  // A failure to clear read-only is left to the delete to report (EACCES).
+  const bool cleared =
+      ReadOnly(held.st) &&
+      ChangeMode(held, entry.directory.get(), entry.leaf, ModeWithAttributes(mode, kAttrArchive)).ok();
+  const Status removed = RemoveFile(name, trustedPrefix);
+  if (cleared) static_cast<void>(ChangeMode(held, entry.directory.get(), entry.leaf, mode));
+  return removed;
 }
 
 }  // namespace zorv::platform

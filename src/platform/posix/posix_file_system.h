@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_names.h"
+#include "platform/posix/posix_tree_entry.h"
 
 namespace zorv::platform {
 
@@ -36,6 +37,9 @@ class PosixFileSystem {
   DriveCategory DriveCategoryOf(char letter) const;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
+  // A walk's search (Platform::FindFirstInTree).
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status);
 
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Status* status);
   std::unique_ptr<File> Create(std::string_view name, Status* status);
@@ -54,6 +58,13 @@ class PosixFileSystem {
   // walk was gives ENOTDIR.
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix);
 
+  // Opens a walked file for reading as Platform::OpenInTree describes.
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status);
+  // RemoveFile after clearing read-only, with the mode put back afterwards,
+  // so that other hard links of the file keep theirs.
+  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix);
+
   // The host path of a name (case resolved), for services that work on
   // paths directly.
   Status HostPath(std::string_view name, std::string* hostPath) { return names_.ToHostPath(name, hostPath); }
@@ -67,6 +78,7 @@ class PosixFileSystem {
   std::unique_ptr<File> OpenHost(std::string_view name, const OpenMode& mode, Status* status);
 
   PosixNames names_;
+  TreeDirectoryCache treeDirectory_;  // the directory OpenInTree reached last
 };
 
 }  // namespace zorv::platform

@@ -87,6 +87,16 @@ std::unique_ptr<DirSearch> FaultPlatform::FindFirst(std::string_view pattern, St
   return inner_.FindFirst(pattern, status);
 }
 
+std::unique_ptr<DirSearch> FaultPlatform::FindFirstInTree(std::string_view pattern,
+                                                         std::size_t trustedPrefix,
+                                                         Status* status) {
+  if (int e = CallFails(Operation::kList, pattern); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return inner_.FindFirstInTree(pattern, trustedPrefix, status);
+}
+
 std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access access,
                                                   Share share, Status* status) {
   if (int e = CallFails(Operation::kOpen, name); e != 0) {
@@ -94,6 +104,15 @@ std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access 
     return nullptr;
   }
   return Wrap(inner_.OpenExisting(name, access, share, status), name);
+}
+
+std::unique_ptr<File> FaultPlatform::OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                                Status* status) {
+  if (int e = CallFails(Operation::kOpen, name); e != 0) {
+    Report(status, e);
+    return nullptr;
+  }
+  return Wrap(inner_.OpenInTree(name, trustedPrefix, status), name);
 }
 
 std::unique_ptr<File> FaultPlatform::Create(std::string_view name, Status* status) {

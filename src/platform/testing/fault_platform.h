@@ -32,15 +32,15 @@
 namespace zorv::platform {
 
 enum class Operation {
-  kOpen,           // OpenExisting
+  kOpen,           // OpenExisting and OpenInTree
   kCreate,         // Create and CreateNew
   kAppend,         // OpenAppend
   kRead,           // File::Read
   kWrite,          // File::Write
   kSeek,           // File::Seek
   kClose,          // File::Close
-  kList,           // FindFirst (the name is the pattern)
-  kDelete,         // RemoveFile and RemoveEntry
+  kList,           // FindFirst and FindFirstInTree (the name is the pattern)
+  kDelete,         // RemoveFile and RemoveEntry (RemoveFileForced: SetAttributesInTree, then RemoveFile)
   kSetAttributes,  // SetAttributes and SetAttributesInTree
   kLock,           // LockFolder (the name is the folder's)
 };
@@ -91,8 +91,12 @@ class FaultPlatform : public Platform {
   char DirectorySeparator() const override { return inner_.DirectorySeparator(); }
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;

@@ -1,0 +1,264 @@
+// Entries a walk found, opened for the scan, deleted (by force too) and
+// their attributes changed: nothing but the regular file the walk found is
+// opened, read or changed, and nothing outside the scanned tree is touched,
+// whatever is swapped in meanwhile.
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/read_fully.h"
+#include "temp_tree.h"
+
+namespace zorv::platform {
+namespace {
+
+using testing::TempTree;
+
+class WalkedEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.MakeDir("target/sub");
+    tree.File("target/sub/victim.com", "in the tree");
+    tree.MakeDir("outside/sub");
+    tree.File("outside/sub/victim.com", "elsewhere", 0444);
+  }
+  // The walk of C:\TARGET trusts "C:\TARGET\" and found sub/victim.com,
+  // joined with "/" as a POSIX walk joins below its target.
+  static constexpr std::string_view kTrusted = "C:\\TARGET\\";
+  static constexpr std::string_view kVictim = "C:\\TARGET\\sub/victim.com";
+
+  // Replaces target/sub with a link to outside/sub, as an attacker would
+  // between the scan and the deletion.
+  void SwapSubForLink() {
+    ASSERT_EQ(::rename((tree / "target/sub").c_str(), (tree / "target/sub.old").c_str()), 0);
+    tree.Link("target/sub", (tree / "outside/sub"));
+  }
+
+  // The first bytes of the walked file `below` (below the trusted part), or
+  // "error N".
+  std::string Read(std::string_view below) {
+    const std::string name = std::string(kTrusted) + std::string(below);
+    Status status;
+    auto file = fs.OpenInTree(name, kTrusted.size(), &status);
+    if (file == nullptr) return "error " + std::to_string(status.code);
+    std::string bytes(64, '?');
+    std::size_t got = 0;
+    if (status = ReadFully(*file, bytes.data(), bytes.size(), &got); !status.ok()) return "read error";
+    bytes.resize(got);
+    return bytes;
+  }
+
+  TempTree tree;
+  PosixFileSystem fs{tree.path()};
+};
+
+TEST_F(WalkedEntryTest, DeletesTheEntryTheWalkFound) {
+  EXPECT_TRUE(fs.RemoveFile(kVictim, kTrusted.size()).ok());
+  EXPECT_FALSE(tree.Exists("target/sub/victim.com"));
+  EXPECT_TRUE(tree.Exists("outside/sub/victim.com"));
+}
+
+TEST_F(WalkedEntryTest, RefusesThroughADirectorySwappedForALink) {
+  SwapSubForLink();
+  EXPECT_EQ(fs.RemoveFile(kVictim, kTrusted.size()).code, ENOTDIR);
+  EXPECT_EQ(fs.SetAttributesInTree(kVictim, kAttrArchive, kTrusted.size()).code, ENOTDIR);
+  EXPECT_EQ(tree.Read("outside/sub/victim.com"), "elsewhere");
+  EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
+}
+
+TEST_F(WalkedEntryTest, RefusesADirectorySwappedForAFile) {
+  ASSERT_EQ(::rename((tree / "target/sub").c_str(), (tree / "target/sub.old").c_str()), 0);
+  tree.File("target/sub", "now a file");
+  EXPECT_EQ(fs.RemoveFile(kVictim, kTrusted.size()).code, ENOTDIR);
+}
+
+TEST_F(WalkedEntryTest, FollowsTheLinksOfThePartTheUserNamed) {
+  tree.Link("target-link", (tree / "target"));
+  EXPECT_TRUE(fs.RemoveFile("C:\\TARGET-LINK/sub/victim.com", 15).ok());
+  EXPECT_FALSE(tree.Exists("target/sub/victim.com"));
+}
+
+TEST_F(WalkedEntryTest, TrustsOnlyWholeComponentsOfThePrefix) {
+  // A prefix that ends inside "sub" does not make "sub" trusted.
+  SwapSubForLink();
+  EXPECT_EQ(fs.RemoveFile(kVictim, kTrusted.size() + 2).code, ENOTDIR);
+  EXPECT_TRUE(tree.Exists("outside/sub/victim.com"));
+}
+
+TEST_F(WalkedEntryTest, RemovesOnlyRegularFiles) {
+  tree.MakeDir("target/sub/folder.com");
+  tree.Fifo("target/sub/pipe.com");
+  tree.Link("target/sub/link.com", (tree / "outside/sub/victim.com"));
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub/folder.com", kTrusted.size()).code, EISDIR);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub/pipe.com", kTrusted.size()).code, EINVAL);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub/link.com", kTrusted.size()).code, ELOOP);
+  EXPECT_EQ(fs.SetAttributesInTree("C:\\TARGET\\sub/link.com", kAttrArchive, kTrusted.size()).code,
+            ELOOP);
+  EXPECT_TRUE(tree.Exists("target/sub/folder.com"));
+  EXPECT_TRUE(tree.Exists("target/sub/pipe.com"));
+  EXPECT_TRUE(tree.Exists("target/sub/link.com"));
+  EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\sub/gone.com", kTrusted.size()).code, ENOENT);
+  EXPECT_EQ(fs.RemoveFile("C:\\TARGET\\../outside/sub/victim.com", kTrusted.size()).code, EINVAL);
+}
+
+TEST_F(WalkedEntryTest, DeletesTheEntryWhoseNameHoldsABackslash) {
+  tree.File("target/sub/x\\y.com", "found by the walk");
+  tree.MakeDir("target/sub/x");
+  tree.File("target/sub/x/y.com", "another file");
+  EXPECT_TRUE(fs.RemoveFile("C:\\TARGET/sub/x\\y.com", kTrusted.size()).ok());
+  EXPECT_FALSE(tree.Exists("target/sub/x\\y.com"));
+  EXPECT_TRUE(tree.Exists("target/sub/x/y.com"));
+}
+
+TEST_F(WalkedEntryTest, DeletesAReadOnlyFileOnceItsAttributeIsCleared) {
+  tree.File("target/sub/locked.com", "x", 0444);
+  constexpr std::string_view kLocked = "C:\\TARGET\\sub/locked.com";
+  EXPECT_EQ(fs.RemoveFile(kLocked, kTrusted.size()).code, EACCES);
+  EXPECT_TRUE(tree.Exists("target/sub/locked.com"));
+  ASSERT_TRUE(fs.SetAttributesInTree(kLocked, kAttrArchive, kTrusted.size()).ok());
+  EXPECT_TRUE(fs.RemoveFile(kLocked, kTrusted.size()).ok());
+  EXPECT_FALSE(tree.Exists("target/sub/locked.com"));
+}
+
+TEST_F(WalkedEntryTest, DeletesANameGivenWholeAsTheUserNamedIt) {
+  // The base loader's temporary file: a relative name, trusted whole.
+  tree.File("target/$zorv$.$$$", "temp");
+  char* saved = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir((tree / "target").c_str()), 0);
+  EXPECT_TRUE(fs.RemoveFile("$zorv$.$$$", 10).ok());
+  ASSERT_EQ(::chdir(saved), 0);
+  ::free(saved);
+  EXPECT_FALSE(tree.Exists("target/$zorv$.$$$"));
+}
+
+TEST_F(WalkedEntryTest, ScanReadsTheEntryTheWalkFound) {
+  EXPECT_EQ(Read("sub/victim.com"), "in the tree");
+  EXPECT_EQ(Read("SUB/VICTIM.COM"), "error 2");  // below the target, no other case
+}
+
+TEST_F(WalkedEntryTest, ScanFollowsTheLinksOfThePartTheUserNamed) {
+  tree.Link("target-link", tree / "target");
+  tree.Link("target/named.com", tree / "outside/sub/victim.com");
+  Status status;
+  EXPECT_NE(fs.OpenInTree("C:\\TARGET-LINK/sub/victim.com", 15, &status), nullptr);
+  const std::string named = "C:\\TARGET\\named.com";
+  EXPECT_NE(fs.OpenInTree(named, named.size(), &status), nullptr) << status.code;
+}
+
+TEST_F(WalkedEntryTest, ScanThroughASwappedDirectoryLeadsNowhere) {
+  // Once with the directory not yet reached, once after a file of it was.
+  for (bool reachedBefore : {false, true}) {
+    SCOPED_TRACE(reachedBefore ? "reached before" : "not reached before");
+    TempTree fresh;
+    fresh.MakeDir("target/sub");
+    fresh.File("target/sub/a.com", "in the tree");
+    fresh.File("target/sub/victim.com", "in the tree");
+    fresh.MakeDir("outside");
+    fresh.File("outside/victim.com", "elsewhere");
+    PosixFileSystem files{fresh.path()};
+    Status status;
+    if (reachedBefore) {
+      ASSERT_NE(files.OpenInTree("C:\\TARGET\\sub/a.com", 10, &status), nullptr);
+    }
+    ASSERT_EQ(::rename((fresh / "target/sub").c_str(), (fresh / "target/sub.old").c_str()), 0);
+    fresh.Link("target/sub", fresh / "outside");
+    auto file = files.OpenInTree("C:\\TARGET\\sub/victim.com", 10, &status);
+    if (file != nullptr) {
+      // Only the directory the walk reached may still be read.
+      std::string bytes(64, '?');
+      std::size_t got = 0;
+      ASSERT_TRUE(ReadFully(*file, bytes.data(), bytes.size(), &got).ok());
+      EXPECT_EQ(bytes.substr(0, got), "in the tree");
+    } else {
+      EXPECT_EQ(status.code, ENOTDIR);
+    }
+  }
+}
+
+TEST_F(WalkedEntryTest, ScanOpensNothingButARegularFile) {
+  struct Swap {
+    const char* what;
+    std::function<bool(TempTree&)> make;  // false: the host does not allow it
+    int error;
+  };
+  const Swap swaps[] = {
+      {"link to a file outside",
+       [](TempTree& t) { t.Link("target/sub/x.com", t / "outside/sub/victim.com"); return true; }, ELOOP},
+      {"link to a device", [](TempTree& t) { t.Link("target/sub/x.com", "/dev/zero"); return true; }, ELOOP},
+      {"FIFO", [](TempTree& t) { t.Fifo("target/sub/x.com"); return true; }, EINVAL},
+      {"socket", [](TempTree& t) { t.Socket("target/sub/x.com"); return true; }, EINVAL},
+      {"directory", [](TempTree& t) { t.MakeDir("target/sub/x.com"); return true; }, EISDIR},
+      {"device node",
+       [](TempTree& t) {
+         return ::mknod((t / "target/sub/x.com").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+       },
+       EINVAL},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    ::unlink((tree / "target/sub/x.com").c_str());
+    ::rmdir((tree / "target/sub/x.com").c_str());
+    if (!swap.make(tree)) {
+      std::printf("[ SKIPPED PART ] %s: mknod not permitted here\n", swap.what);
+      continue;
+    }
+    EXPECT_EQ(Read("sub/x.com"), "error " + std::to_string(swap.error));
+  }
+}
+
+TEST_F(WalkedEntryTest, ABackslashBelowTheTargetBelongsToTheName) {
+  tree.File("target/back\\victim.bat", "the walked entry");
+  tree.MakeDir("target/back");
+  tree.File("target/back/victim.bat", "another file", 0444);
+  EXPECT_EQ(Read("back\\victim.bat"), "the walked entry");
+  const std::string walked = std::string(kTrusted) + "back\\victim.bat";
+  ASSERT_EQ(::unlink((tree / "target/back\\victim.bat").c_str()), 0);  // renamed away
+  EXPECT_EQ(Read("back\\victim.bat"), "error 2");
+  EXPECT_EQ(fs.RemoveFileForced(walked, kTrusted.size()).code, ENOENT);
+  EXPECT_EQ(tree.Read("target/back/victim.bat"), "another file");
+  EXPECT_EQ(tree.Mode("target/back/victim.bat"), 0444u);
+}
+
+TEST_F(WalkedEntryTest, ForcedDeletionKeepsTheModeOfOtherHardLinks) {
+  tree.File("outside/shared.com", "shared", 0444);
+  ASSERT_EQ(::link((tree / "outside/shared.com").c_str(), (tree / "target/sub/shared.com").c_str()), 0);
+  tree.File("target/sub/alone.com", "alone", 0444);
+  EXPECT_TRUE(fs.RemoveFileForced("C:\\TARGET\\sub/shared.com", kTrusted.size()).ok());
+  EXPECT_TRUE(fs.RemoveFileForced("C:\\TARGET\\sub/alone.com", kTrusted.size()).ok());
+  EXPECT_FALSE(tree.Exists("target/sub/shared.com"));
+  EXPECT_FALSE(tree.Exists("target/sub/alone.com"));
+  EXPECT_EQ(tree.Mode("outside/shared.com"), 0444u);
+  EXPECT_EQ(tree.Read("outside/shared.com"), "shared");
+}
+
+TEST_F(WalkedEntryTest, ListingThroughASwappedDirectoryListsNothingOutside) {
+  SwapSubForLink();
+  Status status;
+  EXPECT_EQ(fs.FindFirstInTree("C:\\TARGET\\sub/*.*", kTrusted.size(), &status), nullptr);
+  EXPECT_TRUE(status.code == ENOTDIR || status.code == ELOOP) << status.code;
+  // The target itself, named by the user, is followed like any name.
+  tree.Link("target-link", tree / "outside");
+  auto search = fs.FindFirstInTree("C:\\TARGET-LINK/*.*", 15, &status);
+  ASSERT_NE(search, nullptr) << status.code;
+  std::string names;
+  for (DirEntry entry; search->Next(&entry);) names += entry.name + " ";
+  EXPECT_EQ(names, ". .. sub ");
+}
+
+TEST_F(WalkedEntryTest, ForcedDeletionThroughASwappedDirectoryChangesNothing) {
+  ASSERT_EQ(::rename((tree / "target/sub").c_str(), (tree / "target/sub.old").c_str()), 0);
+  tree.Link("target/sub", tree / "outside/sub");
+  EXPECT_EQ(fs.RemoveFileForced("C:\\TARGET\\sub/victim.com", kTrusted.size()).code, ENOTDIR);
+  EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
+}
+
+}  // namespace
+}  // namespace zorv::platform
