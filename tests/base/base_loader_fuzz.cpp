@@ -163,13 +163,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : services.deleted) Check(name == zorv::base::kBaseTempFileName);
   Check(memory.Exists(zorv::base::kMainBaseFileName));
 
+  // A load that fails against a control file of its own can only be one
+  // whose base files do not decode; any other failure says nothing more.
+  const bool madeControl = (flags & kFlagMadeControl) != 0;
+  if (result.failure && !madeControl) return 0;
   const auto mainContent = BuilderDecoding(mainFile);
   const auto secondContent =
       secondBase ? BuilderDecoding(secondFile) : std::optional<std::vector<std::uint8_t>>{};
   const bool allDecode = mainContent && (!secondBase || secondContent);
-  if (!allDecode) Check(result.failure.has_value());
-  if ((flags & kFlagMadeControl) && allDecode) Check(!result.failure.has_value());
-  if (result.failure) return 0;
+  if (result.failure) {
+    Check(!allDecode);
+    return 0;
+  }
 
   // Success: every base file was decoded as the builder decodes it.
   Check(allDecode);
