@@ -15,8 +15,8 @@
 //     deletes no other file and reports nothing on the error stream;
 //   - a base file the builder cannot decode makes the load fail;
 //   - a load that succeeds holds the decoded files one after the other, and
-//     counts the whole records of each file (with the virus list one name
-//     line per record and one empty line per file);
+//     counts the whole records of each file (with the virus list one report
+//     line per record and an empty one per file);
 //   - with a control file made for the main base, every base file that
 //     decodes loads.
 #include <algorithm>
