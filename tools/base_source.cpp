@@ -46,6 +46,20 @@ constexpr Word kSampleWords[] = {{"start", SelectorByte(SampleSelector::kStart)}
                                  {"entry", SelectorByte(SampleSelector::kEntry)},
                                  {"tail", SelectorByte(SampleSelector::kTail)}};
 
+// The words as a message lists them: "plain, dos, pe".
+std::string WordList(std::span<const Word> words) {
+  std::string text;
+  for (const Word& w : words) text += (text.empty() ? "" : ", ") + std::string(w.text);
+  return text;
+}
+
+std::string_view WordOf(std::span<const Word> words, std::uint32_t value) {
+  for (const Word& w : words) {
+    if (w.value == value) return w.text;
+  }
+  return {};
+}
+
 std::optional<std::uint32_t> WordValue(std::span<const Word> words, std::string_view text) {
   for (const Word& w : words) {
     if (w.text == text) return w.value;
@@ -181,10 +195,8 @@ bool Tokenize(std::string_view line, std::vector<std::string_view>* tokens) {
 // ---- one field -------------------------------------------------------------
 
 std::string FormatNumber(const Field& f, std::uint32_t value) {
-  for (const Word& w : f.words) {
-    if (w.value == value) return std::string(w.text);
-  }
-  return std::to_string(value);
+  const std::string_view word = WordOf(f.words, value);
+  return word.empty() ? std::to_string(value) : std::string(word);
 }
 
 bool ParseFieldValue(const Field& f, std::string_view text, RecordBytes* r, std::string* error) {
@@ -200,6 +212,7 @@ bool ParseFieldValue(const Field& f, std::string_view text, RecordBytes* r, std:
       if (!ParseNumber(text, &v) || v > max) {
         *error = std::string(f.key) + ": \"" + std::string(text) + "\" is no number from 0 to " +
                  std::to_string(max);
+        if (!f.words.empty()) *error += " and none of the words " + WordList(f.words);
         return false;
       }
       f.at.Put(r->data(), static_cast<std::uint32_t>(v));
@@ -287,6 +300,30 @@ constexpr std::string_view kPartialWord = "partial";
 constexpr std::string_view kUpdateTextWord = "update-text";
 constexpr std::string_view kUpdateTagWord = "update-tag";
 constexpr std::string_view kDateWord = "date";
+constexpr std::string_view kRawDateWord = "date-raw";
+
+// One number of a date: decimal digits only, up to 65535.
+bool ParseDateNumber(std::string_view digits, std::uint16_t* value) {
+  std::uint64_t v = 0;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+      !ParseNumber(digits, &v) || v > 0xFFFF) {
+    return false;
+  }
+  *value = static_cast<std::uint16_t>(v);
+  return true;
+}
+
+// The three numbers of a "date-raw" line: any value that the control file's
+// fields hold, so that a date no calendar has can be written down too.
+bool ParseRawDate(std::span<const std::string_view> numbers, base::BaseDate* date) {
+  base::BaseDate parsed;
+  if (numbers.size() != 3 || !ParseDateNumber(numbers[0], &parsed.year) ||
+      !ParseDateNumber(numbers[1], &parsed.month) || !ParseDateNumber(numbers[2], &parsed.day)) {
+    return false;
+  }
+  *date = parsed;
+  return true;
+}
 
 // The two text lines of the header, with their capacity in the control file.
 struct HeaderText {
@@ -329,21 +366,34 @@ std::optional<std::uint16_t> VerdictOfWord(std::string_view word) {
   return static_cast<std::uint16_t>(*value);
 }
 
-bool ParseBaseDate(std::string_view text, base::BaseDate* date) {
-  std::array<std::uint16_t, 3> parts{};
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::size_t dash = i + 1 < parts.size() ? text.find('-') : text.size();
-    if (dash == std::string_view::npos) return false;
-    const std::string_view digits = text.substr(0, dash);
-    std::uint64_t v = 0;
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos ||
-        !ParseNumber(digits, &v) || v > 0xFFFF) {
-      return false;
-    }
-    parts[i] = static_cast<std::uint16_t>(v);
-    text.remove_prefix(std::min(text.size(), dash + 1));
+std::string_view SampleSelectorWord(SampleSelector selector) {
+  return WordOf(kSampleWords, SelectorByte(selector));
+}
+
+std::string_view KindWord(FileKind kind) { return WordOf(kKindWords, KindByte(kind)); }
+
+bool IsCalendarDate(const base::BaseDate& date) {
+  if (date.year == 0 || date.month == 0 || date.month > 12 || date.day == 0) return false;
+  constexpr std::uint16_t kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+  const unsigned days = kMonthDays[date.month - 1] + (date.month == 2 && leap ? 1u : 0u);
+  return date.day <= days;
+}
+
+bool ParseBaseDate(std::string_view text, base::BaseDate* date, std::string* error) {
+  const std::size_t first = text.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : text.find('-', first + 1);
+  base::BaseDate parsed;
+  if (second == std::string_view::npos || !ParseDateNumber(text.substr(0, first), &parsed.year) ||
+      !ParseDateNumber(text.substr(first + 1, second - first - 1), &parsed.month) ||
+      !ParseDateNumber(text.substr(second + 1), &parsed.day) || !IsCalendarDate(parsed)) {
+    std::string message = "\"";
+    message += text;
+    message += "\" is no calendar date; the form is YEAR-MONTH-DAY, such as 2024-02-29";
+    *error = std::move(message);
+    return false;
   }
-  *date = {parts[0], parts[1], parts[2]};
+  *date = parsed;
   return true;
 }
 
@@ -442,6 +492,15 @@ bool ParseBaseSource(std::string_view text, std::string_view fileName, BaseSourc
       result.content.insert(result.content.end(), record.begin(), record.end());
       continue;
     }
+    if (word == kRawDateWord) {
+      if (result.header.date) return fail("a second date line");
+      base::BaseDate date;
+      if (!ParseRawDate(std::span(tokens).subspan(1), &date)) {
+        return fail("date-raw: expected three numbers from 0 to 65535: YEAR MONTH DAY");
+      }
+      result.header.date = date;
+      continue;
+    }
     if (tokens.size() != 2) return fail("expected \"" + std::string(word) + "\" and one value");
     const std::string_view value = tokens[1];
     const auto* headerText = std::find_if(std::begin(kHeaderTexts), std::end(kHeaderTexts),
@@ -454,7 +513,9 @@ bool ParseBaseSource(std::string_view text, std::string_view fileName, BaseSourc
     } else if (word == kDateWord) {
       if (result.header.date) return fail("a second date line");
       base::BaseDate date;
-      if (!ParseBaseDate(value, &date)) return fail("date: expected YEAR-MONTH-DAY");
+      if (!ParseBaseDate(value, &date, &what)) {
+        return fail("date: " + what + " (date-raw YEAR MONTH DAY writes any other)");
+      }
       result.header.date = date;
     } else if (word == kPartialWord) {
       if (sawPartial) return fail("a second partial line");
@@ -477,7 +538,12 @@ std::string FormatBaseSource(const BaseSource& source) {
   for (const HeaderText& h : kHeaderTexts) {
     text += std::string(h.word) + " " + Quote(source.header.*h.field) + "\n";
   }
-  if (source.header.date) text += std::string(kDateWord) + " " + FormatBaseDate(*source.header.date) + "\n";
+  if (const auto& date = source.header.date) {
+    text += IsCalendarDate(*date) ? std::string(kDateWord) + " " + FormatBaseDate(*date)
+                                  : std::string(kRawDateWord) + " " + std::to_string(date->year) + " " +
+                                        std::to_string(date->month) + " " + std::to_string(date->day);
+    text += "\n";
+  }
   const std::size_t whole = source.content.size() / kRecordSize;
   for (std::size_t i = 0; i < whole; ++i) {
     RecordBytes record{};

@@ -4,13 +4,16 @@
 //   # A comment line; blank lines are ignored too.
 //   update-text "Dec 2000"      text shown after the record count (at most 12 bytes)
 //   update-tag "1.0"            text shown in square brackets (at most 5 bytes)
-//   date 2000-12-20             base date of the control file: YEAR-MONTH-DAY
+//   date 2000-12-20             base date of the control file: a calendar date
+//                               as YEAR-MONTH-DAY
+//   date-raw 2000 13 0          the base date as three numbers up to 65535, for
+//                               a stored date that no calendar has
 //   record verdict=infected kind=dos name="Dos.Sample" sample1=start offset1=0 length1=24 check1=0x1B2C3D4E lead=4D5A900003000000040000000000FFFF0000B800 sample2=start offset2=60 length2=4 check2=0x0A1B2C3D
 //   partial 0102030405          bytes after the last whole record (1 to 97)
 //
-// Header lines may stand anywhere, each at most once; without them the texts
-// are empty and the date is unknown (a base file can be built, a control file
-// cannot). Every "record" line is one 98-byte record, in base order; a
+// Header lines may stand anywhere, each at most once ("date" and "date-raw"
+// are one date, so only one of them); without them the texts are empty and
+// the date is unknown (a base file can be built, a control file cannot). Every "record" line is one 98-byte record, in base order; a
 // "partial" line, at most one, comes after the last record. A source without
 // record lines is an empty base.
 //
@@ -39,7 +42,8 @@
 // check values are written as 0x and eight hex digits. Quoted text holds
 // printable ASCII; `\"`, `\\` and `\xHH` stand for the quote, the backslash
 // and any byte. Formatting a parsed source gives the canonical form, and the
-// canonical form parses back to the same bytes.
+// canonical form parses back to the same bytes; it writes a calendar date
+// with "date" and any other with "date-raw".
 #pragma once
 
 #include <cstdint>
@@ -51,6 +55,7 @@
 #include "base/base_date.h"
 #include "base/base_image.h"
 #include "base/virus_record.h"
+#include "engine/file_kind.h"
 
 namespace zorv::tools {
 
@@ -83,8 +88,19 @@ bool ParseRecordLine(std::string_view line, base::RecordBytes* record, std::stri
 std::optional<base::SampleSelector> SampleSelectorOfWord(std::string_view word);
 std::optional<std::uint16_t> VerdictOfWord(std::string_view word);
 
-// A date as YEAR-MONTH-DAY with numbers up to 65535; false when malformed.
-bool ParseBaseDate(std::string_view text, base::BaseDate* date);
+// The word of a sample selector ("entry") and of a file kind ("dos"), as a
+// record line writes them.
+std::string_view SampleSelectorWord(base::SampleSelector selector);
+std::string_view KindWord(engine::FileKind kind);
+
+// True for a day of the calendar: year 1 to 65535, month 1 to 12, a day the
+// month has (February 29 in the leap years: every fourth, not every
+// hundredth, every four hundredth).
+bool IsCalendarDate(const base::BaseDate& date);
+
+// A calendar date as YEAR-MONTH-DAY; false with what is wrong and the
+// accepted form in `*error` when it is malformed or not a calendar date.
+bool ParseBaseDate(std::string_view text, base::BaseDate* date, std::string* error);
 std::string FormatBaseDate(const base::BaseDate& date);
 
 }  // namespace zorv::tools

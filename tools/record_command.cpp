@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "base/virus_record.h"
 #include "engine/classify_file.h"
@@ -134,6 +136,54 @@ base::VirusRecord MakeRecord(const RecordRequest& request, engine::FileKind kind
   return r;
 }
 
+bool AllZero(const engine::Sample& sample) {
+  return std::all_of(sample.begin(), sample.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+std::string ByteCount(std::int64_t n) {
+  return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// The size of the file that classification read, or nothing when it cannot
+// be queried.
+std::optional<std::int64_t> FileSize(platform::Platform& platform, const std::string& file) {
+  platform::Status status;
+  const auto opened =
+      platform.OpenExisting(file, platform::Access::kRead, platform::Share::kReadWrite, &status);
+  std::int64_t size = 0;
+  if (!opened || !opened->Size(&size).ok()) return std::nullopt;
+  return size;
+}
+
+// Why region 1 of `request` ends on a zero byte of the chosen sample: the
+// sample holds no byte of this file, the region reaches past the file's
+// bytes, or the file really holds a zero there.
+std::string WhyRegionOneEndsOnZero(platform::Platform& platform, const RecordRequest& request,
+                                   engine::FileKind kind, const engine::SampleBuffers& samples) {
+  const engine::Sample& chosen = *engine::SelectedSample(samples, base::SelectorByte(request.sample));
+  if (AllZero(chosen)) {
+    std::vector<std::string_view> others;
+    for (const base::SampleSelector s :
+         {base::SampleSelector::kStart, base::SampleSelector::kEntry, base::SampleSelector::kTail}) {
+      if (!AllZero(*engine::SelectedSample(samples, base::SelectorByte(s)))) {
+        others.push_back(SampleSelectorWord(s));
+      }
+    }
+    if (others.empty()) return "every sample of this file is all zeros, so no region 1 can end on a non-zero byte";
+    std::string choice;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      choice += (i == 0 ? "" : i + 1 == others.size() ? " or " : ", ") + std::string(others[i]);
+    }
+    return "the " + std::string(SampleSelectorWord(request.sample)) + " sample of this " +
+           std::string(KindWord(kind)) + " file is all zeros: choose " + choice;
+  }
+  const std::int64_t end = std::int64_t{request.region1.offset} + request.region1.length;
+  if (const auto size = FileSize(platform, request.file); size && end > *size) {
+    return "region 1 reaches past the end of the file's data (the file has " + ByteCount(*size) + ")";
+  }
+  return "region 1 ends on a zero byte, whose check value 0 never matches";
+}
+
 int Refuse(std::ostream& err, const std::string& file, const std::string& why) {
   err << "zorvbase: " << file << ": " << why << "\n";
   return kToolFailed;
@@ -156,16 +206,17 @@ int RunRecordCommand(platform::Platform& platform, const std::vector<std::string
   engine::SampleBuffers samples;
   const engine::Classification c =
       engine::ClassifyFile(platform, samples, request.file, /*allFiles=*/true);
+  if (c.state == engine::ReadState::kEmpty) {
+    return Refuse(err, request.file, "the file is empty, so the scanner reads nothing of it");
+  }
   if (c.state != engine::ReadState::kRead) {
     return Refuse(err, request.file,
-                  c.state == engine::ReadState::kEmpty
-                      ? "the file is empty, so the scanner reads nothing of it"
-                      : "the scanner cannot read the file (error " + std::to_string(c.errorCode) + ")");
+                  std::string(c.state == engine::ReadState::kOpenFailed ? "cannot open" : "cannot read") +
+                      " the file: " + std::system_category().message(c.errorCode));
   }
   const engine::Sample& sample = *engine::SelectedSample(samples, base::SelectorByte(request.sample));
   if (sample[request.region1.offset + request.region1.length - 1] == 0) {
-    return Refuse(err, request.file,
-                  "region 1 ends on a zero byte, whose check value 0 never matches");
+    return Refuse(err, request.file, WhyRegionOneEndsOnZero(platform, request, c.kind, samples));
   }
   out << FormatRecordLine(MakeRecord(request, c.kind, sample).Encode()) << "\n";
   return kToolOk;

@@ -16,7 +16,8 @@ constexpr std::string_view kUsage =
     "usage: zorvbase build SOURCE OUTDIR [--name FILE] [--date YEAR-MONTH-DAY]\n"
     "       zorvbase dump BASE\n"
     "       zorvbase record FILE --sample start|entry|tail --region1 OFFSET:LENGTH\n"
-    "                       --region2 OFFSET:LENGTH --verdict infected|suspicion --name NAME\n";
+    "                       --region2 OFFSET:LENGTH --verdict infected|suspicion --name NAME\n"
+    "       zorvbase --help\n";
 
 struct BuildOptions {
   std::string source;
@@ -45,8 +46,8 @@ bool ParseBuildArguments(const std::vector<std::string>& args, BuildOptions* opt
         options->name = value;
       } else {
         base::BaseDate date;
-        if (!ParseBaseDate(value, &date)) {
-          *error = "--date: expected YEAR-MONTH-DAY, not \"" + value + "\"";
+        if (!ParseBaseDate(value, &date, error)) {
+          *error = "--date: " + *error;
           return false;
         }
         options->date = date;
@@ -149,6 +150,10 @@ int Dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 }  // namespace
 
 int RunZorvbase(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return kToolOk;
+  }
   if (!args.empty() && args[0] == "build") return Build(args, err);
   if (!args.empty() && args[0] == "dump") return Dump(args, out, err);
   err << kUsage;

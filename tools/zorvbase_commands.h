@@ -13,6 +13,9 @@
 //       file's own leading block.
 //   zorvbase record FILE ...
 //       prints the record line that matches FILE (see record_command.h).
+//   zorvbase --help (or -h)
+//       prints the usage on `out` and succeeds; any argument list that fits
+//       no command prints it on `err` with kToolUsage.
 #pragma once
 
 #include <ostream>

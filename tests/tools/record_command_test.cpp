@@ -7,15 +7,20 @@
 
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/virus_base.h"
 #include "engine/scan_engine.h"
+#include "platform/memory/memory_errors.h"
 #include "platform/memory/memory_platform.h"
+#include "platform/testing/fault_platform.h"
 #include "tools/base_source.h"
 
 namespace zorv::tools {
 namespace {
+
+namespace memory_error = platform::memory_error;
 
 struct RecordRun {
   int exitCode = 0;
@@ -114,41 +119,80 @@ TEST_F(RecordCommandTest, SuspicionVerdictAndRegionTwoEndingOnZero) {
   EXPECT_EQ(ScanWithLine(path, run.out.substr(0, run.out.find('\n'))), ": suspicion Zero.Two");
 }
 
-TEST_F(RecordCommandTest, RefusesChoicesThatCouldNeverMatch) {
+// Each refused choice with the whole message it gives: the message names the
+// real cause (a sample with no byte of the file, a region past the file's
+// bytes, a zero byte the file holds, the system's reason for a failed open).
+TEST_F(RecordCommandTest, RefusesChoicesThatCouldNeverMatchAndSaysWhy) {
   const std::string text = Write("text.txt", "some text");
   const std::string exe = Write("prog.exe", DosProgram());
   const std::string empty = Write("empty.txt", "");
+  const std::string zeros = Write("zeros.txt", std::string("abc\0\0def", 8));
+  const std::string nothing = Write("nothing.dat", std::string(3, '\0'));
   const std::string missing = SamplePath("missing.txt");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {{text, "--sample", "start", "--region1", "10230:20", "--region2", "0:1"}, 1, "past the 10240"},
-      {{text, "--sample", "start", "--region1", "0:1", "--region2", "10240:1"}, 1, "past the 10240"},
-      {{text, "--sample", "start", "--region1", "0:0", "--region2", "0:1"}, 1, "region 1 is empty"},
-      {{text, "--sample", "start", "--region1", "0:1", "--region2", "0:0"}, 1, "region 2 is empty"},
-      {{text, "--sample", "start", "--region1", "0:20", "--region2", "0:1"}, 1, "zero byte"},
+      {{text, "--sample", "start", "--region1", "10230:20", "--region2", "0:1"}, 1,
+       text + ": region 1 reaches past the 10240 bytes of the sample"},
+      {{text, "--sample", "start", "--region1", "0:1", "--region2", "10240:1"}, 1,
+       text + ": region 2 reaches past the 10240 bytes of the sample"},
+      {{text, "--sample", "start", "--region1", "0:0", "--region2", "0:1"}, 1,
+       text + ": region 1 is empty"},
+      {{text, "--sample", "start", "--region1", "0:1", "--region2", "0:0"}, 1,
+       text + ": region 2 is empty"},
+      // Past the 9 bytes of the file the sample holds zeros.
+      {{text, "--sample", "start", "--region1", "0:20", "--region2", "0:1"}, 1,
+       text + ": region 1 reaches past the end of the file's data (the file has 9 bytes)"},
+      {{text, "--sample", "tail", "--region1", "8:2", "--region2", "0:1"}, 1,
+       text + ": region 1 reaches past the end of the file's data (the file has 9 bytes)"},
       // A plain file has an all-zero entry sample; a small executable an all-zero tail.
-      {{text, "--sample", "entry", "--region1", "0:4", "--region2", "0:1"}, 1, "zero byte"},
-      {{exe, "--sample", "tail", "--region1", "0:4", "--region2", "0:1"}, 1, "zero byte"},
-      {{empty, "--sample", "start", "--region1", "0:1", "--region2", "0:1"}, 1, "empty"},
-      {{missing, "--sample", "start", "--region1", "0:1", "--region2", "0:1"}, 1, "cannot read"},
-      {{text, "--sample", "middle", "--region1", "0:1", "--region2", "0:1"}, 2, "--sample"},
-      {{text, "--sample", "start", "--region1", "0-1", "--region2", "0:1"}, 2, "OFFSET:LENGTH"},
+      {{text, "--sample", "entry", "--region1", "0:4", "--region2", "0:1"}, 1,
+       text + ": the entry sample of this plain file is all zeros: choose start or tail"},
+      {{exe, "--sample", "tail", "--region1", "0:4", "--region2", "0:1"}, 1,
+       exe + ": the tail sample of this dos file is all zeros: choose start or entry"},
+      {{nothing, "--sample", "start", "--region1", "0:2", "--region2", "0:1"}, 1,
+       nothing + ": every sample of this file is all zeros, so no region 1 can end on a non-zero byte"},
+      // The file itself holds the zero byte that region 1 ends on.
+      {{zeros, "--sample", "start", "--region1", "0:4", "--region2", "0:1"}, 1,
+       zeros + ": region 1 ends on a zero byte, whose check value 0 never matches"},
+      {{empty, "--sample", "start", "--region1", "0:1", "--region2", "0:1"}, 1,
+       empty + ": the file is empty, so the scanner reads nothing of it"},
+      {{missing, "--sample", "start", "--region1", "0:1", "--region2", "0:1"}, 1,
+       missing + ": cannot open the file: " + std::system_category().message(memory_error::kNoEntry)},
+      {{text, "--sample", "middle", "--region1", "0:1", "--region2", "0:1"}, 2,
+       "--sample is start, entry or tail"},
+      {{text, "--sample", "start", "--region1", "0-1", "--region2", "0:1"}, 2,
+       "a region is OFFSET:LENGTH, two decimal numbers"},
       {{text, "--sample", "start", "--region1", "0:1", "--region2", "0:1", "--name",
-        std::string(51, 'n')}, 2, "50 bytes"},
+        std::string(51, 'n')}, 2, "the name holds more than 50 bytes"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--verdict", "infected"});
     if (args.size() < 11) args.insert(args.end(), {"--name", "N"});
     const RecordRun run = Record(args);
-    SCOPED_TRACE(run.err);
+    SCOPED_TRACE(c.message);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_TRUE(run.out.empty());
-    EXPECT_NE(run.err.find(c.message), std::string::npos);
+    EXPECT_EQ(run.err, "zorvbase: " + c.message + "\n");
   }
+}
+
+TEST_F(RecordCommandTest, AFailedReadGivesTheSystemsMessage) {
+  const std::string path = Write("bad.txt", "some text");
+  platform::FaultPlatform faults(platform_);
+  faults.FailAfter(platform::Operation::kRead, 0, memory_error::kIoError);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunRecordCommand(faults,
+                             {"record", path, "--sample", "start", "--region1", "0:1", "--region2",
+                              "0:1", "--verdict", "infected", "--name", "N"},
+                             out, err),
+            1);
+  EXPECT_TRUE(out.str().empty());
+  EXPECT_EQ(err.str(), "zorvbase: " + path + ": cannot read the file: " +
+                           std::system_category().message(memory_error::kIoError) + "\n");
 }
 
 }  // namespace
