@@ -31,8 +31,9 @@ std::string RecordLine(const std::string& name) {
          "offset2=60 length2=4 check2=0x0A1B2C3D\n";
 }
 
-std::string Source(const std::vector<std::string>& names, const std::string& date = "2099-01-01") {
-  std::string text = "update-text \"Dec 2000\"\nupdate-tag \"1.0\"\ndate " + date + "\n";
+std::string Source(const std::vector<std::string>& names,
+                   const std::string& dateLine = "date 2099-01-01") {
+  std::string text = "update-text \"Dec 2000\"\nupdate-tag \"1.0\"\n" + dateLine + "\n";
   for (const auto& n : names) text += RecordLine(n);
   return text;
 }
@@ -45,16 +46,17 @@ BaseDate Today() {
           static_cast<std::uint16_t>(local.tm_mon + 1), static_cast<std::uint16_t>(local.tm_mday)};
 }
 
-// A base date `days` before today by the day count: the previous month
-// number with the day moved by the difference of the month terms.
+// The date line of a base date `days` before today by the day count: the
+// previous month number with the day moved by the difference of the month
+// terms, which is often no calendar date (month 0, day 32), so it is raw.
 std::string DateDaysAgo(int days) {
   const BaseDate today = Today();
   const auto previous = static_cast<std::uint16_t>(today.month - 1);
   const int shift = DayNumber(0, today.month, 0) - DayNumber(0, previous, 0);
   const BaseDate date{today.year, previous, static_cast<std::uint16_t>(today.day + shift - days)};
   EXPECT_EQ(BaseAgeDays(today, date), days);
-  char text[24];
-  std::snprintf(text, sizeof text, "%u-%u-%u", unsigned{date.year}, unsigned{date.month},
+  char text[40];
+  std::snprintf(text, sizeof text, "date-raw %u %u %u", unsigned{date.year}, unsigned{date.month},
                 unsigned{date.day});
   return text;
 }

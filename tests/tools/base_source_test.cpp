@@ -154,15 +154,34 @@ TEST(BaseSource, MalformedLinesNameFileLineAndFault) {
       {"record verdict=0\n", "s.src:1: field kind is missing"},
       {good + " kind=1\n", "s.src:1: field kind given twice"},
       {"record verdict=65536" + good.substr(good.find(" kind")) + "\n",
-       "s.src:1: verdict: \"65536\" is no number from 0 to 65535"},
-      {"record kind=dos" + good.substr(good.find(" name")) + " verdict=x\n",
-       "s.src:1: verdict: \"x\" is no number"},
+       "s.src:1: verdict: \"65536\" is no number from 0 to 65535 and none of the words "
+       "infected, suspicion"},
+      {"record kind=dos" + good.substr(good.find(" name")) + " verdict=bad\n",
+       "s.src:1: verdict: \"bad\" is no number from 0 to 65535 and none of the words "
+       "infected, suspicion"},
+      {"record verdict=0" + good.substr(good.find(" name")) + " kind=elf\n",
+       "s.src:1: kind: \"elf\" is no number from 0 to 255 and none of the words "
+       "plain, dos, pe, batch, vbs, ini, data"},
+      {"record sample1=middle\n",
+       "s.src:1: sample1: \"middle\" is no number from 0 to 255 and none of the words "
+       "start, entry, tail"},
+      {"record offset1=x\n", "s.src:1: offset1: \"x\" is no number from 0 to 65535\n"},
       {"update-text \"thirteen byte\"\n", "s.src:1: update-text: longer than 12 bytes"},
       {"update-tag \"123456\"\n", "s.src:1: update-tag: longer than 5 bytes"},
       {"update-tag abc\n", "s.src:1: update-tag: expected quoted text"},
       {"update-tag \"open\n", "s.src:1: a quote is not closed"},
-      {"date 2000-12\n", "s.src:1: date: expected YEAR-MONTH-DAY"},
+      {"date 2000-12\n",
+       "s.src:1: date: \"2000-12\" is no calendar date; the form is YEAR-MONTH-DAY, such as "
+       "2024-02-29 (date-raw YEAR MONTH DAY writes any other)\n"},
+      {"date 2026-13-45\n", "s.src:1: date: \"2026-13-45\" is no calendar date; the form is"},
+      {"date 2026-02-30\n", "s.src:1: date: \"2026-02-30\" is no calendar date; the form is"},
       {"date 2000-1-1\ndate 2000-1-2\n", "s.src:2: a second date line"},
+      {"date-raw 2026 2 30\ndate 2000-1-2\n", "s.src:2: a second date line"},
+      {"date 2000-1-2\ndate-raw 2026 2 30\n", "s.src:2: a second date line"},
+      {"date-raw 2026 2\n", "s.src:1: date-raw: expected three numbers from 0 to 65535: YEAR MONTH DAY\n"},
+      {"date-raw 2026 2 65536\n", "s.src:1: date-raw: expected three numbers"},
+      {"date-raw 2026 0x2 1\n", "s.src:1: date-raw: expected three numbers"},
+      {"date-raw 2026 2 1 0\n", "s.src:1: date-raw: expected three numbers"},
       {"partial 0A0\n", "s.src:1: partial: expected 1 to 97 bytes"},
       {"partial " + std::string(98 * 2, 'A') + "\n", "s.src:1: partial: expected 1 to 97 bytes"},
       {"partial 01\n" + good + "\n", "s.src:2: a record after the partial line"},
@@ -174,8 +193,70 @@ TEST(BaseSource, MalformedLinesNameFileLineAndFault) {
     BaseSource source;
     std::string error;
     EXPECT_FALSE(ParseBaseSource(c.text, "s.src", &source, &error)) << c.text;
-    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << c.text;
+    // A message ending in a line end is the whole message; others its start.
+    EXPECT_EQ((error + "\n").substr(0, c.message.size()), c.message) << c.text;
   }
+}
+
+TEST(BaseSource, DatesAreDaysOfTheCalendar) {
+  const struct {
+    const char* text;
+    bool calendar;
+  } cases[] = {
+      {"2024-02-29", true},  {"2000-02-29", true},  {"2026-02-29", false}, {"1900-02-29", false},
+      {"2026-02-28", true},  {"2026-02-30", false}, {"2026-04-31", false}, {"2026-12-31", true},
+      {"2026-13-01", false}, {"2026-13-45", false}, {"2026-00-10", false}, {"2026-01-00", false},
+      {"0-01-01", false},    {"1-1-1", true},       {"65535-12-31", true}, {"65536-01-01", false},
+      {"2026-1-5", true},    {"2026-01-05", true},  {"2026-1", false},     {"2026-1-5-1", false},
+      {"2026-+1-5", false},  {"2026-0x1-5", false}, {"", false},           {"2026--5", false},
+  };
+  for (const auto& c : cases) {
+    base::BaseDate date;
+    std::string error;
+    EXPECT_EQ(ParseBaseDate(c.text, &date, &error), c.calendar) << c.text << ": " << error;
+    if (c.calendar) {
+      EXPECT_TRUE(IsCalendarDate(date)) << c.text;
+      // The canonical text parses back to the same date.
+      base::BaseDate again;
+      ASSERT_TRUE(ParseBaseDate(FormatBaseDate(date), &again, &error)) << c.text;
+      EXPECT_EQ(FormatBaseDate(again), FormatBaseDate(date));
+    } else {
+      EXPECT_EQ(error, "\"" + std::string(c.text) +
+                           "\" is no calendar date; the form is YEAR-MONTH-DAY, such as 2024-02-29");
+    }
+  }
+}
+
+TEST(BaseSource, DatesOutsideTheCalendarAreWrittenRaw) {
+  const struct {
+    base::BaseDate date;
+    std::string line;
+  } cases[] = {
+      {{0, 0, 0}, "date-raw 0 0 0\n"},
+      {{2026, 2, 30}, "date-raw 2026 2 30\n"},
+      {{2026, 13, 45}, "date-raw 2026 13 45\n"},
+      {{65535, 65535, 65535}, "date-raw 65535 65535 65535\n"},
+      {{2024, 2, 29}, "date 2024-02-29\n"},
+      {{1, 1, 1}, "date 0001-01-01\n"},
+  };
+  for (const auto& c : cases) {
+    BaseSource source;
+    source.header.date = c.date;
+    const std::string text = FormatBaseSource(source);
+    EXPECT_NE(text.find("\n" + c.line), std::string::npos) << text;
+    BaseSource again;
+    std::string error;
+    ASSERT_TRUE(ParseBaseSource(text, "raw.src", &again, &error)) << error;
+    ASSERT_TRUE(again.header.date.has_value());
+    EXPECT_EQ(again.header.date->year, c.date.year) << c.line;
+    EXPECT_EQ(again.header.date->month, c.date.month) << c.line;
+    EXPECT_EQ(again.header.date->day, c.date.day) << c.line;
+  }
+  // A calendar date given raw is the same date, written as a calendar date.
+  BaseSource raw;
+  std::string error;
+  ASSERT_TRUE(ParseBaseSource("date-raw 2000 12 20\n", "raw.src", &raw, &error)) << error;
+  EXPECT_EQ(FormatBaseSource(raw), "update-text \"\"\nupdate-tag \"\"\ndate 2000-12-20\n");
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/control_record.h"
@@ -117,6 +119,87 @@ TEST_F(ZorvbaseCommands, DateOptionReplacesTheSourceDateAndAMainBuildNeedsOne) {
   EXPECT_NE(out_.str().find("date 2024-02-29\n"), std::string::npos);
 }
 
+// A control file's date fields hold any three numbers; dump writes the
+// ones no calendar has as date-raw, so that building the dump gives the same
+// bytes.
+TEST_F(ZorvbaseCommands, DumpBuildKeepsDatesThatNoCalendarHas) {
+  const struct {
+    std::uint16_t year, month, day;
+    const char* line;
+  } cases[] = {
+      {2026, 2, 30, "date-raw 2026 2 30\n"},
+      {2026, 13, 45, "date-raw 2026 13 45\n"},
+      {2026, 1, 0, "date-raw 2026 1 0\n"},
+      {0, 0, 0, "date-raw 0 0 0\n"},
+      {65535, 65535, 65535, "date-raw 65535 65535 65535\n"},
+      {2024, 2, 29, "date 2024-02-29\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    dir_.Write("raw.src", std::string(c.line) + RecordLine(1) + "\n");
+    ASSERT_EQ(Run({"build", dir_ / "raw.src", dir_ / "built"}), kToolOk) << err_.str();
+    const std::string klb = dir_.Read("built/zorv.klb");
+    ASSERT_EQ(klb.size(), base::kControlRecordSize);
+    EXPECT_EQ(static_cast<std::uint8_t>(klb[202]) | static_cast<std::uint8_t>(klb[203]) << 8, c.year);
+    EXPECT_EQ(static_cast<std::uint8_t>(klb[204]) | static_cast<std::uint8_t>(klb[205]) << 8, c.month);
+    EXPECT_EQ(static_cast<std::uint8_t>(klb[206]) | static_cast<std::uint8_t>(klb[207]) << 8, c.day);
+
+    ASSERT_EQ(Run({"dump", dir_ / "built/zorv.avb"}), kToolOk) << err_.str();
+    EXPECT_NE(out_.str().find("\n" + std::string(c.line)), std::string::npos) << out_.str();
+    dir_.Write("dumped.src", out_.str());
+    ASSERT_EQ(Run({"build", dir_ / "dumped.src", dir_ / "rebuilt"}), kToolOk) << err_.str();
+    EXPECT_EQ(dir_.Read("rebuilt/zorv.klb"), klb);
+    EXPECT_EQ(dir_.Read("rebuilt/zorv.avb"), dir_.Read("built/zorv.avb"));
+  }
+}
+
+TEST_F(ZorvbaseCommands, DateOptionTakesOnlyCalendarDates) {
+  dir_.Write("nodate.src", RecordLine(1) + "\n");
+  for (const char* date : {"2026-13-45", "2026-02-30", "2026-02-29", "2026-00-01", "2026-01-00",
+                           "soon"}) {
+    SCOPED_TRACE(date);
+    EXPECT_EQ(Run({"build", dir_ / "nodate.src", dir_.path(), "--date", date}), kToolUsage);
+    EXPECT_EQ(err_.str().substr(0, err_.str().find('\n') + 1),
+              "zorvbase: --date: \"" + std::string(date) +
+                  "\" is no calendar date; the form is YEAR-MONTH-DAY, such as 2024-02-29\n");
+    EXPECT_NE(err_.str().find("usage: zorvbase"), std::string::npos);
+    EXPECT_FALSE(dir_.Exists("zorv.klb"));
+  }
+  ASSERT_EQ(Run({"build", dir_ / "nodate.src", dir_.path(), "--date", "2000-2-29"}), kToolOk)
+      << err_.str();
+  ASSERT_EQ(Run({"dump", dir_ / "zorv.avb"}), kToolOk);
+  EXPECT_NE(out_.str().find("\ndate 2000-02-29\n"), std::string::npos);
+}
+
+// Help is asked for: the usage on standard output and success. Arguments
+// that fit no command: the same usage on standard error and the usage code.
+TEST_F(ZorvbaseCommands, HelpGoesToStandardOutputAndMistakesToStandardError) {
+  for (const char* help : {"--help", "-h"}) {
+    EXPECT_EQ(Run({help}), kToolOk) << help;
+    EXPECT_EQ(out_.str().rfind("usage: zorvbase build SOURCE OUTDIR", 0), 0u) << out_.str();
+    EXPECT_NE(out_.str().find("zorvbase --help\n"), std::string::npos);
+    EXPECT_TRUE(err_.str().empty()) << err_.str();
+  }
+  const std::string usage = out_.str();
+  for (const std::vector<std::string>& wrong :
+       std::vector<std::vector<std::string>>{{}, {"bogus"}, {"--help", "extra"}, {"-H"}}) {
+    EXPECT_EQ(Run(wrong), kToolUsage);
+    EXPECT_TRUE(out_.str().empty());
+    EXPECT_EQ(err_.str(), usage);
+  }
+  // The built program, as a user runs it.
+  for (const char* help : {"--help", "-h"}) {
+    const testing::ProcessResult run = testing::RunProcess({testing::ZorvbasePath(), help}, dir_.path());
+    EXPECT_EQ(run.exitCode, 0) << help;
+    EXPECT_EQ(run.out, usage);
+    EXPECT_TRUE(run.err.empty()) << run.err;
+  }
+  const testing::ProcessResult wrong = testing::RunProcess({testing::ZorvbasePath()}, dir_.path());
+  EXPECT_EQ(wrong.exitCode, kToolUsage);
+  EXPECT_TRUE(wrong.out.empty());
+  EXPECT_EQ(wrong.err, usage);
+}
+
 TEST_F(ZorvbaseCommands, EmptySourceBuildsAnEmptyBase) {
   dir_.Write("empty.src", "date 2001-01-01\n");
   ASSERT_EQ(Run({"build", dir_ / "empty.src", dir_.path()}), kToolOk) << err_.str();
@@ -132,7 +215,8 @@ TEST_F(ZorvbaseCommands, FailuresExitNonZeroAndLeaveNothingBehind) {
   EXPECT_FALSE(dir_.Exists("out/zorv.avb"));
 
   EXPECT_EQ(Run({"build", dir_ / "missing.src", dir_.path()}), kToolFailed);
-  EXPECT_NE(err_.str().find("missing.src"), std::string::npos) << err_.str();
+  EXPECT_EQ(err_.str(), "zorvbase: cannot open " + (dir_ / "missing.src") + ": " +
+                            std::generic_category().message(ENOENT) + "\n");
 
   dir_.Write("good.src", kSource);
   EXPECT_EQ(Run({"build", dir_ / "good.src", dir_ / "good.src/folder"}), kToolFailed);
