@@ -9,9 +9,12 @@
 // scanned), which gives the record's kind and fills the three samples. The
 // two regions are taken from the chosen sample; the lead bytes are the first
 // 20 bytes of region 1 and the check values follow from the last byte of
-// each region. Choices that could never match are refused with a message:
-// a file the scanner cannot read, a region outside the 10240-byte sample, an
-// empty region, region 1 ending on a zero byte, a name over 50 bytes.
+// each region. Choices that could never match are refused with a message
+// that names the cause: a file the scanner cannot read (with the system's
+// reason), a region outside the 10240-byte sample, an empty region, region 1
+// ending on a zero byte (because the chosen sample is all zeros for this
+// file, because the region reaches past the file's bytes, or because the
+// file holds a zero there), a name over 50 bytes.
 #pragma once
 
 #include <ostream>
