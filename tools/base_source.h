@@ -13,9 +13,10 @@
 //
 // Header lines may stand anywhere, each at most once ("date" and "date-raw"
 // are one date, so only one of them); without them the texts are empty and
-// the date is unknown (a base file can be built, a control file cannot). Every "record" line is one 98-byte record, in base order; a
-// "partial" line, at most one, comes after the last record. A source without
-// record lines is an empty base.
+// the date is unknown (a base file can be built, a control file cannot).
+// Every "record" line is one 98-byte record, in base order; a "partial" line,
+// at most one, comes after the last record. A source without record lines is
+// an empty base.
 //
 // A record line is "record" followed by key=value fields in any order, each
 // key once. The fields carry the record's bytes by name:

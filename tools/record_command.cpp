@@ -160,7 +160,8 @@ std::optional<std::int64_t> FileSize(platform::Platform& platform, const std::st
 // bytes, or the file really holds a zero there.
 std::string WhyRegionOneEndsOnZero(platform::Platform& platform, const RecordRequest& request,
                                    engine::FileKind kind, const engine::SampleBuffers& samples) {
-  const engine::Sample& chosen = *engine::SelectedSample(samples, base::SelectorByte(request.sample));
+  const engine::Sample& chosen =
+      *engine::SelectedSample(samples, base::SelectorByte(request.sample));
   if (AllZero(chosen)) {
     std::vector<std::string_view> others;
     for (const base::SampleSelector s :
@@ -169,7 +170,9 @@ std::string WhyRegionOneEndsOnZero(platform::Platform& platform, const RecordReq
         others.push_back(SampleSelectorWord(s));
       }
     }
-    if (others.empty()) return "every sample of this file is all zeros, so no region 1 can end on a non-zero byte";
+    if (others.empty()) {
+      return "every sample of this file is all zeros, so no region 1 can end on a non-zero byte";
+    }
     std::string choice;
     for (std::size_t i = 0; i < others.size(); ++i) {
       choice += (i == 0 ? "" : i + 1 == others.size() ? " or " : ", ") + std::string(others[i]);
@@ -179,7 +182,8 @@ std::string WhyRegionOneEndsOnZero(platform::Platform& platform, const RecordReq
   }
   const std::int64_t end = std::int64_t{request.region1.offset} + request.region1.length;
   if (const auto size = FileSize(platform, request.file); size && end > *size) {
-    return "region 1 reaches past the end of the file's data (the file has " + ByteCount(*size) + ")";
+    return "region 1 reaches past the end of the file's data (the file has " + ByteCount(*size) +
+           ")";
   }
   return "region 1 ends on a zero byte, whose check value 0 never matches";
 }
@@ -211,7 +215,8 @@ int RunRecordCommand(platform::Platform& platform, const std::vector<std::string
   }
   if (c.state != engine::ReadState::kRead) {
     return Refuse(err, request.file,
-                  std::string(c.state == engine::ReadState::kOpenFailed ? "cannot open" : "cannot read") +
+                  std::string(c.state == engine::ReadState::kOpenFailed ? "cannot open"
+                                                                        : "cannot read") +
                       " the file: " + std::system_category().message(c.errorCode));
   }
   const engine::Sample& sample = *engine::SelectedSample(samples, base::SelectorByte(request.sample));
