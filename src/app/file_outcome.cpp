@@ -3,6 +3,7 @@
 #include "app/report.h"
 #include "app/run_end.h"
 #include "common/name_parts.h"
+#include "common/utf8_text.h"
 
 namespace zorv::app {
 namespace {
@@ -46,15 +47,31 @@ std::string ElidedDirectory(std::string_view fullName, const platform::Platform&
   return elided;
 }
 
+// The file's name on the progress line and whether the console's width
+// cut it.
+struct ProgressName {
+  std::string whole;  // DisplayName of the shown name
+  bool cut = false;
+};
+
+// A line of the file's own after a cut progress name starts afresh with the
+// whole name, so that it reads as it does on a wide console.
+void RestartWithWholeName(platform::Platform& console, const ProgressName& progress) {
+  if (!progress.cut) return;
+  console.Write("\r");
+  console.ClearToEndOfLine();
+  console.Write(progress.whole);
+}
+
 // Deletes a file that earned a verdict and says how that went, in the
 // report (whose failure text has two trailing blanks) and then on the
-// console.
+// console. `shownName` is the name as lines show it.
 void DeleteWithVerdict(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
-                       std::string_view deletedText) {
+                       std::string_view shownName, std::string_view deletedText) {
   platform::Platform& console = run.platform;
   const bool deleted = DeleteFileForced(run, fullName, trustedPrefix) == 0;
-  WriteReportLine(run, NameLine(fullName, deleted ? deletedText : " : delete I/O error  "));
-  const std::string name(fullName);
+  WriteReportLine(run, NameLine(shownName, deleted ? deletedText : " : delete I/O error  "));
+  const std::string name(shownName);
   console.Write(name + std::string(deleted ? deletedText : " : delete I/O error "));
   console.EndLine();
 }
@@ -78,10 +95,11 @@ void AskCancel(RunContext& run) {
 
 // A clean file: its OK line, or a carriage return so that the next name
 // overwrites it; then a look at the keyboard.
-void FinishCleanFile(RunContext& run, std::string_view fullName) {
+void FinishCleanFile(RunContext& run, std::string_view shownName, const ProgressName& progress) {
   platform::Platform& console = run.platform;
   if (run.options.okMessages) {
-    WriteReportLine(run, NameLine(fullName, " : Ok!"));
+    WriteReportLine(run, NameLine(shownName, " : Ok!"));
+    RestartWithWholeName(console, progress);
     console.Write(" : Ok!");
     console.EndLine();
   } else {
@@ -95,15 +113,21 @@ void FinishCleanFile(RunContext& run, std::string_view fullName) {
 
 std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix) {
   platform::Platform& console = run.platform;
+  const std::string shownName = console.ShownName(fullName);
+  ProgressName progress{DisplayName(shownName, console)};
+  const std::string fitted = FitToConsoleWidth(progress.whole, console.ConsoleWidth());
+  progress.cut = fitted.size() != progress.whole.size();
   console.ClearToEndOfLine();
-  console.Write(DisplayName(fullName, console));
+  console.Write(fitted);
   std::string verdict = run.scanner->ScanFile(run, {fullName, trustedPrefix});
   if (IsIoErrorVerdict(verdict)) ++run.stats.ioErrors;
 
+  const bool verdictLine = !IsQuietVerdict(verdict);
+  if (verdictLine) RestartWithWholeName(console, progress);
   console.SetTextColor(platform::kColorWhite);
-  if (!IsQuietVerdict(verdict)) {
+  if (verdictLine) {
     const std::string shown = NameLine("", verdict);  // a blank and the verdict
-    WriteReportLine(run, NameLine(fullName, shown));
+    WriteReportLine(run, NameLine(shownName, shown));
     console.Write(shown);
     console.EndLine();
   }
@@ -114,16 +138,16 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   if (infected) {
     ++run.stats.infectedFiles;
     if (run.options.deleteInfected) {
-      DeleteWithVerdict(run, fullName, trustedPrefix, " : infected file deleted ");
+      DeleteWithVerdict(run, fullName, trustedPrefix, shownName, " : infected file deleted ");
     }
   }
   if (suspicious) {
     ++run.stats.suspiciousFiles;
     if (run.options.deleteSuspicious) {
-      DeleteWithVerdict(run, fullName, trustedPrefix, " : file deleted! ");
+      DeleteWithVerdict(run, fullName, trustedPrefix, shownName, " : file deleted! ");
     }
   }
-  if (!infected && !suspicious) FinishCleanFile(run, fullName);
+  if (!infected && !suspicious) FinishCleanFile(run, shownName, progress);
   return verdict;
 }
 
@@ -139,6 +163,13 @@ std::string DisplayName(std::string_view fullName, const platform::Platform& pla
   }
   shown += parts.extension;
   return shown;
+}
+
+std::string FitToConsoleWidth(std::string_view progressName, std::size_t width) {
+  if (width == 0) return std::string(progressName);
+  const std::size_t fits = width - 1;
+  if (common::CharacterCount(progressName) <= fits) return std::string(progressName);
+  return std::string(progressName.substr(0, common::PrefixOfCharacters(progressName, fits)));
 }
 
 int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix) {

@@ -121,7 +121,7 @@ void RuntimeError(RunContext& run, int code, std::string_view operation, std::st
   line += operation;
   if (!name.empty()) {
     line += ' ';
-    line += name;
+    line += run.platform.ShownName(name);
   }
   run.platform.WriteErrorLine(line);
   run.platform.Exit(code);

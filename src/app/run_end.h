@@ -36,7 +36,8 @@ void PrintStatistics(RunContext& run);
 // run with a run-time I/O error after the statistics instead.
 [[noreturn]] void FinishRun(RunContext& run, int code);
 
-// "Runtime error N at OPERATION NAME" on the error stream, exit code N. An
+// "Runtime error N at OPERATION NAME" on the error stream (NAME as
+// Platform::ShownName gives it), exit code N. An
 // I/O failure the run does not handle itself ends it at once this way,
 // without the statistics.
 [[noreturn]] void RuntimeError(RunContext& run, int code, std::string_view operation,

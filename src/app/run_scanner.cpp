@@ -13,7 +13,6 @@
 #include "app/version.h"
 #include "app/walk.h"
 #include "base/base_loader.h"
-#include "common/ascii_case.h"
 #include "common/name_parts.h"
 
 namespace zorv::app {
@@ -66,7 +65,7 @@ void CheckOwnFile(RunContext& run, const std::string& ownPath) {
   const std::size_t trustedPrefix = common::SplitName(ownPath, console.Separators()).directory.size();
   std::string result = HandleFile(run, ownPath, trustedPrefix);
   if (result.empty()) result = " : Ok";
-  console.Write(ownPath);
+  console.Write(console.ShownName(ownPath));
   console.SetTextColor(platform::kColorWhite);
   console.Write(" " + result);
   console.EndLine();
@@ -87,7 +86,7 @@ void ScanTarget(RunContext& run, const std::string& target, std::uint32_t drives
     run.platform.Write(line);
     run.platform.EndLine();
   }
-  WalkPath(run, common::UpperAscii(target));
+  WalkPath(run, run.platform.HostSpelling(target));
 }
 
 // The arguments of the run. An empty argument (a pair of quotes with nothing

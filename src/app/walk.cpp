@@ -48,9 +48,10 @@ bool EndsWithDirectorySeparator(RunContext& run, std::string_view path) {
 void WalkProblem(RunContext& run, const std::string& fullName, const std::string& problem) {
   platform::Platform& console = run.platform;
   ++run.stats.ioErrors;
-  WriteReportLine(run, NameLine(fullName, problem));
+  const std::string shownName = console.ShownName(fullName);
+  WriteReportLine(run, NameLine(shownName, problem));
   console.ClearToEndOfLine();
-  console.Write(fullName);
+  console.Write(shownName);
   console.SetTextColor(platform::kColorWhite);
   console.Write(problem);
   console.EndLine();
@@ -170,7 +171,7 @@ void ScanAllDrives(RunContext& run, std::uint32_t drives) {
     console.EndLine();
     console.Write(DriveTypeLine(run, letter));
     console.EndLine();
-    WalkPath(run, std::string(1, letter) + ":");
+    WalkPath(run, console.HostSpelling(std::string(1, letter) + ":"));
   }
 }
 

@@ -206,6 +206,23 @@ class Platform {
   // The separator the walk appends to a directory ("\\" or "/").
   virtual char DirectorySeparator() const = 0;
 
+  // ---- names as the user sees and types them ------------------------------
+  // A file system's name as console lines and the report show it: on POSIX
+  // every control a terminal would obey is written as "?"
+  // (common::WithoutTerminalControls), so a name can neither drive the
+  // terminal nor forge a line; a Win32 backend shows names as they are. Only
+  // for showing: files are still opened, scanned and deleted by the real name.
+  virtual std::string ShownName(std::string_view name) const = 0;
+  // The width of the console in columns; 0 when the output is no terminal or
+  // its width is unknown.
+  virtual std::size_t ConsoleWidth() = 0;
+  // The target `typed` on the command line as the host spells it, to start
+  // a walk from: on POSIX each component resolved by the case rules of the
+  // names, a "C:" prefix replaced by the folder that stands for the drive, so
+  // that every name the walk shows exists as shown (a component that matches
+  // nothing keeps its typed spelling); a Win32 backend upper-cases it.
+  virtual std::string HostSpelling(std::string_view typed) = 0;
+
   // ---- directory search ---------------------------------------------------
   // Starts a search for `pattern`: a directory part and a last component
   // that may hold "*" and "?" (matched without regard to ASCII case; "*.*"

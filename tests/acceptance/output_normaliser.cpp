@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/ascii_case.h"
 
 namespace zorv::acceptance {
 namespace {
@@ -61,7 +60,7 @@ std::vector<std::pair<std::string, std::string>> Placeholders(const RunPaths& pa
         std::string(kElidedFolder) + std::filesystem::path(program).filename().string(),
         "<ZORVCL>");
   }
-  const std::string folder = common::UpperAscii(paths.scannedFolder);
+  const std::string& folder = paths.scannedFolder;
   forms.emplace_back(folder, "<SAMPLES>");
   forms.emplace_back(kElidedFolder, "<SAMPLES>/");
   return forms;

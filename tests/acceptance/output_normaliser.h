@@ -3,7 +3,7 @@
 //
 //   date and time stamps of the report  ->  <DD/MM/YYYY hh:mm:ss>
 //   the value of the "Time" line        ->  <hh:mm:ss>
-//   the upper-cased scanned folder      ->  <SAMPLES>
+//   the scanned folder (host spelling)  ->  <SAMPLES>
 //   the program's own path              ->  <ZORVCL>
 //
 // The last two also where the console elides a long name's folder to "/.../",
@@ -18,7 +18,7 @@
 namespace zorv::acceptance {
 
 struct RunPaths {
-  std::string scannedFolder;  // the folder as given, before the scanner upper-cases it
+  std::string scannedFolder;  // the folder as given, spelled as the host has it
   std::string program;        // the zorvcl the run started
 };
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/ascii_case.h"
 #include "test_support.h"
 
 namespace zorv::e2e {
@@ -27,7 +26,7 @@ class ScannerRun : public ::testing::Test {
   }
   // The name the walk gives a file of the folder named as the target.
   [[nodiscard]] std::string Walked(const std::string& relative) const {
-    return common::UpperAscii(dir.path()) + "/" + relative;
+    return dir.path() + "/" + relative;
   }
 
   static constexpr std::chrono::seconds kTimeout{60};

@@ -46,7 +46,7 @@ TEST_F(ExitCodeTest, EscAndYesCancelBeforeTheTargetWith3) {
   const auto result = Scan({dir / "tree"}, "\x1by");
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_TRUE(Holds(result.out, "Cancel scan process? (Yes/No):  y"));
-  EXPECT_FALSE(Holds(result.out, Walked("TREE/a.com")));
+  EXPECT_FALSE(Holds(result.out, Walked("tree/a.com")));
 }
 
 TEST_F(ExitCodeTest, EscAndNoGoOnWith0) {

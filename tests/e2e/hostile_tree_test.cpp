@@ -133,7 +133,7 @@ TEST_F(HostileTreeTest, ABackslashNameRenamedAwayDeletesNothingElse) {
     renamer.join();
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
-    const std::string name = Walked("TREE/back\\victim.bat");
+    const std::string name = Walked("tree/back\\victim.bat");
     if (Holds(result.out, name + " : suspicion BAT.Trojan\n")) {
       ++renamedDuringScan;
       refusedDeletions += Holds(result.out, name + " : delete I/O error \n");
@@ -235,7 +235,7 @@ TEST_F(HostileTreeTest, AHardLinkKeepsItsReadOnlyMode) {
   ASSERT_EQ(::link((dir / "out/shared.com").c_str(), (dir / "tree/shared.com").c_str()), 0);
   const auto result = ScanTree({"/e"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(Holds(result.out, Walked("TREE/shared.com") + " : infected file deleted \n"))
+  EXPECT_TRUE(Holds(result.out, Walked("tree/shared.com") + " : infected file deleted \n"))
       << result.out;
   EXPECT_FALSE(dir.Exists("tree/shared.com"));
   EXPECT_EQ(ModeOf(dir / "out/shared.com"), 0444u);
@@ -262,7 +262,7 @@ TEST_F(HostileTreeTest, AReadableButUnsearchableDirectoryIsAListError) {
   const auto result = zorv::testing::RunProcess(command, dir.path(), "", kTimeout);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(Holds(result.out, Walked("TREE/noexec/") + " : I/O list error (13) \n"))
+  EXPECT_TRUE(Holds(result.out, Walked("tree/noexec/") + " : I/O list error (13) \n"))
       << result.out;
   EXPECT_TRUE(Holds(result.out, "I/O error(s)         : 1\n")) << result.out;
 }
@@ -270,7 +270,7 @@ TEST_F(HostileTreeTest, AReadableButUnsearchableDirectoryIsAListError) {
 // Names at the limit, entries that are no files, links that loop or lead
 // out, files that change size during the scan and a sparse 10 GB file.
 TEST_F(HostileTreeTest, AHostileTreeIsWalkedToItsEnd) {
-  const std::size_t prefix = Walked("TREE/").size();
+  const std::size_t prefix = Walked("tree/").size();
   auto nameOfLength = [&](std::size_t full, char fill) {
     return std::string(full - prefix - 4, fill) + ".com";
   };
@@ -325,15 +325,15 @@ TEST_F(HostileTreeTest, AHostileTreeIsWalkedToItsEnd) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.signal, 0);
   const std::string out = Lines(result.out);
-  EXPECT_TRUE(Holds(out, Walked("TREE/" + nameOfLength(254, 'a')) + " : infected file deleted "));
-  EXPECT_TRUE(Holds(out, Walked("TREE/" + nameOfLength(255, 'b')) + " : infected file deleted "));
-  EXPECT_TRUE(Holds(out, Walked("TREE/" + nameOfLength(256, 'c')) + " : I/O name too long "));
+  EXPECT_TRUE(Holds(out, Walked("tree/" + nameOfLength(254, 'a')) + " : infected file deleted "));
+  EXPECT_TRUE(Holds(out, Walked("tree/" + nameOfLength(255, 'b')) + " : infected file deleted "));
+  EXPECT_TRUE(Holds(out, Walked("tree/" + nameOfLength(256, 'c')) + " : I/O name too long "));
   EXPECT_FALSE(dir.Exists("tree/" + nameOfLength(254, 'a')));
   EXPECT_TRUE(dir.Exists("tree/" + nameOfLength(256, 'c')));
-  EXPECT_TRUE(Holds(out, Walked("TREE/big.bat") + " : suspicion BAT.Trojan\n"));
+  EXPECT_TRUE(Holds(out, Walked("tree/big.bat") + " : suspicion BAT.Trojan\n"));
   EXPECT_FALSE(dir.Exists("tree/big.bat"));
   for (const char* name : {"fifo.com", "out-link.com", "loop.com", "device.com", "socket.com"}) {
-    EXPECT_FALSE(Holds(out, Walked("TREE/") + name)) << name;
+    EXPECT_FALSE(Holds(out, Walked("tree/") + name)) << name;
   }
   EXPECT_FALSE(Holds(out, kOutsideVerdict));
   EXPECT_EQ(dir.Read("out/target.com"), outsideKind_);

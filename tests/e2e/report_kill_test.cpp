@@ -53,7 +53,7 @@ std::vector<ShownLine> OutcomeLines(const std::string& console) {
     start = ended ? end + 1 : console.size();
     const std::size_t carriage = line.rfind('\r');
     if (carriage != std::string::npos) line.erase(0, carriage + 1);
-    if (line.starts_with("TREE/") && Holds(line, " : ")) lines.push_back({" " + line, ended});
+    if (line.starts_with("tree/") && Holds(line, " : ")) lines.push_back({" " + line, ended});
   }
   return lines;
 }

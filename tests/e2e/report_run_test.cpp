@@ -16,7 +16,7 @@ TEST_F(ReportRunTest, RunsAppendTheirLinesAfterOneHeader) {
   const std::string report = dir.Read("report.txt");
   EXPECT_TRUE(report.starts_with("\"Zorv! Console\" ver: 3.00.220 \r\n\r\n\"Zorv! console\" created report at:  "));
   EXPECT_EQ(report.find("\"Zorv! Console\"", 1), std::string::npos);
-  const std::string verdict = " " + Walked("TREE/odd.vbs") + " : suspicion VBS.Virus\r\n";
+  const std::string verdict = " " + Walked("tree/odd.vbs") + " : suspicion VBS.Virus\r\n";
   const auto first = report.find(verdict);
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(report.find(verdict, first + 1), std::string::npos);

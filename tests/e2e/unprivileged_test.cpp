@@ -33,10 +33,10 @@ TEST_F(UnprivilegedTest, UnreadableAndUnlistableAreIoErrors) {
   const auto result = zorv::testing::RunProcess(command, dir.path(), "", kTimeout);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(Holds(result.out, Walked("TREE/a-unreadable.com") + " : I/O open error (13) \n"))
+  EXPECT_TRUE(Holds(result.out, Walked("tree/a-unreadable.com") + " : I/O open error (13) \n"))
       << result.out;
-  EXPECT_TRUE(Holds(result.out, Walked("TREE/locked/") + " : I/O list error (13) \n"));
-  EXPECT_TRUE(Holds(result.out, Walked("TREE/kept/odd.vbs") + " : delete I/O error \n"));
+  EXPECT_TRUE(Holds(result.out, Walked("tree/locked/") + " : I/O list error (13) \n"));
+  EXPECT_TRUE(Holds(result.out, Walked("tree/kept/odd.vbs") + " : delete I/O error \n"));
   EXPECT_TRUE(dir.Exists("tree/kept/odd.vbs"));
   EXPECT_TRUE(Holds(result.out,
                     "Scanned files        : 3\n"

@@ -18,8 +18,8 @@ TEST_F(WalkRunTest, OkLinesFollowTheWalkOrder) {
   const auto result = Scan({dir / "tree", "/o"});
   ASSERT_EQ(result.exitCode, 0);
   const std::string ok = " : Ok!\n";
-  const std::string expected = Walked("TREE/A.COM") + ok + Walked("TREE/b.com") + ok +
-                               Walked("TREE/sub/c.com") + ok;
+  const std::string expected = Walked("tree/A.COM") + ok + Walked("tree/b.com") + ok +
+                               Walked("tree/sub/c.com") + ok;
   EXPECT_TRUE(Holds(result.out, expected)) << result.out;
   EXPECT_FALSE(Holds(result.out, "hidden.com"));
   EXPECT_TRUE(Holds(result.out, "Scanned files        : 3\nTotal scan (bytes)   : 2 K/bytes\n"));
@@ -30,7 +30,7 @@ TEST_F(WalkRunTest, MaskScansItsFolderOnlyWithoutRegardToCase) {
   dir.Write("dos/y.txt", "y");
   dir.Write("dos/sub/z.com", "z");
   const auto result = Scan({dir / "dos/*.COM", "/o"});
-  EXPECT_TRUE(Holds(result.out, Walked("DOS/x.com") + " : Ok!\n"));
+  EXPECT_TRUE(Holds(result.out, Walked("dos/x.com") + " : Ok!\n"));
   EXPECT_TRUE(Holds(result.out, "Scanned files        : 1\n"));
 }
 
@@ -47,7 +47,7 @@ TEST_F(WalkRunTest, ReadOnlySuspiciousFileIsDeletedWithDs) {
   const auto result = Scan({dir / "tree", "/ds"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(dir.Exists("tree/odd.vbs"));
-  const std::string name = Walked("TREE/odd.vbs");
+  const std::string name = Walked("tree/odd.vbs");
   EXPECT_TRUE(Holds(result.out, name + " : suspicion VBS.Virus\n" + name + " : file deleted! \n"));
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "file_images.h"
-#include "common/ascii_case.h"
 #include "record_builder.h"
 #include "test_support.h"
 
@@ -84,7 +83,7 @@ class ScanRunTest : public ::testing::Test {
   }
   // The name the walk gives a file below the target.
   std::string Walked(const std::string& relative) const {
-    return common::UpperAscii(dir_ / "tree") + "/" + relative;
+    return dir_ / "tree" + "/" + relative;
   }
 
   zorv::testing::TempFolder dir_;

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "common/ascii_case.h"
+#include "common/utf8_text.h"
+
 #include "platform/listed_search.h"
 
 namespace zorv::platform {
@@ -85,6 +88,12 @@ class MemoryFolderLock final : public FolderLock {
 }  // namespace
 
 MemoryPlatform::MemoryPlatform(NamingProfile profile) : tree_(profile) {}
+
+std::string MemoryPlatform::ShownName(std::string_view name) const {
+  return profile() == NamingProfile::kWin32 ? std::string(name) : common::WithoutTerminalControls(name);
+}
+
+std::string MemoryPlatform::HostSpelling(std::string_view typed) { return common::UpperAscii(typed); }
 
 std::string_view MemoryPlatform::Separators() const {
   return profile() == NamingProfile::kWin32 ? "\\:/" : "/\\:";

@@ -98,6 +98,14 @@ class MemoryPlatform : public ScriptedPlatform {
   [[nodiscard]] long long lockWaitMs() const { return lockWaitMs_; }
 
   // ---- Platform ------------------------------------------------------------
+  // Names show as each profile's host shows them: without terminal
+  // controls on POSIX, as they are on Win32.
+  std::string ShownName(std::string_view name) const override;
+  // Both profiles keep a target's upper-cased spelling, as the walk handed
+  // names on before hosts spelled targets: the tree finds names in either
+  // case, and the tests over it read the walk's names in this one form.
+  // Host spelling proper is the POSIX backend's (tested over real files).
+  std::string HostSpelling(std::string_view typed) override;
   std::string_view Separators() const override;
   char DirectorySeparator() const override;
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/utf8_text.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_folder_entries.h"
@@ -16,6 +17,11 @@ namespace zorv::platform {
 template <typename Base>
 class HostFilesPlatform : public Base {
  public:
+  std::string ShownName(std::string_view name) const override {
+    return common::WithoutTerminalControls(name);
+  }
+  std::string HostSpelling(std::string_view typed) override { return files_.HostSpelling(typed); }
+
   std::string_view Separators() const override { return "/\\:"; }
   char DirectorySeparator() const override { return '/'; }
 

@@ -68,6 +68,8 @@ class PosixFileSystem {
   // The host path of a name (case resolved), for services that work on
   // paths directly.
   Status HostPath(std::string_view name, std::string* hostPath) { return names_.ToHostPath(name, hostPath); }
+  // A typed target as the host spells it (Platform::HostSpelling).
+  std::string HostSpelling(std::string_view typed) { return names_.HostSpelling(typed); }
 
  private:
   struct OpenMode {

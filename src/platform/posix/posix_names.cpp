@@ -142,6 +142,13 @@ Status PosixNames::ToHostPathFirstTry(std::string_view name, std::string* hostPa
   return Resolve(name, Last::kFirstTry, hostPath);
 }
 
+std::string PosixNames::HostSpelling(std::string_view typed) {
+  std::string host;
+  if (!ToHostPath(typed, &host).ok()) return common::UpperAscii(typed);
+  if (!typed.empty() && IsSeparator(typed.back()) && host.back() != '/') host += '/';
+  return host;
+}
+
 Status PosixNames::ToHostDirectory(std::string_view name, std::string* hostPath) {
   return Resolve(name, Last::kCache, hostPath);
 }

@@ -48,6 +48,12 @@ class PosixNames {
   // full resolution: a walk's names exist as spelled, which saves a lookup.
   Status ToHostPathFirstTry(std::string_view name, std::string* hostPath);
 
+  // A typed target as the host spells it: the host path of ToHostPath, with
+  // a separator at its end when the target ends with one (the target then
+  // names a directory). A drive other than C keeps today's form, the target
+  // upper-cased, and names nothing.
+  std::string HostSpelling(std::string_view typed);
+
   [[nodiscard]] const std::string& driveCRoot() const { return driveCRoot_; }
 
   // "/" and "\" separate components; ":" only ends a drive letter.

@@ -8,6 +8,7 @@
 #include "platform/host_platform.h"
 #include "platform/name_rules.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console_width.h"
 #include "platform/posix/posix_process.h"
 
 namespace zorv::platform {
@@ -60,6 +61,7 @@ void PosixPlatform::Write(std::string_view text) { console_.Write(text); }
 void PosixPlatform::EndLine() { console_.EndLine(); }
 void PosixPlatform::ClearToEndOfLine() { console_.ClearToEndOfLine(); }
 void PosixPlatform::WriteErrorLine(std::string_view text) { console_.WriteErrorLine(text); }
+std::size_t PosixPlatform::ConsoleWidth() { return TerminalColumns(STDOUT_FILENO); }
 
 bool PosixPlatform::KeyWaiting() { return keyboard_.KeyWaiting(); }
 std::uint8_t PosixPlatform::ReadKey() { return keyboard_.ReadKey(); }

@@ -40,6 +40,8 @@ class PosixPlatform : public HostFilesPlatform<Platform> {
   void EndLine() override;
   void ClearToEndOfLine() override;
   void WriteErrorLine(std::string_view text) override;
+  // The width of the terminal on standard output.
+  std::size_t ConsoleWidth() override;
 
   bool KeyWaiting() override;
   std::uint8_t ReadKey() override;

@@ -46,6 +46,8 @@ class ScriptedPlatform : public Platform {
   void SetDriveCategory(char letter, DriveCategory category);
   void QueueKeys(std::string_view keys);
   void SetNow(const LocalTime& now) { now_ = now; }
+  // The width ConsoleWidth gives; starts as 0, output that is no terminal.
+  void SetConsoleWidth(std::size_t columns) { consoleWidth_ = columns; }
 
   // ---- observations --------------------------------------------------------
   [[nodiscard]] const std::string& text() const { return text_; }
@@ -78,6 +80,8 @@ class ScriptedPlatform : public Platform {
   std::uint32_t LogicalDrives() override { return drives_; }
   DriveCategory DriveCategoryOf(char letter) override;
 
+  std::size_t ConsoleWidth() override { return consoleWidth_; }
+
   LocalTime Now() override { return now_; }
   void Sleep(int milliseconds) override;
 
@@ -100,6 +104,7 @@ class ScriptedPlatform : public Platform {
   std::array<std::optional<DriveCategory>, 26> categories_{};
   std::deque<std::uint8_t> keys_;
   LocalTime now_{2000, 1, 1, 0, 0, 0, 0};
+  std::size_t consoleWidth_ = 0;
   std::vector<int> sleeps_;
   std::string text_, transcript_, errors_;
   std::string removeOnInterrupt_;
