@@ -45,7 +45,7 @@ class AppTest : public ::testing::Test {
   // returns its exit code.
   int Run(const std::vector<std::string>& arguments) { return RunOver(platform, arguments); }
   int RunOver(platform::Platform& over, const std::vector<std::string>& arguments) {
-    std::vector<std::string> all{kProgram};
+    std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     platform.SetArguments(all);
     return platform::RunToExit([&] { RunScanner(over, Collaborators()); });
@@ -75,6 +75,8 @@ class AppTest : public ::testing::Test {
   [[nodiscard]] std::string Report() const { return platform.Contents(kReportName); }
 
   static constexpr const char* kProgram = "C:\\ZORVCL.EXE";
+  // The program's own path that runs get as argument 0.
+  std::string program = kProgram;
   // Where the run puts its report: the current directory, the root of C:.
   static constexpr const char* kReportName = "report.txt";
 
