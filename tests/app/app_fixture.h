@@ -63,7 +63,8 @@ class AppTest : public ::testing::Test {
   // The full name of `relative` on drive C: in the profile's spelling:
   // Path("WORK/love.vbs") is "C:/WORK/love.vbs" under POSIX and
   // "C:\WORK\love.vbs" under Win32. A target named so walks to files named
-  // so: the target as typed (upper-cased), then the entries as spelled.
+  // so: the target as the memory backend spells it (upper-cased), then the
+  // entries as spelled.
   [[nodiscard]] std::string Path(std::string_view relative) const {
     return Native("C:/" + std::string(relative));
   }

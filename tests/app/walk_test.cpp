@@ -5,7 +5,6 @@
 #include "app/walk.h"
 
 #include "app_fixture.h"
-#include "common/ascii_case.h"
 
 namespace zorv::app::testing {
 namespace {
@@ -13,10 +12,11 @@ namespace {
 class WalkTest : public UnderEachProfile<OperationTest> {
  protected:
   WalkTest() { StartReport(); }
-  // Walks `target` as a run does (upper-cased) and returns every name the
-  // scanner has been given so far.
+  // Walks `target` as a run does (as the platform spells it: the memory
+  // backend upper-cases it) and returns every name the scanner has been
+  // given so far.
   const Names& Walk(const std::string& target) {
-    WalkPath(run, common::UpperAscii(target));
+    WalkPath(run, run.platform.HostSpelling(target));
     return scanner.scanned;
   }
 };

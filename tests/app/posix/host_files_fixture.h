@@ -10,7 +10,6 @@
 
 #include "../scripted_scanner.h"
 #include "app/run_context.h"
-#include "common/ascii_case.h"
 #include "platform/testing/test_platform.h"
 #include "test_support.h"
 
@@ -24,9 +23,9 @@ class HostFilesTest : public ::testing::Test {
   }
 
   // The name the walk gives a file below the folder when the folder is the
-  // target: the target upper-cased, the entry names as they are.
+  // target: the folder as the host spells it, the entry names as they are.
   [[nodiscard]] std::string Walked(const std::string& relative) const {
-    return common::UpperAscii(dir.path()) + "/" + relative;
+    return dir.path() + "/" + relative;
   }
 
   zorv::testing::TempFolder dir;

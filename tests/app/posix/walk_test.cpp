@@ -11,7 +11,7 @@ namespace {
 
 class WalkTest : public HostFilesTest {
  protected:
-  void Walk(const std::string& target) { WalkPath(run, common::UpperAscii(target)); }
+  void Walk(const std::string& target) { WalkPath(run, platform.HostSpelling(target)); }
 };
 
 // Deletion follows the links of the target as the user named it, for a
@@ -49,7 +49,7 @@ TEST_F(WalkTest, DeletionFollowsNoLinkBelowTheTarget) {
   };
   Walk(dir / "tree");
   EXPECT_EQ(outside.Read("moved/bad.com"), "bad");
-  const std::string failed = Walked("TREE/sub/bad.com") + " : delete I/O error \n";
+  const std::string failed = Walked("tree/sub/bad.com") + " : delete I/O error \n";
   EXPECT_NE(platform.text().find(failed), std::string::npos);
 }
 
