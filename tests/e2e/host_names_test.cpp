@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,17 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kEicarVerdict = " : infected EICAR-Test-File";
-
-std::string Sample(const std::string& name) {
-  std::ifstream in(zorv::testing::SourceDir() + "/data/samples/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // `out` without its colour sequences (ESC "[", digits and ";", "m").
 std::string WithoutColours(const std::string& out) {

@@ -30,20 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Sample(const std::string& name) {
-  std::ifstream in(zorv::testing::SourceDir() + "/data/samples/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 // Runs in the folder that holds the shipped base, scanning the folder
