@@ -29,7 +29,7 @@ class PosixFileSystem {
   explicit PosixFileSystem(std::string driveCRoot);
 
   // The arguments as typed (without the program path), consulted for the
-  // spelling of names the walk hands on upper-cased.
+  // spelling of names that come in another case.
   void SetTypedArguments(std::vector<std::string> typed) { names_.SetTypedArguments(std::move(typed)); }
 
   std::uint32_t LogicalDrives() const;

@@ -7,8 +7,8 @@
 // current directory, or absolute when it starts with a separator.
 //
 // Each component is resolved in this order: the spelling the user typed on
-// the command line (the walk hands names on upper-cased, so the typed
-// arguments are kept and consulted for the prefix they share with a name),
+// the command line (a name may come in another case than typed, so the
+// typed arguments are kept and consulted for the prefix they share with it),
 // the spelling given, then the first entry of the directory in byte order
 // that equals it ignoring ASCII case. A component that matches nothing keeps
 // its spelling, so creating a file uses the name as given. Resolved
