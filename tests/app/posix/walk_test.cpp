@@ -1,5 +1,6 @@
-// The walk over real files: deletion follows the links of the target as the
-// user named it, and no link below it.
+// The walk over real files: it starts from the target as the host spells
+// it, and deletion follows the links of the target as the user named it,
+// and no link below it.
 #include "app/walk.h"
 
 #include <filesystem>
@@ -13,6 +14,36 @@ class WalkTest : public HostFilesTest {
  protected:
   void Walk(const std::string& target) { WalkPath(run, platform.HostSpelling(target)); }
 };
+
+// A target as the host spells it: each component found in any case, "C:"
+// as the folder that stands for the drive, a trailing separator kept, a
+// mask and a part that matches nothing as typed, another drive (which
+// names nothing) upper-cased.
+TEST_F(WalkTest, TargetsAreSpelledAsTheHostHasThem) {
+  dir.Write("Tree/Sub/a.com", "a");
+  struct Case {
+    std::string typed, spelled;
+  };
+  const Case cases[] = {
+      {dir / "tree/sub", dir / "Tree/Sub"},
+      {dir / "TREE\\SUB\\", dir / "Tree/Sub/"},
+      {"C:/tree/sub/A.COM", dir / "Tree/Sub/a.com"},
+      {"c:\\TREE", dir / "Tree"},
+      {"C:", dir.path()},
+      {"C:/tree/*.COM", dir / "Tree/*.COM"},
+      {"C:/tree/gone/x.com", dir / "Tree/gone/x.com"},
+      {"D:/tree", "D:/TREE"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform.HostSpelling(c.typed), c.spelled) << c.typed;
+}
+
+TEST_F(WalkTest, TheWalkScansAndShowsTheNamesAsTheyExist) {
+  dir.Write("Tree/Sub/a.com", "a");
+  run.options.okMessages = true;
+  Walk("C:/TREE/sub");
+  EXPECT_EQ(scanner.scanned, std::vector<std::string>{dir / "Tree/Sub/a.com"});
+  EXPECT_EQ(platform.text(), dir / "Tree/Sub/a.com" + " : Ok!\n");
+}
 
 // Deletion follows the links of the target as the user named it, for a
 // directory and for a mask alike.
