@@ -123,7 +123,10 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   if (IsIoErrorVerdict(verdict)) ++run.stats.ioErrors;
 
   const bool verdictLine = !IsQuietVerdict(verdict);
-  if (verdictLine) RestartWithWholeName(console, progress);
+  if (verdictLine) {
+    RestartWithWholeName(console, progress);
+    progress.cut = false;  // the verdict line ends the line that held the cut name
+  }
   console.SetTextColor(platform::kColorWhite);
   if (verdictLine) {
     const std::string shown = NameLine("", verdict);  // a blank and the verdict

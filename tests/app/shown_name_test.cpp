@@ -169,6 +169,17 @@ TEST_P(ProgressCutTest, OkLinesAreWrittenWholeAfterACut) {
   EXPECT_EQ(platform.transcript(), "<clr>" + name.substr(0, 9) + "<15><7>\r<clr>" + name + " : Ok!\n");
 }
 
+// A file that could not be read gets its verdict line, then its OK line
+// as on a wide console: the OK text alone, on the next line.
+TEST_P(ProgressCutTest, AnOkLineAfterAVerdictLineIsNotWrittenAgain) {
+  platform.SetConsoleWidth(10);
+  run.options.okMessages = true;
+  scanner.Give(kLeaf, ": I/O open error (13) ");
+  Handle();
+  EXPECT_EQ(platform.transcript(), "<clr>" + name.substr(0, 9) + "\r<clr>" + name +
+                                       "<15> : I/O open error (13) \n<7> : Ok!\n");
+}
+
 TEST_P(ProgressCutTest, ACleanFileLeavesTheCutNameForTheNext) {
   platform.SetConsoleWidth(10);
   Handle();
