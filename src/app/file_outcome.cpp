@@ -171,8 +171,8 @@ std::string DisplayName(std::string_view fullName, const platform::Platform& pla
 std::string FitToConsoleWidth(std::string_view progressName, std::size_t width) {
   if (width == 0) return std::string(progressName);
   const std::size_t fits = width - 1;
-  if (common::CharacterCount(progressName) <= fits) return std::string(progressName);
-  return std::string(progressName.substr(0, common::PrefixOfCharacters(progressName, fits)));
+  if (common::ColumnCount(progressName) <= fits) return std::string(progressName);
+  return std::string(progressName.substr(0, common::PrefixOfColumns(progressName, fits)));
 }
 
 int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix) {

@@ -16,9 +16,8 @@ namespace zorv::app {
 // report line shows the name as Platform::ShownName gives it; the progress
 // line shows its DisplayName, cut by FitToConsoleWidth, and when the name
 // was cut a verdict or OK line starts again from the line's start with the
-// whole DisplayName. Counts
-// infections, suspicions and files that could not be examined; the walk
-// counts the file itself. A verdict is read only through tests of its text,
+// whole DisplayName. Counts infections, suspicions and files that could not
+// be examined; the walk counts the file itself. A verdict is read only through tests of its text,
 // byte-wise and case-sensitive: "infected" and "suspi" mark a verdict (both
 // may), an empty text, a first "0" or ": no scan" a file with nothing to
 // show. Deletion on request trusts the first `trustedPrefix` bytes of the
@@ -37,10 +36,9 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
 std::string DisplayName(std::string_view fullName, const platform::Platform& platform);
 
 // The progress name as a console of `width` columns shows it (0: no
-// terminal, shown whole): cut to `width` - 1 characters when it is longer,
-// so that the cursor never reaches the last column and no terminal wraps
-// the line. A character is a UTF-8 sequence or a single other byte; every
-// character counts one column.
+// terminal, shown whole): cut to `width` - 1 columns when it takes more
+// (common::ColumnCount, so a wide character counts two), so that the cursor
+// never reaches the last column and no terminal wraps the line.
 std::string FitToConsoleWidth(std::string_view progressName, std::size_t width);
 
 // Clears the file's read-only, hidden and system attributes and deletes it

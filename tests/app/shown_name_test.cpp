@@ -66,7 +66,8 @@ TEST_P(ShownNameTest, VerdictDeletionAndReportShowTheNameWithoutControls) {
   EXPECT_EQ(scanner.scanned, Names{real});
   EXPECT_FALSE(platform.Exists(real));
   EXPECT_EQ(platform.text(), shown + " : infected Bad\n" + shown + " : infected file deleted \n");
-  EXPECT_EQ(Lines(), " " + shown + " : infected Bad\r\n " + shown + " : infected file deleted \r\n");
+  EXPECT_EQ(Lines(),
+            " " + shown + " : infected Bad\r\n " + shown + " : infected file deleted \r\n");
 }
 
 TEST_P(ShownNameTest, OkLinesShowTheNameWithoutControls) {
@@ -84,7 +85,8 @@ using ShownNameEachProfile = UnderEachProfile<ShownNameFixture>;
 
 // Under POSIX the escape shows as "?"; under Win32 the name is as it is.
 std::string Expected(NamingProfile profile, std::string_view name) {
-  return profile == NamingProfile::kPosix ? common::WithoutTerminalControls(name) : std::string(name);
+  return profile == NamingProfile::kPosix ? common::WithoutTerminalControls(name)
+                                          : std::string(name);
 }
 
 TEST_P(ShownNameEachProfile, WalkProblemLinesShowTheDirectory) {
@@ -92,14 +94,16 @@ TEST_P(ShownNameEachProfile, WalkProblemLinesShowTheDirectory) {
   File("walk/bad\x1b[2Jdir/a.com", "x");
   faults.Fail(platform::Operation::kList, Native("dir/*"), memory_error::kAccessDenied);
   WalkPath(run, Path("walk"));
-  const std::string line = Expected(GetParam(), Path("walk/bad\x1b[2Jdir/")) + " : I/O list error (13) ";
+  const std::string line =
+      Expected(GetParam(), Path("walk/bad\x1b[2Jdir/")) + " : I/O list error (13) ";
   EXPECT_EQ(platform.text(), line + "\n");
   EXPECT_EQ(Lines(), " " + line + "\r\n");
 }
 
 TEST_P(ShownNameEachProfile, TheRunTimeErrorLineShowsItsName) {
   EXPECT_EQ(platform::RunToExit([&] { RuntimeError(run, 5, "open", "ba\x1b[Hse\nname"); }), 5);
-  EXPECT_EQ(platform.errors(), "Runtime error 5 at open " + Expected(GetParam(), "ba\x1b[Hse\nname") + "\n");
+  EXPECT_EQ(platform.errors(),
+            "Runtime error 5 at open " + Expected(GetParam(), "ba\x1b[Hse\nname") + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(NamingProfiles, ShownNameEachProfile, kEachProfile, ProfileName);
@@ -117,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(NamingProfiles, OwnFileTest, kEachProfile, ProfileName)
 
 // The progress name on a console of a given width: the whole name when it
 // fits in one column less than the width, otherwise its first characters
-// that do (a UTF-8 sequence counts as one); no width, no cut.
+// that do (a UTF-8 sequence is one character, two columns when it is
+// wide); no width, no cut.
 struct FitCase {
   std::size_t width;
   std::string name;
@@ -134,6 +139,12 @@ TEST(FitToConsoleWidthTest, CutsToOneColumnLessThanTheWidth) {
       {5, "\xc3\xa9\xe2\x82\xac\xd0\x81\xc3\xa9\xc3\xa9", "\xc3\xa9\xe2\x82\xac\xd0\x81\xc3\xa9"},
       {4, "ab\xe2\x82\xac" "cd", "ab\xe2\x82\xac"},
       {3, "a\xff\xfe" "b", "a\xff"},  // a byte of no sequence is one character
+      // CJK: two columns each; a wide one would pass the last column.
+      {5, "\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d.com", "\xe4\xb8\xad\xe6\x96\x87"},
+      {5, "a\xe4\xb8\xad\xe4\xb8\xad", "a\xe4\xb8\xad"},
+      {6, "a\xea\xb0\x80" "b\xef\xbc\xa1", "a\xea\xb0\x80" "b"},  // Hangul, fullwidth A
+      {4, "ab\xf0\x9f\x98\x80" "cd", "ab"},  // an emoji
+      {5, "ab\xf0\x9f\x98\x80" "cd", "ab\xf0\x9f\x98\x80"},
   };
   for (const FitCase& c : cases) {
     EXPECT_EQ(FitToConsoleWidth(c.name, c.width), c.fitted) << c.width << " " << c.name;
@@ -166,7 +177,8 @@ TEST_P(ProgressCutTest, OkLinesAreWrittenWholeAfterACut) {
   platform.SetConsoleWidth(10);
   run.options.okMessages = true;
   Handle();
-  EXPECT_EQ(platform.transcript(), "<clr>" + name.substr(0, 9) + "<15><7>\r<clr>" + name + " : Ok!\n");
+  EXPECT_EQ(platform.transcript(),
+            "<clr>" + name.substr(0, 9) + "<15><7>\r<clr>" + name + " : Ok!\n");
 }
 
 // A file that could not be read gets its verdict line, then its OK line

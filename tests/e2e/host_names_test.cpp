@@ -92,7 +92,9 @@ class HostNamesTest : public ScannerRun {
       fs::copy_file(std::string(ZORV_SHIPPED_BASE_DIR) + "/" + file, dir / file);
     }
   }
-  [[nodiscard]] std::string Report() const { return dir.Exists("report.txt") ? dir.Read("report.txt") : ""; }
+  [[nodiscard]] std::string Report() const {
+    return dir.Exists("report.txt") ? dir.Read("report.txt") : "";
+  }
 
   const std::string eicar_ = Sample("eicar.com");
 };
@@ -125,7 +127,8 @@ TEST_F(HostNamesTest, EverySpellingOfTheTargetReportsThePathThatExists) {
 TEST_F(HostNamesTest, ARelativeTargetKeepsItsFolderAsSpelledOnTheHost) {
   dir.Write("Samples/eicar.com", eicar_);
   const auto result = Scan({"samples", "/r"});
-  EXPECT_TRUE(Holds(result.out, std::string("Samples/eicar.com") + kEicarVerdict + "\n")) << result.out;
+  EXPECT_TRUE(Holds(result.out, std::string("Samples/eicar.com") + kEicarVerdict + "\n"))
+      << result.out;
   EXPECT_EQ(Count(Report(), std::string(" Samples/eicar.com") + kEicarVerdict + "\r\n"), 1);
 }
 
@@ -146,7 +149,8 @@ TEST_F(HostNamesTest, NamesWithTerminalControlsShowAsQuestionMarksOnATerminal) {
   const Named names[] = {
       {"esc\x1b[2J\x1b[Hcleared.com", "esc?[2J?[Hcleared.com"},
       {"csi\xc2\x9b" "2Jcleared.com", "csi?2Jcleared.com"},
-      {std::string("lf\n ") + dir.path() + "/forged.com : Ok!.com", "lf? " + dir.path() + "/forged.com : Ok!.com"},
+      {std::string("lf\n ") + dir.path() + "/forged.com : Ok!.com",
+       "lf? " + dir.path() + "/forged.com : Ok!.com"},
       {"caf\xc3\xa9.com", "caf\xc3\xa9.com"},
       {longLeaf, longLeaf},
   };
@@ -159,7 +163,8 @@ TEST_F(HostNamesTest, NamesWithTerminalControlsShowAsQuestionMarksOnATerminal) {
   const std::string report = Report();
   for (const Named& n : names) {
     const std::string shown = dir / "ctl/" + n.shown;
-    EXPECT_TRUE(Holds(WithoutColours(run.out), "\n" + shown + " : infected file deleted \r\n")) << n.shown << "\n" << run.out;
+    EXPECT_TRUE(Holds(WithoutColours(run.out), "\n" + shown + " : infected file deleted \r\n"))
+        << n.shown << "\n" << run.out;
     EXPECT_EQ(Count(report, " " + shown + kEicarVerdict + "\r\n"), 1) << n.shown;
     EXPECT_EQ(Count(report, " " + shown + " : infected file deleted \r\n"), 1) << n.shown;
     EXPECT_FALSE(dir.Exists("ctl/" + n.real)) << n.shown;

@@ -90,10 +90,13 @@ class MemoryFolderLock final : public FolderLock {
 MemoryPlatform::MemoryPlatform(NamingProfile profile) : tree_(profile) {}
 
 std::string MemoryPlatform::ShownName(std::string_view name) const {
-  return profile() == NamingProfile::kWin32 ? std::string(name) : common::WithoutTerminalControls(name);
+  return profile() == NamingProfile::kWin32 ? std::string(name)
+                                            : common::WithoutTerminalControls(name);
 }
 
-std::string MemoryPlatform::HostSpelling(std::string_view typed) { return common::UpperAscii(typed); }
+std::string MemoryPlatform::HostSpelling(std::string_view typed) {
+  return common::UpperAscii(typed);
+}
 
 std::string_view MemoryPlatform::Separators() const {
   return profile() == NamingProfile::kWin32 ? "\\:/" : "/\\:";
