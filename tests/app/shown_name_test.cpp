@@ -151,59 +151,57 @@ TEST(FitToConsoleWidthTest, CutsToOneColumnLessThanTheWidth) {
   }
 }
 
-class ProgressCutFixture : public OperationTest {
- protected:
-  explicit ProgressCutFixture(NamingProfile profile) : OperationTest(profile) {
-    File(kLeaf, "x");
-    name = Path(kLeaf);
-  }
-  void Handle() { HandleFile(run, name, Path("").size()); }
-
-  static constexpr const char* kLeaf = "twenty-one-bytes.com";
-  std::string name;
+// One file on a console of a given width, with or without OK messages:
+// what the console gets. In `transcript` "{cut}" stands for the name cut to
+// the width and "{name}" for the whole name.
+struct CutCase {
+  const char* what;
+  std::size_t width;  // kFits: one column more than the name
+  bool okMessages;
+  std::string verdict;
+  std::string transcript;
 };
 
-using ProgressCutTest = UnderEachProfile<ProgressCutFixture>;
+constexpr std::size_t kFits = 0;
 
-TEST_P(ProgressCutTest, ANarrowConsoleGetsTheNameCutAndAVerdictLineWhole) {
-  platform.SetConsoleWidth(10);
-  scanner.Give(kLeaf, ": infected Bad");
-  Handle();
-  EXPECT_EQ(platform.transcript(),
-            "<clr>" + name.substr(0, 9) + "\r<clr>" + name + "<15> : infected Bad\n<7>");
+const CutCase kCutCases[] = {
+    {"a verdict line is written whole", 10, false, ": infected Bad",
+     "<clr>{cut}\r<clr>{name}<15> : infected Bad\n<7>"},
+    {"an OK line is written whole", 10, true, "", "<clr>{cut}<15><7>\r<clr>{name} : Ok!\n"},
+    // A file that could not be read gets its verdict line, then its OK line
+    // as on a wide console: the OK text alone, on the next line.
+    {"an OK line after a verdict line is not written again", 10, true, ": I/O open error (13) ",
+     "<clr>{cut}\r<clr>{name}<15> : I/O open error (13) \n<7> : Ok!\n"},
+    {"a clean file leaves the cut name for the next", 10, false, "", "<clr>{cut}<15><7>\r"},
+    {"a name that fits is not written twice", kFits, true, ": infected Bad",
+     "<clr>{name}<15> : infected Bad\n<7>"},
+};
+
+std::string Replaced(std::string text, std::string_view mark, const std::string& by) {
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
+    text.replace(at, mark.size(), by);
+  }
+  return text;
 }
 
-TEST_P(ProgressCutTest, OkLinesAreWrittenWholeAfterACut) {
-  platform.SetConsoleWidth(10);
-  run.options.okMessages = true;
-  Handle();
-  EXPECT_EQ(platform.transcript(),
-            "<clr>" + name.substr(0, 9) + "<15><7>\r<clr>" + name + " : Ok!\n");
-}
+using ProgressCutTest = UnderEachProfile<OperationTest>;
 
-// A file that could not be read gets its verdict line, then its OK line
-// as on a wide console: the OK text alone, on the next line.
-TEST_P(ProgressCutTest, AnOkLineAfterAVerdictLineIsNotWrittenAgain) {
-  platform.SetConsoleWidth(10);
-  run.options.okMessages = true;
-  scanner.Give(kLeaf, ": I/O open error (13) ");
-  Handle();
-  EXPECT_EQ(platform.transcript(), "<clr>" + name.substr(0, 9) + "\r<clr>" + name +
-                                       "<15> : I/O open error (13) \n<7> : Ok!\n");
-}
-
-TEST_P(ProgressCutTest, ACleanFileLeavesTheCutNameForTheNext) {
-  platform.SetConsoleWidth(10);
-  Handle();
-  EXPECT_EQ(platform.transcript(), "<clr>" + name.substr(0, 9) + "<15><7>\r");
-}
-
-TEST_P(ProgressCutTest, ANameThatFitsIsNotWrittenTwice) {
-  platform.SetConsoleWidth(name.size() + 1);
-  run.options.okMessages = true;
-  scanner.Give(kLeaf, ": infected Bad");
-  Handle();
-  EXPECT_EQ(platform.transcript(), "<clr>" + name + "<15> : infected Bad\n<7>");
+TEST_P(ProgressCutTest, ANarrowConsoleCutsTheNameAndWritesTheFilesOwnLinesWhole) {
+  const std::string leaf = "twenty-one-bytes.com";
+  const std::string name = Path(leaf);
+  File(leaf, "x");
+  for (const CutCase& c : kCutCases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t width = c.width == kFits ? name.size() + 1 : c.width;
+    platform.SetConsoleWidth(width);
+    run.options.okMessages = c.okMessages;
+    scanner.Give(leaf, c.verdict);
+    const std::size_t before = platform.transcript().size();
+    HandleFile(run, name, Path("").size());
+    const std::string expected =
+        Replaced(Replaced(c.transcript, "{cut}", name.substr(0, width - 1)), "{name}", name);
+    EXPECT_EQ(platform.transcript().substr(before), expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(NamingProfiles, ProgressCutTest, kEachProfile, ProfileName);
