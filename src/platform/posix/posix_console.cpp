@@ -10,19 +10,44 @@ namespace zorv::platform {
 
 namespace {
 
-// DOS colour index (bit 0 blue, bit 1 green, bit 2 red) to ANSI's (bit 0
-// red, bit 1 green, bit 2 blue).
-constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kBrightBit = 8;
+// The SGR parameters of each palette colour as a foreground.
+struct ForegroundSgr {
+  std::string_view parameters;
+  bool bold;
+};
+constexpr ForegroundSgr kForegrounds[16] = {
+    {"30", false},  // 0 black
+    {"34", false},  // 1 blue
+    {"32", false},  // 2 green
+    {"36", false},  // 3 cyan
+    {"31", false},  // 4 red
+    {"35", false},  // 5 magenta
+    {"33", false},  // 6 brown
+    {"39", false},  // 7 light grey: the terminal's default
+    {"90", false},  // 8 dark grey
+    {"94", false},  // 9 light blue
+    {"92", false},  // 10 light green
+    {"96", false},  // 11 light cyan
+    {"91", false},  // 12 light red
+    {"95", false},  // 13 light magenta
+    {"33", false},  // 14 yellow: normal intensity, readable on light themes
+    {"39", true},   // 15 white: the terminal's default in bold
+};
+// The SGR parameter of each palette colour 0..7 as a background.
+constexpr std::string_view kBackgrounds[8] = {
+    "49",  // 0 black: the terminal's default
+    "44",  // 1 blue
+    "42",  // 2 green
+    "46",  // 3 cyan
+    "41",  // 4 red
+    "45",  // 5 magenta
+    "43",  // 6 brown
+    "47",  // 7 light grey
+};
+constexpr std::string_view kBoldOn = "1;";
+constexpr std::string_view kBoldOff = "22;";
 
 }  // namespace
-
-std::string AnsiForeground(int color) {
-  const int base = (color & kBrightBit) != 0 ? 90 : 30;
-  return "\x1b[" + std::to_string(base + kDosToAnsi[color & 7]) + "m";
-}
-
-std::string AnsiBackground(int color) { return "\x1b[" + std::to_string(40 + kDosToAnsi[color & 7]) + "m"; }
 
 PosixConsole::PosixConsole(int outFd, int errFd)
     : out_(outFd), err_(errFd), terminal_(::isatty(outFd) == 1) {}
@@ -36,30 +61,56 @@ void PosixConsole::Escape(std::string_view sequence) {
   if (terminal_) Emit(out_, sequence);
 }
 
+std::string PosixConsole::CurrentColors() const {
+  std::string sequence = "\x1b[0";
+  if (foreground_ >= 0) {
+    sequence += ';';
+    if (kForegrounds[foreground_].bold) sequence += kBoldOn;
+    sequence += kForegrounds[foreground_].parameters;
+  }
+  if (background_ >= 0) {
+    sequence += ';';
+    sequence += kBackgrounds[background_];
+  }
+  return sequence + "m";
+}
+
+void PosixConsole::NoteLine() {
+  if (terminal_) RememberLineOpen(!line_.atStart());
+}
+
 void PosixConsole::SetTitle(std::string_view title) {
-  Escape("\x1b]0;" + ConsoleTextToUtf8(title) + "\x07");
+  if (terminal_) ShowTitle("\x1b]0;" + ConsoleTextToUtf8(title) + "\x07");
 }
 
 void PosixConsole::SetTextColor(int color) {
   if (!terminal_) return;
-  RememberColorsChanged();
-  Escape(AnsiForeground(color));
+  const bool boldShown = foreground_ >= 0 && kForegrounds[foreground_].bold;
+  foreground_ = color & 15;
+  const ForegroundSgr& sgr = kForegrounds[foreground_];
+  std::string change = "\x1b[";
+  if (sgr.bold && !boldShown) change += kBoldOn;
+  if (!sgr.bold && boldShown) change += kBoldOff;
+  change += sgr.parameters;
+  ShowColors(change + "m", CurrentColors());
 }
 
 void PosixConsole::SetBackgroundColor(int color) {
   if (!terminal_) return;
-  RememberColorsChanged();
-  Escape(AnsiBackground(color));
+  background_ = color & 7;
+  ShowColors("\x1b[" + std::string(kBackgrounds[background_]) + "m", CurrentColors());
 }
 
 void PosixConsole::Write(std::string_view text) {
   Emit(out_, ConsoleTextToUtf8(text));
   line_.Wrote(text);
+  NoteLine();
 }
 
 void PosixConsole::EndLine() {
   Emit(out_, "\n");
   line_.Ended();
+  NoteLine();
 }
 
 void PosixConsole::ClearToEndOfLine() { Escape("\x1b[K"); }

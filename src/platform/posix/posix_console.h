@@ -1,11 +1,16 @@
 // The console on the host's standard output and standard error.
 //
 // On a terminal, colours, the title and clear-to-end-of-line are ANSI
-// escape sequences (the 16-colour palette is in DOS order, which differs
-// from ANSI's: DOS 1 is blue, ANSI 1 red). When standard output is not a
-// terminal those write nothing, while text, carriage returns, line ends and
-// the bell are written as they are. Text goes through ConsoleTextToUtf8, and
-// every call reaches the descriptor at once (no buffering).
+// escape sequences. The palette's normal colours, light grey on black, are
+// the terminal's own default foreground and background, so the output keeps
+// the user's theme, light or dark; white is the default foreground in bold,
+// the other colours their ANSI counterparts (the palette is in DOS order,
+// which differs from ANSI's: DOS 1 is blue, ANSI 1 red). The terminal's
+// title is saved before the first title is set and shown again at the end.
+// When standard output is not a terminal those write nothing, while text,
+// carriage returns, line ends and the bell are written as they are. Text
+// goes through ConsoleTextToUtf8, and every call reaches the descriptor at
+// once (no buffering).
 #pragma once
 
 #include <string>
@@ -14,10 +19,6 @@
 #include "platform/console_line.h"
 
 namespace zorv::platform {
-
-// The SGR sequence for a foreground colour 0..15 or a background 0..7.
-std::string AnsiForeground(int color);
-std::string AnsiBackground(int color);
 
 class PosixConsole {
  public:
@@ -34,10 +35,17 @@ class PosixConsole {
  private:
   void Emit(int fd, std::string_view bytes);
   void Escape(std::string_view sequence);
+  // What sets the current colours from the terminal's defaults.
+  [[nodiscard]] std::string CurrentColors() const;
+  // Tells the interrupt handler whether the line is open.
+  void NoteLine();
 
   int out_;
   int err_;
   bool terminal_;
+  // The palette colours set last; -1 while the terminal's own are shown.
+  int foreground_ = -1;
+  int background_ = -1;
   ConsoleLine line_;
 };
 

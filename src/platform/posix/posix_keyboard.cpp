@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/posix_status.h"
 
@@ -18,32 +19,29 @@ namespace {
 // an Esc means the Esc key itself.
 constexpr int kSequenceWaitMs = 50;
 constexpr std::size_t kReadChunk = 64;
+// How often a key wanted in the background looks for the foreground.
+constexpr int kForegroundWaitMs = 100;
 
 }  // namespace
 
 PosixKeyboard::PosixKeyboard(int fd)
     : fd_(fd), terminal_(::isatty(fd) == 1), decoder_(KeyDecoder::Plain()) {
-  termios saved{};
-  if (!terminal_ || ::tcgetattr(fd_, &saved) != 0) {
+  termios mode{};
+  if (!terminal_ || ::tcgetattr(fd_, &mode) != 0) {
     terminal_ = false;
     return;
   }
   decoder_ = KeyDecoder::Terminal();
-  // Put back by RestoreConsoleState on every way out.
-  RememberTerminalMode(fd_, saved);
-  termios raw = saved;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_iflag &= static_cast<tcflag_t>(~ICRNL);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  ::tcsetattr(fd_, TCSANOW, &raw);
+  UseKeyModeOn(fd_);
 }
 
 bool PosixKeyboard::ReadInput(int timeoutMs) {
   if (ended_) return false;
   pollfd p{fd_, POLLIN, 0};
-  const int ready = RetryOnInterrupt([&] { return ::poll(&p, 1, timeoutMs); });
-  if (ready == 0) return false;
+  // An interrupted wait (a stop and continue) ends, so that the caller looks
+  // at the foreground again.
+  const int ready = ::poll(&p, 1, timeoutMs);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return false;
   // With an error on the descriptor the read below fails and ends the input.
   char buffer[kReadChunk];
   // A terminal hands over what was typed; other input one byte at a time, so
@@ -66,15 +64,21 @@ void PosixKeyboard::FinishSequence() {
   }
 }
 
+bool PosixKeyboard::Readable() { return !terminal_ || KeyModeInForeground(); }
+
 bool PosixKeyboard::KeyWaiting() {
-  if (!decoder_.HasKey() && ReadInput(0)) FinishSequence();
+  if (!decoder_.HasKey() && Readable() && ReadInput(0)) FinishSequence();
   return decoder_.HasKey();
 }
 
 std::uint8_t PosixKeyboard::ReadKey() {
   while (!decoder_.HasKey()) {
     if (ended_) return kKeyEsc;
-    if (ReadInput(-1)) FinishSequence();
+    if (!Readable()) {
+      PosixSleep(kForegroundWaitMs);
+    } else if (ReadInput(-1)) {
+      FinishSequence();
+    }
   }
   return decoder_.PopKey();
 }

@@ -19,7 +19,7 @@ namespace {
 // see a closed descriptor.
 std::vector<std::string> PrepareProcess(int argc, char** argv) {
   OpenMissingStandardDescriptors();
-  InstallExitHandlers();
+  InstallSignalHandlers();
   std::vector<std::string> arguments;
   arguments.push_back(ExecutablePath(argc > 0 ? argv[0] : nullptr));
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);

@@ -2,10 +2,13 @@
 //
 // NewHostPlatform (host_platform.h) makes it for the programs. The
 // constructor opens /dev/null on any closed standard descriptor,
-// installs the exit-signal handlers (Ctrl-C ends the process with 130, a
+// installs the signal handlers (Ctrl-C ends the process with 130, a
 // termination signal with 128 + its number, each after restoring the
-// terminal and removing the interrupt file), and, when standard input is a
-// terminal, switches it to non-canonical, no-echo mode for the run. The
+// terminal, ending an open console line and removing the interrupt file;
+// Ctrl-Z restores the terminal and stops, continuing puts the run's key
+// mode, colours and title back), and, when standard input is a terminal,
+// switches it to key mode for the run while the process is in the
+// terminal's foreground. The
 // arguments are taken as typed: argument 0 becomes the full path of the
 // running executable, every argument is kept whole, and the typed
 // spellings guide the case resolution of names (see posix_names.h).

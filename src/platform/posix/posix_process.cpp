@@ -1,12 +1,14 @@
 #include "platform/posix/posix_process.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <limits.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace zorv::platform {
@@ -14,36 +16,157 @@ namespace zorv::platform {
 namespace {
 
 constexpr int kExitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
-constexpr char kColorReset[] = "\x1b[0m";
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT};
+constexpr std::string_view kColorReset = "\x1b[0m";
+// xterm's title stack: save the title shown, and show the saved one again.
+constexpr std::string_view kTitleSave = "\x1b[22;0t";
+constexpr std::string_view kTitleRestore = "\x1b[23;0t";
 
-// Written outside handlers only while the exit signals are blocked.
-termios g_terminalMode;
-volatile sig_atomic_t g_terminalFd = -1;
-volatile sig_atomic_t g_colorsChanged = 0;
+// A sequence kept for a signal handler to write again. One too long to keep
+// is not written again.
+class KeptSequence {
+ public:
+  void Keep(std::string_view sequence) {
+    length_ = sequence.size() <= sizeof bytes_ ? sequence.size() : 0;
+    std::memcpy(bytes_, sequence.data(), length_);
+  }
+  [[nodiscard]] std::string_view view() const { return {bytes_, length_}; }
+
+ private:
+  char bytes_[512];
+  std::size_t length_ = 0;
+};
+
+// Written outside handlers only while the handled signals are blocked.
+volatile sig_atomic_t g_keyboardFd = -1;
+volatile sig_atomic_t g_keyModeOn = 0;
+termios g_foundMode;  // the mode key mode replaced, put back on leaving it
+termios g_keyMode;
+KeptSequence g_colors;
+volatile sig_atomic_t g_colorsShown = 0;
+KeptSequence g_title;
+volatile sig_atomic_t g_titleSaved = 0;
+volatile sig_atomic_t g_lineOpen = 0;
 char g_removePath[PATH_MAX + 1];
 
-// Blocks the exit signals for the life of the object, so a handler never
-// sees state half written.
-class ExitSignalsBlocked {
+// Blocks every handled signal for the life of the object, so a handler
+// never sees state half written.
+class HandledSignalsBlocked {
  public:
-  ExitSignalsBlocked() {
+  HandledSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
     for (int sig : kExitSignals) sigaddset(&set, sig);
+    for (int sig : kJobSignals) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
-  ~ExitSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  ExitSignalsBlocked(const ExitSignalsBlocked&) = delete;
-  ExitSignalsBlocked& operator=(const ExitSignalsBlocked&) = delete;
+  ~HandledSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  HandledSignalsBlocked(const HandledSignalsBlocked&) = delete;
+  HandledSignalsBlocked& operator=(const HandledSignalsBlocked&) = delete;
 
  private:
   sigset_t old_;
 };
 
+// Writes to the console on standard output; safe in a signal handler. A
+// console that cannot be written to has nobody to tell.
+void WriteConsole(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool InForeground(int fd) {
+  const pid_t group = ::tcgetpgrp(fd);
+  return group != -1 && group == ::getpgrp();
+}
+
+termios KeyModeOf(const termios& found) {
+  termios keys = found;
+  keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  keys.c_iflag &= static_cast<tcflag_t>(~ICRNL);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  return keys;
+}
+
+// Sets key mode when the process is in the foreground and it is not on yet,
+// or `again` (on continuing, since the shell puts its own mode on the
+// terminal of a stopped job). Called with the handled signals blocked.
+bool TakeKeyMode(bool again) {
+  const int fd = g_keyboardFd;
+  if (fd < 0 || !InForeground(fd)) return false;
+  if (g_keyModeOn == 0) {
+    if (::tcgetattr(fd, &g_foundMode) != 0) return true;
+    g_keyMode = KeyModeOf(g_foundMode);
+    g_keyModeOn = 1;
+    again = true;
+  }
+  if (again) ::tcsetattr(fd, TCSANOW, &g_keyMode);
+  return true;
+}
+
+// Puts back what RestoreConsoleState took away. Called with the handled
+// signals blocked.
+void ResumeConsoleState() {
+  TakeKeyMode(true);
+  if (g_titleSaved == 0 && !g_title.view().empty()) {
+    WriteConsole(kTitleSave);
+    WriteConsole(g_title.view());
+    g_titleSaved = 1;
+  }
+  if (g_colorsShown == 0 && !g_colors.view().empty()) {
+    WriteConsole(g_colors.view());
+    g_colorsShown = 1;
+  }
+}
+
 void OnExitSignal(int sig) {
   RestoreConsoleState();
+  if (g_lineOpen != 0) WriteConsole("\n");
   if (g_removePath[0] != '\0') ::unlink(g_removePath);
   ::_exit(128 + sig);
+}
+
+// Leaves the terminal as it was found, stops the process the default way
+// (so the shell reports a stop by SIGTSTP), and puts the run's state back
+// once continued. A process whose group has no shell left is not stopped;
+// it carries on at once.
+void OnStopSignal(int sig) {
+  const int savedErrno = errno;
+  RestoreConsoleState();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction own {};
+  sigaction(sig, &stop, &own);
+  ::raise(sig);  // blocked in this handler, so it waits for the unblock below
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  sigaction(sig, &own, nullptr);
+  ResumeConsoleState();
+  errno = savedErrno;
+}
+
+void OnContinueSignal(int) {
+  const int savedErrno = errno;
+  ResumeConsoleState();
+  errno = savedErrno;
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  for (int s : kExitSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kJobSignals) sigaddset(&action.sa_mask, s);
+  sigaction(sig, &action, nullptr);
 }
 
 void RestoreAtExit() { RestoreConsoleState(); }
@@ -61,35 +184,69 @@ void OpenMissingStandardDescriptors() {
   }
 }
 
-void InstallExitHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnExitSignal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : kExitSignals) sigaddset(&action.sa_mask, sig);
-  for (int sig : kExitSignals) sigaction(sig, &action, nullptr);
+void InstallSignalHandlers() {
+  for (int sig : kExitSignals) Install(sig, OnExitSignal, 0);
+  // A stop or continue in the middle of a read or write lets it go on.
+  Install(SIGTSTP, OnStopSignal, SA_RESTART);
+  Install(SIGCONT, OnContinueSignal, SA_RESTART);
   std::atexit(RestoreAtExit);
 }
 
-void RememberTerminalMode(int fd, const termios& mode) {
-  ExitSignalsBlocked blocked;
-  g_terminalMode = mode;
-  g_terminalFd = fd;
+void UseKeyModeOn(int fd) {
+  HandledSignalsBlocked blocked;
+  g_keyboardFd = fd;
+  TakeKeyMode(false);
 }
 
-void RememberColorsChanged() { g_colorsChanged = 1; }
+bool KeyModeInForeground() {
+  const int fd = g_keyboardFd;
+  if (fd < 0 || !InForeground(fd)) return false;
+  if (g_keyModeOn != 0) return true;
+  HandledSignalsBlocked blocked;
+  return TakeKeyMode(false);
+}
+
+void ShowColors(std::string_view change, std::string_view current) {
+  HandledSignalsBlocked blocked;
+  WriteConsole(change);
+  g_colors.Keep(current);
+  g_colorsShown = 1;
+}
+
+void ShowTitle(std::string_view sequence) {
+  HandledSignalsBlocked blocked;
+  if (g_titleSaved == 0) {
+    WriteConsole(kTitleSave);
+    g_titleSaved = 1;
+  }
+  WriteConsole(sequence);
+  g_title.Keep(sequence);
+}
+
+void RememberLineOpen(bool open) { g_lineOpen = open ? 1 : 0; }
 
 void RemoveOnInterruptPath(std::string_view hostPath) {
-  ExitSignalsBlocked blocked;
+  HandledSignalsBlocked blocked;
   const std::size_t length = std::min(hostPath.size(), sizeof g_removePath - 1);
   std::memcpy(g_removePath, hostPath.data(), length);
   g_removePath[length] = '\0';
 }
 
 void RestoreConsoleState() {
-  if (g_terminalFd >= 0) ::tcsetattr(g_terminalFd, TCSANOW, &g_terminalMode);
-  if (g_colorsChanged != 0) {
-    g_colorsChanged = 0;
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kColorReset, sizeof kColorReset - 1);
+  HandledSignalsBlocked blocked;
+  if (g_colorsShown != 0) {
+    WriteConsole(kColorReset);
+    g_colorsShown = 0;
+  }
+  if (g_titleSaved != 0) {
+    WriteConsole(kTitleRestore);
+    g_titleSaved = 0;
+  }
+  if (g_keyModeOn != 0) {
+    // From the background the mode is the foreground job's to set.
+    const int fd = g_keyboardFd;
+    if (InForeground(fd)) ::tcsetattr(fd, TCSANOW, &g_foundMode);
+    g_keyModeOn = 0;
   }
 }
 

@@ -1,14 +1,14 @@
 // Process-wide duties of the POSIX backend: the standard descriptors at
-// start, and leaving the terminal as it was found on every way out (normal
-// exit, Ctrl-C, termination signals), removing the interrupt file on the
-// way. The state lives here, not in an object, because a signal handler
-// needs it.
+// start, and the terminal's state over the life of the process. On every way
+// out (normal exit, Ctrl-C, termination signals) the terminal is left as it
+// was found, removing the interrupt file on the way; on a stop (Ctrl-Z) it
+// is left the same way, and on continuing the run's key mode, colours and
+// title are put back. The state lives here, not in an object, because the
+// signal handlers need it.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include <termios.h>
 
 namespace zorv::platform {
 
@@ -17,20 +17,38 @@ namespace zorv::platform {
 void OpenMissingStandardDescriptors();
 
 // Installs the handlers of SIGHUP, SIGINT, SIGQUIT, SIGPIPE and SIGTERM: each
-// restores the terminal, removes the interrupt file and ends the process
-// with 128 + the signal number (130 for Ctrl-C). Also restores at exit().
-void InstallExitHandlers();
+// restores the terminal, ends an open console line, removes the interrupt
+// file and ends the process with 128 + the signal number (130 for Ctrl-C).
+// Installs those of SIGTSTP (restore the terminal, then stop) and SIGCONT
+// (put the run's terminal state back). Also restores at exit().
+void InstallSignalHandlers();
 
-// The terminal mode to put back at the end of the process.
-void RememberTerminalMode(int fd, const termios& mode);
-// Whether colours must be reset at the end (standard output is a terminal
-// and a colour was set).
-void RememberColorsChanged();
+// The keyboard's terminal: key mode (non-canonical, no echo, carriage return
+// kept, signals on) is used on it while this process is in the terminal's
+// foreground process group. A process in the background leaves the mode
+// alone, since setting it there would stop the process (SIGTTOU).
+void UseKeyModeOn(int fd);
+// Takes key mode when the process has come to the foreground; false while
+// it is in the background (nothing must be read then: SIGTTIN).
+bool KeyModeInForeground();
+
+// For a console on standard output that is a terminal: writes `change`,
+// which sets new colours, and keeps `current`, which sets the same colours
+// from the terminal's defaults. The colours are reset at the end and on a
+// stop, and set again with `current` on continuing.
+void ShowColors(std::string_view change, std::string_view current);
+// Writes `sequence`, which sets the terminal's title, to standard output
+// (a terminal); the first time it saves the title the terminal had on its title stack, so
+// that the end and a stop put that one back. Continuing saves and sets again.
+void ShowTitle(std::string_view sequence);
+// Whether the console's cursor stands after text on its line, so that an
+// interrupt ends the line before the shell's prompt comes.
+void RememberLineOpen(bool open);
 // The host path of the file to remove on an interrupt; empty clears it.
 void RemoveOnInterruptPath(std::string_view hostPath);
 
-// Puts the terminal mode back and resets the colours; safe in a signal
-// handler, and harmless when called again.
+// Puts the terminal mode back, resets the colours and restores the title;
+// safe in a signal handler, and harmless when called again.
 void RestoreConsoleState();
 
 // The full path of the running executable (from /proc/self/exe, else

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace zorv::platform::testing {
@@ -26,6 +27,71 @@ constexpr int kHangGuardMs = 20000;
   argv.push_back(nullptr);
   ::execv(argv[0], argv.data());
   ::_exit(127);
+}
+
+constexpr char kStartCommand = 's';
+constexpr char kForegroundCommand = 'f';
+// How often the leader looks at its job and its commands.
+constexpr int kLeaderPollMs = 10;
+
+void WriteLine(int fd, const std::string& line) {
+  if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(127);
+}
+
+tcflag_t LocalModeFlags(int fd) {
+  termios mode{};
+  return ::tcgetattr(fd, &mode) == 0 ? mode.c_lflag : 0;
+}
+
+// The session leader of a job (see PtyChild). Runs in the child of
+// forkpty, so the pseudo-terminal is its controlling terminal.
+[[noreturn]] void LeadJob(const std::vector<std::string>& arguments, bool foreground, int reports,
+                          int commands) {
+  ::signal(SIGTTOU, SIG_IGN);  // as a shell: it takes the terminal back from its jobs
+  termios shellMode{};
+  ::tcgetattr(STDIN_FILENO, &shellMode);
+  char command = 0;
+  if (::read(commands, &command, 1) != 1) ::_exit(127);  // waits for the start
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::close(reports);
+    ::close(commands);
+    // Both sides set the group and the terminal, as shells do, so the job
+    // is where it belongs before the probe looks.
+    ::setpgid(0, 0);
+    if (foreground) ::tcsetpgrp(STDIN_FILENO, ::getpid());
+    ::signal(SIGTTOU, SIG_DFL);
+    Exec(arguments);
+  }
+  ::setpgid(job, job);
+  if (foreground) ::tcsetpgrp(STDIN_FILENO, job);
+  WriteLine(reports, "job " + std::to_string(job) + "\n");
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED | WNOHANG) == job) {
+      if (WIFSTOPPED(status)) {
+        const bool canonical = (LocalModeFlags(STDIN_FILENO) & ICANON) != 0;
+        ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &shellMode);
+        WriteLine(reports, "stopped " + std::to_string(WSTOPSIG(status)) + " canonical " +
+                               (canonical ? "1" : "0") + "\n");
+      } else {
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        WriteLine(reports, "exited " + std::to_string(code) + "\n");
+        ::_exit(code);
+      }
+    }
+    pollfd p{commands, POLLIN, 0};
+    if (::poll(&p, 1, kLeaderPollMs) <= 0) continue;
+    if (::read(commands, &command, 1) != 1) {  // the test is gone
+      ::kill(-job, SIGKILL);
+      ::_exit(127);
+    }
+    if (command == kForegroundCommand) {
+      ::tcsetpgrp(STDIN_FILENO, job);
+      ::kill(-job, SIGCONT);
+    }
+  }
 }
 
 }  // namespace
@@ -49,18 +115,73 @@ int WaitForExit(pid_t pid) {
   return -1;
 }
 
-PtyChild::PtyChild(const std::vector<std::string>& arguments) {
+PtyChild::PtyChild(const std::vector<std::string>& arguments, Launch launch,
+                   std::string_view typedFirst) {
+  const bool asJob = launch != Launch::kDirect;
+  int reportPipe[2] = {-1, -1};
+  int commandPipe[2] = {-1, -1};
+  if (asJob && (::pipe(reportPipe) != 0 || ::pipe(commandPipe) != 0)) {
+    throw std::runtime_error("pipe failed");
+  }
   pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) Exec(arguments);
+  if (pid_ == 0) {
+    if (!asJob) Exec(arguments);
+    ::close(reportPipe[0]);
+    ::close(commandPipe[1]);
+    LeadJob(arguments, launch == Launch::kForegroundJob, reportPipe[1], commandPipe[0]);
+  }
+  if (!asJob) return;
+  ::close(reportPipe[1]);
+  ::close(commandPipe[0]);
+  reports_ = reportPipe[0];
+  commands_ = commandPipe[1];
+  if (!typedFirst.empty()) Type(typedFirst);
+  if (::write(commands_, &kStartCommand, 1) != 1) throw std::runtime_error("start failed");
+  const std::string started = NextReport();
+  if (!started.starts_with("job ")) throw std::runtime_error("the job did not start");
+  job_ = static_cast<pid_t>(std::stol(started.substr(4)));
 }
 
 PtyChild::~PtyChild() {
+  if (job_ > 0) ::kill(-job_, SIGKILL);
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     WaitForExit(pid_);
   }
-  if (master_ >= 0) ::close(master_);
+  for (int fd : {master_, reports_, commands_}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+std::string PtyChild::NextReport() {
+  for (;;) {
+    const std::size_t end = reportText_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = reportText_.substr(0, end);
+      reportText_.erase(0, end + 1);
+      return line;
+    }
+    pollfd p{reports_, POLLIN, 0};
+    if (::poll(&p, 1, kHangGuardMs) <= 0) return "";
+    char buffer[256];
+    const ssize_t n = ::read(reports_, buffer, sizeof buffer);
+    if (n <= 0) return "";
+    reportText_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void PtyChild::Foreground() {
+  if (::write(commands_, &kForegroundCommand, 1) != 1) throw std::runtime_error("fg failed");
+}
+
+bool PtyChild::WaitForKeyMode() {
+  constexpr int kStepMs = 10;
+  for (int waited = 0; waited < kHangGuardMs; waited += kStepMs) {
+    if ((LocalModeFlags(master_) & (ICANON | ECHO)) == 0) return true;
+    ::poll(nullptr, 0, kStepMs);
+  }
+  return false;
 }
 
 void PtyChild::Type(std::string_view bytes) {

@@ -17,10 +17,24 @@ int WaitForExit(pid_t pid);
 // False on a machine that cannot open a pseudo-terminal (a bare container).
 bool PseudoTerminalsAvailable();
 
-// The probe on the slave side of a new pseudo-terminal.
+// How the probe is started on its pseudo-terminal.
+enum class Launch {
+  kDirect,          // the probe is the session leader
+  kForegroundJob,   // as a job of a shell with job control, in the foreground
+  kBackgroundJob,   // the same in the background (`probe &`)
+};
+
+// The probe on the slave side of a new pseudo-terminal. As a job, its
+// parent is a session leader that acts as a shell with job control: the
+// job gets a process group of its own; when waitpid(WUNTRACED) sees it stop,
+// the leader takes the terminal back in the mode it had at start, as a
+// shell does, and reports the stop; on Foreground() it gives the job the
+// terminal and continues it. The leader ends with the job's exit code.
 class PtyChild {
  public:
-  explicit PtyChild(const std::vector<std::string>& arguments);
+  // `typedFirst` is typed on the terminal before the probe starts.
+  explicit PtyChild(const std::vector<std::string>& arguments, Launch launch = Launch::kDirect,
+                    std::string_view typedFirst = "");
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
@@ -33,6 +47,16 @@ class PtyChild {
   void ReadToEnd();
   int Wait();
 
+  // For a job: the leader's next report, "stopped SIGNAL canonical 0|1"
+  // (whether the job left the terminal in canonical mode when it stopped)
+  // or "exited CODE"; empty when none comes.
+  std::string NextReport();
+  // For a job: `fg`, the terminal to the job's group and SIGCONT to it.
+  void Foreground();
+  // Waits until the probe has put the terminal in key mode; false when it
+  // never does.
+  bool WaitForKeyMode();
+
   [[nodiscard]] const std::string& output() const { return output_; }
   [[nodiscard]] int master() const { return master_; }
   [[nodiscard]] pid_t pid() const { return pid_; }
@@ -42,7 +66,11 @@ class PtyChild {
 
   int master_ = -1;
   pid_t pid_ = -1;
+  pid_t job_ = -1;
+  int reports_ = -1;   // read end of the leader's reports
+  int commands_ = -1;  // write end of the leader's commands
   std::string output_;
+  std::string reportText_;
 };
 
 // The path of the built probe, for zorv::testing::RunProcess.

@@ -1,10 +1,15 @@
 // A small program over PosixPlatform that the terminal and process tests
 // drive from outside (through a pseudo-terminal or pipes):
-//   platform_probe keys              prints "ready", then "key N" for each
-//                                    key read until "q"; exit 0
-//   platform_probe console           writes one of each console call; exit 7
+//   platform_probe keys              sets title "T" and colour 15, prints
+//                                    "ready", then "key N" for each key
+//                                    read until "q"; exit 0
+//   platform_probe console           writes one of each console call and
+//                                    each kind of colour change; exit 7
+//   platform_probe waiting           prints "waiting 0|1", whether a key
+//                                    is waiting; exit 0
 //   platform_probe wait FILE         marks FILE for removal on interrupt,
-//                                    prints "ready" and waits for a key
+//                                    prints "ready", leaves "progress " on
+//                                    an open line and waits for a key
 //   platform_probe standard REPORT   writes what descriptors 0 to 2 are to
 //                                    REPORT, then what the keyboard gives
 #include <fcntl.h>
@@ -21,6 +26,8 @@ namespace {
 using zorv::platform::PosixPlatform;
 
 void Keys(PosixPlatform& p) {
+  p.SetTitle("T");
+  p.SetTextColor(15);
   p.Write("ready");
   p.EndLine();
   for (;;) {
@@ -40,6 +47,10 @@ void Console(PosixPlatform& p) {
   p.ClearToEndOfLine();
   p.Write("\r\a");
   p.EndLine();
+  p.SetBackgroundColor(0);
+  p.SetTextColor(14);
+  p.SetTextColor(15);
+  p.SetTextColor(7);
   p.Write("open");
   p.WriteErrorLine("err");
   p.Exit(7);
@@ -49,7 +60,14 @@ void Wait(PosixPlatform& p, const char* file) {
   p.RemoveOnInterrupt(file);
   p.Write("ready");
   p.EndLine();
+  p.Write("progress ");
   p.Write("got " + std::to_string(p.ReadKey()));
+  p.EndLine();
+  p.Exit(0);
+}
+
+void Waiting(PosixPlatform& p) {
+  p.Write("waiting " + std::to_string(p.KeyWaiting()));
   p.EndLine();
   p.Exit(0);
 }
@@ -78,6 +96,7 @@ int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
   if (mode == "keys") Keys(platform);
   if (mode == "console") Console(platform);
+  if (mode == "waiting") Waiting(platform);
   if (mode == "wait" && argc > 2) Wait(platform, argv[2]);
   if (mode == "standard" && argc > 2) Standard(platform, argv[2]);
   platform.Exit(2);

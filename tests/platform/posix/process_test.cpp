@@ -1,7 +1,7 @@
 // The POSIX backend as a real process sees it: on a pseudo-terminal (raw
 // keyboard, escape sequences, restoring the terminal after Ctrl-C and
-// termination signals) and on pipes or closed descriptors (plain text, bytes
-// as keys, input that ends).
+// termination signals, job control: the background, Ctrl-Z and fg) and on
+// pipes or closed descriptors (plain text, bytes as keys, input that ends).
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -17,6 +17,7 @@
 namespace zorv::platform {
 namespace {
 
+using testing::Launch;
 using testing::PtyChild;
 using testing::RunWithStandardDescriptorsClosed;
 using testing::TempTree;
@@ -54,6 +55,9 @@ TEST_F(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
   EXPECT_EQ(child.Wait(), 130);
   EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
   EXPECT_FALSE(tree.Exists("$zorv$.$$$"));
+  // The open line is ended, so the shell's prompt starts on a line of its own.
+  child.ReadToEnd();
+  EXPECT_TRUE(child.output().ends_with("progress \r\n")) << child.output();
 }
 
 TEST_F(Terminal, RestoresTheTerminalOnATerminationSignal) {
@@ -65,6 +69,8 @@ TEST_F(Terminal, RestoresTheTerminalOnATerminationSignal) {
   EXPECT_EQ(child.Wait(), 143);
   EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
   EXPECT_FALSE(tree.Exists("$zorv$.$$$"));
+  child.ReadToEnd();
+  EXPECT_TRUE(child.output().ends_with("progress \r\n")) << child.output();
 }
 
 TEST_F(Terminal, ReadsCursorKeysAsZeroAndCodeAndALoneEscAsEsc) {
@@ -93,20 +99,23 @@ TEST_F(Terminal, WritesColoursTitleAndClearAsEscapeSequences) {
   PtyChild child({"console"});
   child.ReadToEnd();
   EXPECT_EQ(child.Wait(), 7);
-  const std::string& out = child.output();
-  for (const char* expected : {
-           "\x1b]0;T\x07",               // title
-           "\x1b[97m",                   // 15 white: bright ANSI 7
-           "\x1b[41m",                   // background 4: DOS red is ANSI 1
-           "\u2588\u2580\u25A0",         // code page 437 blocks and square
-           "\x1b[34m",                   // 1: DOS blue is ANSI 4
-           "\x1b[K",                     // clear to the end of the line
-           "\r\a\r\nopen\r\nerr\r\n",    // the error line starts on a fresh line
-       }) {
-    EXPECT_NE(out.find(expected), std::string::npos) << "missing " << expected + 1;
-  }
-  // The colours are reset on the way out.
-  EXPECT_TRUE(out.ends_with("\x1b[0m")) << out;
+  const std::string expected =
+      "\x1b[22;0t"             // the terminal's own title saved on its stack
+      "\x1b]0;T\x07"           // title
+      "\x1b[1;39m"             // 15 white: the default foreground in bold
+      "\x1b[41m"               // background 4: DOS red is ANSI 1
+      "\u2588\u2580\u25A0"     // code page 437 blocks and square
+      "\x1b[22;34m"            // 1: DOS blue is ANSI 4, and the bold ends
+      "\x1b[K"                 // clear to the end of the line
+      "\r\a\r\n"
+      "\x1b[49m"               // background 0 black: the default background
+      "\x1b[33m"               // 14 yellow: normal intensity
+      "\x1b[1;39m"
+      "\x1b[22;39m"            // back to 7 light grey: the default, bold ends
+      "open\r\nerr\r\n"        // the error line starts on a fresh line
+      "\x1b[0m"                // the colours reset on the way out
+      "\x1b[23;0t";            // and the saved title shown again
+  EXPECT_EQ(child.output(), expected);
 }
 
 TEST(Pipes, CarryPlainTextAndNoEscapeSequences) {
@@ -125,7 +134,62 @@ TEST(Pipes, TakeEachByteAsAKeyAndEscOnceTheInputEnds) {
   // that waits for one key ends instead of hanging.
   const auto ended = RunWithPipes({"wait", "/nonexistent/x"}, "");
   EXPECT_EQ(ended.exitCode, 0);
-  EXPECT_EQ(ended.out, "ready\ngot 27\n");
+  EXPECT_EQ(ended.out, "ready\nprogress got 27\n");
+}
+
+// Job control, with the probe as a job of a session leader that acts as a
+// shell (see PtyChild).
+using Job = Terminal;
+
+TEST_F(Job, InTheBackgroundLeavesTheTerminalAloneAndFinishes) {
+  // A line typed at the shell is waiting on the terminal; reading it from
+  // the background would stop the probe (SIGTTIN), as setting the mode would
+  // (SIGTTOU).
+  PtyChild child({"waiting"}, Launch::kBackgroundJob, "typed\r");
+  EXPECT_EQ(child.NextReport(), "exited 0");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
+  child.ReadToEnd();
+  EXPECT_NE(child.output().find("waiting 0\r\n"), std::string::npos) << child.output();
+}
+
+TEST_F(Job, TakesKeyModeWhenBroughtToTheForeground) {
+  PtyChild child({"keys"}, Launch::kBackgroundJob);
+  ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+  EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
+  child.Foreground();
+  ASSERT_TRUE(child.WaitForKeyMode());
+  child.Type("\x1b");
+  ASSERT_TRUE(child.ReadUntil("key 27")) << child.output();
+  child.Type("q");
+  EXPECT_EQ(child.NextReport(), "exited 0");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST_F(Job, StopsOnCtrlZWithTheTerminalRestoredAndResumesOnFg) {
+  PtyChild child({"keys"}, Launch::kForegroundJob);
+  ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+  ASSERT_TRUE(child.WaitForKeyMode());
+
+  child.Type("\x1a");  // Ctrl-Z
+  EXPECT_EQ(child.NextReport(), "stopped " + std::to_string(SIGTSTP) + " canonical 1");
+  // Before stopping it reset the colours and showed the saved title again.
+  ASSERT_TRUE(child.ReadUntil("ready\r\n\x1b[0m\x1b[23;0t")) << child.output();
+
+  const std::size_t stopped = child.output().size();
+  child.Foreground();
+  // The shell gave the terminal back in its own mode; the probe takes key
+  // mode again and saves and sets the title and the colours again.
+  ASSERT_TRUE(child.WaitForKeyMode());
+  ASSERT_TRUE(child.ReadUntil("\x1b[22;0t\x1b]0;T\x07\x1b[0;1;39m")) << child.output();
+  EXPECT_EQ(child.output().find("\x1b[22;0t", stopped), stopped) << child.output();
+
+  // Esc alone is a key at once, without an Enter.
+  child.Type("\x1b");
+  ASSERT_TRUE(child.ReadUntil("key 27")) << child.output();
+  child.Type("q");
+  EXPECT_EQ(child.NextReport(), "exited 0");
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST(Process, OpensClosedStandardDescriptorsOnDevNull) {
