@@ -102,8 +102,10 @@ void PosixConsole::SetBackgroundColor(int color) {
 }
 
 void PosixConsole::Write(std::string_view text) {
-  Emit(out_, ConsoleTextToUtf8(text));
+  // An interrupt during the write ends a line that is open after it.
   line_.Wrote(text);
+  if (!line_.atStart()) NoteLine();
+  Emit(out_, ConsoleTextToUtf8(text));
   NoteLine();
 }
 

@@ -46,7 +46,7 @@ TEST_F(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
   TempTree tree;
   tree.File("$zorv$.$$$", "temporary");
   PtyChild child({"wait", (tree / "$zorv$.$$$")});
-  ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+  ASSERT_TRUE(child.ReadUntil("ready\r\nprogress ")) << child.output();
   const tcflag_t during = LocalFlags(child.master());
   EXPECT_EQ(during & (ICANON | ECHO), 0u);
   EXPECT_NE(during & ISIG, 0u);  // Ctrl-C still interrupts
@@ -64,7 +64,7 @@ TEST_F(Terminal, RestoresTheTerminalOnATerminationSignal) {
   TempTree tree;
   tree.File("$zorv$.$$$", "temporary");
   PtyChild child({"wait", (tree / "$zorv$.$$$")});
-  ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+  ASSERT_TRUE(child.ReadUntil("ready\r\nprogress ")) << child.output();
   ::kill(child.pid(), SIGTERM);
   EXPECT_EQ(child.Wait(), 143);
   EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
@@ -168,7 +168,7 @@ TEST_F(Job, TakesKeyModeWhenBroughtToTheForeground) {
 
 TEST_F(Job, StopsOnCtrlZWithTheTerminalRestoredAndResumesOnFg) {
   PtyChild child({"keys"}, Launch::kForegroundJob);
-  ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+  ASSERT_TRUE(child.ReadUntil("ready\r\n")) << child.output();
   ASSERT_TRUE(child.WaitForKeyMode());
 
   child.Type("\x1a");  // Ctrl-Z
