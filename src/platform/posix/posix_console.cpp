@@ -75,8 +75,8 @@ std::string PosixConsole::CurrentColors() const {
   return sequence + "m";
 }
 
-void PosixConsole::NoteLine() {
-  if (terminal_) RememberLineOpen(!line_.atStart());
+void PosixConsole::NoteLineHoldsText(bool holds) {
+  if (terminal_) RememberLineOpen(holds);
 }
 
 void PosixConsole::SetTitle(std::string_view title) {
@@ -102,20 +102,23 @@ void PosixConsole::SetBackgroundColor(int color) {
 }
 
 void PosixConsole::Write(std::string_view text) {
-  // An interrupt during the write ends a line that is open after it.
-  line_.Wrote(text);
-  if (!line_.atStart()) NoteLine();
+  // Noted before the write, so that an interrupt in the middle of it ends
+  // the line too.
+  if (text.find_first_not_of("\r\a") != std::string_view::npos) NoteLineHoldsText(true);
   Emit(out_, ConsoleTextToUtf8(text));
-  NoteLine();
+  line_.Wrote(text);
 }
 
 void PosixConsole::EndLine() {
   Emit(out_, "\n");
   line_.Ended();
-  NoteLine();
+  NoteLineHoldsText(false);
 }
 
-void PosixConsole::ClearToEndOfLine() { Escape("\x1b[K"); }
+void PosixConsole::ClearToEndOfLine() {
+  Escape("\x1b[K");
+  if (line_.atStart()) NoteLineHoldsText(false);
+}
 
 void PosixConsole::WriteErrorLine(std::string_view text) {
   if (!line_.atStart()) EndLine();

@@ -37,8 +37,10 @@ class PosixConsole {
   void Escape(std::string_view sequence);
   // What sets the current colours from the terminal's defaults.
   [[nodiscard]] std::string CurrentColors() const;
-  // Tells the interrupt handler whether the line is open.
-  void NoteLine();
+  // Tells the interrupt handler whether the cursor's line shows text, also
+  // after a carriage return took the cursor back to its start, so that the
+  // line is ended before the shell's prompt comes.
+  void NoteLineHoldsText(bool holds);
 
   int out_;
   int err_;

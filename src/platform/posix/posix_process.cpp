@@ -79,9 +79,12 @@ void WriteConsole(std::string_view bytes) {
   }
 }
 
+// Whether the process may set the mode of the terminal on `fd` and read
+// from it: it is in the terminal's foreground process group, or the terminal
+// is not its controlling one, where no job control stops it.
 bool InForeground(int fd) {
   const pid_t group = ::tcgetpgrp(fd);
-  return group != -1 && group == ::getpgrp();
+  return group == -1 || group == ::getpgrp();
 }
 
 termios KeyModeOf(const termios& found) {

@@ -25,7 +25,8 @@ void InstallSignalHandlers();
 
 // The keyboard's terminal: key mode (non-canonical, no echo, carriage return
 // kept, signals on) is used on it while this process is in the terminal's
-// foreground process group. A process in the background leaves the mode
+// foreground process group, and always on a terminal that is not the
+// process's controlling one. A process in the background leaves the mode
 // alone, since setting it there would stop the process (SIGTTOU).
 void UseKeyModeOn(int fd);
 // Takes key mode when the process has come to the foreground; false while
@@ -41,8 +42,8 @@ void ShowColors(std::string_view change, std::string_view current);
 // (a terminal); the first time it saves the title the terminal had on its title stack, so
 // that the end and a stop put that one back. Continuing saves and sets again.
 void ShowTitle(std::string_view sequence);
-// Whether the console's cursor stands after text on its line, so that an
-// interrupt ends the line before the shell's prompt comes.
+// Whether the console's line shows text, so that an interrupt ends the line
+// before the shell's prompt comes.
 void RememberLineOpen(bool open);
 // The host path of the file to remove on an interrupt; empty clears it.
 void RemoveOnInterruptPath(std::string_view hostPath);

@@ -19,14 +19,35 @@ namespace {
 // Long enough for any loaded machine; only ever reached when a child hangs.
 constexpr int kHangGuardMs = 20000;
 
-[[noreturn]] void Exec(const std::vector<std::string>& arguments) {
+PtyProgram Probe(const std::vector<std::string>& arguments) {
+  PtyProgram probe{{ProbePath()}, "", ""};
+  probe.command.insert(probe.command.end(), arguments.begin(), arguments.end());
+  return probe;
+}
+
+[[noreturn]] void Exec(const PtyProgram& program) {
+  if (!program.directory.empty() && ::chdir(program.directory.c_str()) != 0) ::_exit(127);
+  if (!program.outputFile.empty()) {
+    const int out = ::open(program.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(127);
+    ::close(out);
+  }
   std::vector<char*> argv;
-  std::string probe = ProbePath();
-  argv.push_back(probe.data());
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : program.command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   ::execv(argv[0], argv.data());
   ::_exit(127);
+}
+
+// Starts the program in a new session, without a controlling terminal,
+// and ends with its exit code.
+[[noreturn]] void RunInOtherSession(const PtyProgram& program) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    Exec(program);
+  }
+  ::_exit(WaitForExit(child));
 }
 
 constexpr char kStartCommand = 's';
@@ -45,8 +66,7 @@ tcflag_t LocalModeFlags(int fd) {
 
 // The session leader of a job (see PtyChild). Runs in the child of
 // forkpty, so the pseudo-terminal is its controlling terminal.
-[[noreturn]] void LeadJob(const std::vector<std::string>& arguments, bool foreground, int reports,
-                          int commands) {
+[[noreturn]] void LeadJob(const PtyProgram& program, bool foreground, int reports, int commands) {
   ::signal(SIGTTOU, SIG_IGN);  // as a shell: it takes the terminal back from its jobs
   termios shellMode{};
   ::tcgetattr(STDIN_FILENO, &shellMode);
@@ -61,7 +81,7 @@ tcflag_t LocalModeFlags(int fd) {
     ::setpgid(0, 0);
     if (foreground) ::tcsetpgrp(STDIN_FILENO, ::getpid());
     ::signal(SIGTTOU, SIG_DFL);
-    Exec(arguments);
+    Exec(program);
   }
   ::setpgid(job, job);
   if (foreground) ::tcsetpgrp(STDIN_FILENO, job);
@@ -116,8 +136,11 @@ int WaitForExit(pid_t pid) {
 }
 
 PtyChild::PtyChild(const std::vector<std::string>& arguments, Launch launch,
-                   std::string_view typedFirst) {
-  const bool asJob = launch != Launch::kDirect;
+                   std::string_view typedFirst)
+    : PtyChild(Probe(arguments), launch, typedFirst) {}
+
+PtyChild::PtyChild(const PtyProgram& program, Launch launch, std::string_view typedFirst) {
+  const bool asJob = launch == Launch::kForegroundJob || launch == Launch::kBackgroundJob;
   int reportPipe[2] = {-1, -1};
   int commandPipe[2] = {-1, -1};
   if (asJob && (::pipe(reportPipe) != 0 || ::pipe(commandPipe) != 0)) {
@@ -126,10 +149,11 @@ PtyChild::PtyChild(const std::vector<std::string>& arguments, Launch launch,
   pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
-    if (!asJob) Exec(arguments);
+    if (launch == Launch::kOtherSession) RunInOtherSession(program);
+    if (!asJob) Exec(program);
     ::close(reportPipe[0]);
     ::close(commandPipe[1]);
-    LeadJob(arguments, launch == Launch::kForegroundJob, reportPipe[1], commandPipe[0]);
+    LeadJob(program, launch == Launch::kForegroundJob, reportPipe[1], commandPipe[0]);
   }
   if (!asJob) return;
   ::close(reportPipe[1]);
@@ -155,6 +179,7 @@ PtyChild::~PtyChild() {
 }
 
 std::string PtyChild::NextReport() {
+  bool outputOpen = true;
   for (;;) {
     const std::size_t end = reportText_.find('\n');
     if (end != std::string::npos) {
@@ -162,8 +187,10 @@ std::string PtyChild::NextReport() {
       reportText_.erase(0, end + 1);
       return line;
     }
-    pollfd p{reports_, POLLIN, 0};
-    if (::poll(&p, 1, kHangGuardMs) <= 0) return "";
+    pollfd p[2] = {{reports_, POLLIN, 0}, {outputOpen ? master_ : -1, POLLIN, 0}};
+    if (::poll(p, 2, kHangGuardMs) <= 0) return "";
+    if (p[1].revents != 0) outputOpen = ReadAvailable();
+    if (p[0].revents == 0) continue;
     char buffer[256];
     const ssize_t n = ::read(reports_, buffer, sizeof buffer);
     if (n <= 0) return "";
@@ -192,7 +219,10 @@ void PtyChild::Type(std::string_view bytes) {
 
 bool PtyChild::ReadSome() {
   pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, kHangGuardMs) <= 0) return false;
+  return ::poll(&p, 1, kHangGuardMs) > 0 && ReadAvailable();
+}
+
+bool PtyChild::ReadAvailable() {
   char buffer[4096];
   const ssize_t n = ::read(master_, buffer, sizeof buffer);
   if (n <= 0) return false;  // EIO: the child closed the terminal
@@ -224,7 +254,7 @@ int RunWithStandardDescriptorsClosed(const std::vector<std::string>& arguments) 
     ::close(0);
     ::close(1);
     ::close(2);
-    Exec(arguments);
+    Exec(Probe(arguments));
   }
   return WaitForExit(pid);
 }

@@ -1,6 +1,7 @@
-// Runs the platform probe as a child process, on a pseudo-terminal or on
-// pipes, for the tests of what only a real process shows: terminal modes,
-// signals, escape sequences and the standard descriptors.
+// Runs the platform probe (or a built program) as a child process, on a
+// pseudo-terminal or on pipes, for the tests of what only a real process
+// shows: terminal modes, job control, signals, escape sequences and the
+// standard descriptors.
 #pragma once
 
 #include <string>
@@ -22,6 +23,15 @@ enum class Launch {
   kDirect,          // the probe is the session leader
   kForegroundJob,   // as a job of a shell with job control, in the foreground
   kBackgroundJob,   // the same in the background (`probe &`)
+  kOtherSession,    // in a session of its own: the terminal is not its
+                    // controlling one
+};
+
+// A program started on the pseudo-terminal in place of the probe.
+struct PtyProgram {
+  std::vector<std::string> command;  // the program's path and its arguments
+  std::string directory;             // its working directory; "" keeps the test's
+  std::string outputFile;            // when set, standard output goes to this file
 };
 
 // The probe on the slave side of a new pseudo-terminal. As a job, its
@@ -29,12 +39,14 @@ enum class Launch {
 // job gets a process group of its own; when waitpid(WUNTRACED) sees it stop,
 // the leader takes the terminal back in the mode it had at start, as a
 // shell does, and reports the stop; on Foreground() it gives the job the
-// terminal and continues it. The leader ends with the job's exit code.
+// terminal and continues it. The leader ends with the job's exit code, as
+// does the parent of a probe in a session of its own.
 class PtyChild {
  public:
-  // `typedFirst` is typed on the terminal before the probe starts.
+  // For a job, `typedFirst` is typed on the terminal before it starts.
   explicit PtyChild(const std::vector<std::string>& arguments, Launch launch = Launch::kDirect,
                     std::string_view typedFirst = "");
+  PtyChild(const PtyProgram& program, Launch launch, std::string_view typedFirst = "");
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
@@ -49,7 +61,8 @@ class PtyChild {
 
   // For a job: the leader's next report, "stopped SIGNAL canonical 0|1"
   // (whether the job left the terminal in canonical mode when it stopped)
-  // or "exited CODE"; empty when none comes.
+  // or "exited CODE"; empty when none comes. The job's output is read
+  // meanwhile, so that a job blocked on a full terminal goes on.
   std::string NextReport();
   // For a job: `fg`, the terminal to the job's group and SIGCONT to it.
   void Foreground();
@@ -63,6 +76,9 @@ class PtyChild {
 
  private:
   bool ReadSome();
+  // Reads what the master has, which poll said is ready; false once the
+  // slave side is closed.
+  bool ReadAvailable();
 
   int master_ = -1;
   pid_t pid_ = -1;

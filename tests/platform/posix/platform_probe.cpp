@@ -8,8 +8,8 @@
 //   platform_probe waiting           prints "waiting 0|1", whether a key
 //                                    is waiting; exit 0
 //   platform_probe wait FILE         marks FILE for removal on interrupt,
-//                                    prints "ready", leaves "progress " on
-//                                    an open line and waits for a key
+//                                    prints "ready", leaves "progress \r"
+//                                    on its line and waits for a key
 //   platform_probe standard REPORT   writes what descriptors 0 to 2 are to
 //                                    REPORT, then what the keyboard gives
 #include <fcntl.h>
@@ -60,7 +60,7 @@ void Wait(PosixPlatform& p, const char* file) {
   p.RemoveOnInterrupt(file);
   p.Write("ready");
   p.EndLine();
-  p.Write("progress ");
+  p.Write("progress \r");
   p.Write("got " + std::to_string(p.ReadKey()));
   p.EndLine();
   p.Exit(0);

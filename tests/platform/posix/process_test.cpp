@@ -46,7 +46,7 @@ TEST_F(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
   TempTree tree;
   tree.File("$zorv$.$$$", "temporary");
   PtyChild child({"wait", (tree / "$zorv$.$$$")});
-  ASSERT_TRUE(child.ReadUntil("ready\r\nprogress ")) << child.output();
+  ASSERT_TRUE(child.ReadUntil("ready\r\nprogress \r")) << child.output();
   const tcflag_t during = LocalFlags(child.master());
   EXPECT_EQ(during & (ICANON | ECHO), 0u);
   EXPECT_NE(during & ISIG, 0u);  // Ctrl-C still interrupts
@@ -55,22 +55,23 @@ TEST_F(Terminal, KeepsRawModeForTheRunAndRestoresItAfterCtrlC) {
   EXPECT_EQ(child.Wait(), 130);
   EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
   EXPECT_FALSE(tree.Exists("$zorv$.$$$"));
-  // The open line is ended, so the shell's prompt starts on a line of its own.
+  // The line that shows text is ended, though the cursor stands at its
+  // start, so the shell's prompt starts on a line of its own.
   child.ReadToEnd();
-  EXPECT_TRUE(child.output().ends_with("progress \r\n")) << child.output();
+  EXPECT_TRUE(child.output().ends_with("progress \r\r\n")) << child.output();
 }
 
 TEST_F(Terminal, RestoresTheTerminalOnATerminationSignal) {
   TempTree tree;
   tree.File("$zorv$.$$$", "temporary");
   PtyChild child({"wait", (tree / "$zorv$.$$$")});
-  ASSERT_TRUE(child.ReadUntil("ready\r\nprogress ")) << child.output();
+  ASSERT_TRUE(child.ReadUntil("ready\r\nprogress \r")) << child.output();
   ::kill(child.pid(), SIGTERM);
   EXPECT_EQ(child.Wait(), 143);
   EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
   EXPECT_FALSE(tree.Exists("$zorv$.$$$"));
   child.ReadToEnd();
-  EXPECT_TRUE(child.output().ends_with("progress \r\n")) << child.output();
+  EXPECT_TRUE(child.output().ends_with("progress \r\r\n")) << child.output();
 }
 
 TEST_F(Terminal, ReadsCursorKeysAsZeroAndCodeAndALoneEscAsEsc) {
@@ -134,7 +135,7 @@ TEST(Pipes, TakeEachByteAsAKeyAndEscOnceTheInputEnds) {
   // that waits for one key ends instead of hanging.
   const auto ended = RunWithPipes({"wait", "/nonexistent/x"}, "");
   EXPECT_EQ(ended.exitCode, 0);
-  EXPECT_EQ(ended.out, "ready\nprogress got 27\n");
+  EXPECT_EQ(ended.out, "ready\nprogress \rgot 27\n");
 }
 
 // Job control, with the probe as a job of a session leader that acts as a
@@ -190,6 +191,18 @@ TEST_F(Job, StopsOnCtrlZWithTheTerminalRestoredAndResumesOnFg) {
   child.Type("q");
   EXPECT_EQ(child.NextReport(), "exited 0");
   EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST_F(Terminal, IsReadInKeyModeWhenItIsNotTheControllingOne) {
+  // No job control applies to such a terminal: waiting for the foreground
+  // would wait for ever.
+  PtyChild child({"keys"}, Launch::kOtherSession);
+  ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+  ASSERT_TRUE(child.WaitForKeyMode());
+  child.Type("q");
+  ASSERT_TRUE(child.ReadUntil("key 113")) << child.output();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
 }
 
 TEST(Process, OpensClosedStandardDescriptorsOnDevNull) {
