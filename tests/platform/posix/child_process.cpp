@@ -202,6 +202,10 @@ void PtyChild::Foreground() {
   if (::write(commands_, &kForegroundCommand, 1) != 1) throw std::runtime_error("fg failed");
 }
 
+void PtyChild::SignalJob(int signal) {
+  if (::kill(-job_, signal) != 0) throw std::runtime_error("kill failed");
+}
+
 bool PtyChild::WaitForKeyMode() {
   constexpr int kStepMs = 10;
   for (int waited = 0; waited < kHangGuardMs; waited += kStepMs) {

@@ -66,6 +66,8 @@ class PtyChild {
   std::string NextReport();
   // For a job: `fg`, the terminal to the job's group and SIGCONT to it.
   void Foreground();
+  // For a job: sends `signal` to the job's group.
+  void SignalJob(int signal);
   // Waits until the probe has put the terminal in key mode; false when it
   // never does.
   bool WaitForKeyMode();

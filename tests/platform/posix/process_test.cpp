@@ -193,6 +193,23 @@ TEST_F(Job, StopsOnCtrlZWithTheTerminalRestoredAndResumesOnFg) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+TEST_F(Job, TakesKeyModeAgainAfterAStopItCannotHandle) {
+  // SIGSTOP stops it at once, in key mode; the shell then puts its own mode
+  // on the terminal, and fg gives it back in that mode.
+  PtyChild child({"keys"}, Launch::kForegroundJob);
+  ASSERT_TRUE(child.ReadUntil("ready\r\n")) << child.output();
+  ASSERT_TRUE(child.WaitForKeyMode());
+  child.SignalJob(SIGSTOP);
+  ASSERT_EQ(child.NextReport(), "stopped " + std::to_string(SIGSTOP) + " canonical 0");
+  child.Foreground();
+  ASSERT_TRUE(child.WaitForKeyMode());
+  child.Type("\x1b");
+  ASSERT_TRUE(child.ReadUntil("key 27")) << child.output();
+  child.Type("q");
+  ASSERT_EQ(child.NextReport(), "exited 0");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST_F(Terminal, IsReadInKeyModeWhenItIsNotTheControllingOne) {
   // No job control applies to such a terminal: waiting for the foreground
   // would wait for ever.
