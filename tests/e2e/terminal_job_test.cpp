@@ -31,6 +31,11 @@ class TerminalJobTest : public ScannerRun {
   void WriteManyFiles() const {
     for (int i = 0; i < kManyFiles; ++i) dir.Write("tree/many-" + std::to_string(i) + ".com", "x");
   }
+  // Waits until the scan of the many files shows one, in key mode.
+  static void WaitForTheScan(PtyChild& child) {
+    ASSERT_TRUE(child.ReadUntil("many-")) << child.output();
+    ASSERT_TRUE(child.WaitForKeyMode());
+  }
   [[nodiscard]] PtyProgram ScanOfTree(std::string outputFile = "") const {
     return {{zorv::testing::ZorvclPath(), dir / "tree"}, dir.path(), std::move(outputFile)};
   }
@@ -108,9 +113,7 @@ TEST_F(TerminalJobTest, ScanInTheBackgroundFinishesAndWritesItsOutput) {
 TEST_F(TerminalJobTest, StopsOnCtrlZAndAfterFgEscAsksWhetherToCancel) {
   WriteManyFiles();
   PtyChild child(ScanOfTree(), Launch::kForegroundJob);
-  ASSERT_TRUE(child.ReadUntil("many-")) << child.output();
-  ASSERT_TRUE(child.WaitForKeyMode());
-
+  ASSERT_NO_FATAL_FAILURE(WaitForTheScan(child));
   child.Type("\x1a");  // Ctrl-Z
   // Seen stopped by waitpid(WUNTRACED), with the terminal's own mode back.
   ASSERT_EQ(child.NextReport(), "stopped " + std::to_string(SIGTSTP) + " canonical 1");
@@ -131,8 +134,7 @@ TEST_F(TerminalJobTest, StopsOnCtrlZAndAfterFgEscAsksWhetherToCancel) {
 TEST_F(TerminalJobTest, CtrlCRestoresTheTerminalAndLeavesThePromptAnEmptyLine) {
   WriteManyFiles();
   PtyChild child(ScanOfTree(), Launch::kDirect);
-  ASSERT_TRUE(child.ReadUntil("many-")) << child.output();
-  ASSERT_TRUE(child.WaitForKeyMode());
+  ASSERT_NO_FATAL_FAILURE(WaitForTheScan(child));
   child.Type("\x03");  // Ctrl-C
   child.ReadToEnd();
   EXPECT_EQ(child.Wait(), 130);

@@ -7,9 +7,9 @@
 // While the process is in the background of its terminal the mode is left
 // alone and nothing is read: no key is waiting, and ReadKey waits until the
 // process comes to the foreground, where it takes key mode. Key sequences
-// are decoded by KeyDecoder. Input that is not a terminal is read byte by byte as keys;
-// once it ends, or when it is closed, no key is ever waiting and ReadKey
-// returns Esc, so a run without input never hangs.
+// are decoded by KeyDecoder. Input that is not a terminal is read byte by
+// byte as keys; once it ends, or when it is closed, no key is ever waiting
+// and ReadKey returns Esc, so a run without input never hangs.
 #pragma once
 
 #include <cstdint>

@@ -8,10 +8,10 @@
 // Ctrl-Z restores the terminal and stops, continuing puts the run's key
 // mode, colours and title back), and, when standard input is a terminal,
 // switches it to key mode for the run while the process is in the
-// terminal's foreground. The
-// arguments are taken as typed: argument 0 becomes the full path of the
-// running executable, every argument is kept whole, and the typed
-// spellings guide the case resolution of names (see posix_names.h).
+// terminal's foreground. The arguments are taken as typed: argument 0
+// becomes the full path of the running executable, every argument is kept
+// whole, and the typed spellings guide the case resolution of names (see
+// posix_names.h).
 // `driveCRoot` is the host folder that stands for drive C:.
 #pragma once
 

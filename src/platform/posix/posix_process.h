@@ -39,8 +39,9 @@ bool KeyModeInForeground();
 // stop, and set again with `current` on continuing.
 void ShowColors(std::string_view change, std::string_view current);
 // Writes `sequence`, which sets the terminal's title, to standard output
-// (a terminal); the first time it saves the title the terminal had on its title stack, so
-// that the end and a stop put that one back. Continuing saves and sets again.
+// (a terminal); the first time it saves the title the terminal had on its
+// title stack, so that the end and a stop put that one back. Continuing
+// saves and sets again.
 void ShowTitle(std::string_view sequence);
 // Whether the console's line shows text, so that an interrupt ends the line
 // before the shell's prompt comes.

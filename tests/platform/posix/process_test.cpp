@@ -142,6 +142,16 @@ TEST(Pipes, TakeEachByteAsAKeyAndEscOnceTheInputEnds) {
 // shell (see PtyChild).
 using Job = Terminal;
 
+// Esc alone is read as a key at once, without an Enter (the terminal is in
+// key mode); then "q" ends the job.
+void ExpectEscAtOnceThenQuit(PtyChild& child) {
+  child.Type("\x1b");
+  ASSERT_TRUE(child.ReadUntil("key 27")) << child.output();
+  child.Type("q");
+  ASSERT_EQ(child.NextReport(), "exited 0");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST_F(Job, InTheBackgroundLeavesTheTerminalAloneAndFinishes) {
   // A line typed at the shell is waiting on the terminal; reading it from
   // the background would stop the probe (SIGTTIN), as setting the mode would
@@ -160,11 +170,7 @@ TEST_F(Job, TakesKeyModeWhenBroughtToTheForeground) {
   EXPECT_EQ(LocalFlags(child.master()) & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
   child.Foreground();
   ASSERT_TRUE(child.WaitForKeyMode());
-  child.Type("\x1b");
-  ASSERT_TRUE(child.ReadUntil("key 27")) << child.output();
-  child.Type("q");
-  EXPECT_EQ(child.NextReport(), "exited 0");
-  EXPECT_EQ(child.Wait(), 0);
+  ExpectEscAtOnceThenQuit(child);
 }
 
 TEST_F(Job, StopsOnCtrlZWithTheTerminalRestoredAndResumesOnFg) {
@@ -185,12 +191,7 @@ TEST_F(Job, StopsOnCtrlZWithTheTerminalRestoredAndResumesOnFg) {
   ASSERT_TRUE(child.ReadUntil("\x1b[22;0t\x1b]0;T\x07\x1b[0;1;39m")) << child.output();
   EXPECT_EQ(child.output().find("\x1b[22;0t", stopped), stopped) << child.output();
 
-  // Esc alone is a key at once, without an Enter.
-  child.Type("\x1b");
-  ASSERT_TRUE(child.ReadUntil("key 27")) << child.output();
-  child.Type("q");
-  EXPECT_EQ(child.NextReport(), "exited 0");
-  EXPECT_EQ(child.Wait(), 0);
+  ExpectEscAtOnceThenQuit(child);
 }
 
 TEST_F(Job, TakesKeyModeAgainAfterAStopItCannotHandle) {
@@ -203,11 +204,7 @@ TEST_F(Job, TakesKeyModeAgainAfterAStopItCannotHandle) {
   ASSERT_EQ(child.NextReport(), "stopped " + std::to_string(SIGSTOP) + " canonical 0");
   child.Foreground();
   ASSERT_TRUE(child.WaitForKeyMode());
-  child.Type("\x1b");
-  ASSERT_TRUE(child.ReadUntil("key 27")) << child.output();
-  child.Type("q");
-  ASSERT_EQ(child.NextReport(), "exited 0");
-  EXPECT_EQ(child.Wait(), 0);
+  ExpectEscAtOnceThenQuit(child);
 }
 
 TEST_F(Terminal, IsReadInKeyModeWhenItIsNotTheControllingOne) {
