@@ -5,16 +5,9 @@
 // it on a pseudo-terminal of a chosen width.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "child_process.h"
 #include "common/ascii_case.h"
 #include "e2e_fixture.h"
 
@@ -39,50 +32,6 @@ std::string WithoutColours(const std::string& out) {
     text += out[at];
   }
   return text;
-}
-
-// What a run on a pseudo-terminal wrote to it, and its exit code.
-struct TerminalRun {
-  std::string out;
-  int exitCode = -1;
-};
-
-// Runs zorvcl with `arguments` in `cwd` on a new pseudo-terminal of
-// `columns` columns, to its end. Reading stops when the terminal closes or
-// nothing has come for a long time (a guard against a hang, not a timing).
-TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::string& cwd,
-                          unsigned short columns) {
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = columns;
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return {};
-  if (pid == 0) {
-    std::vector<std::string> command{zorv::testing::ZorvclPath()};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& part : command) argv.push_back(part.data());
-    argv.push_back(nullptr);
-    if (::chdir(cwd.c_str()) == 0) ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  TerminalRun run;
-  char buffer[4096];
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 20000) <= 0) break;
-    const ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got <= 0) break;  // EIO: the program closed the terminal
-    run.out.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::kill(pid, SIGKILL);  // only ever reached for a hang; an ended run is not touched
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  ::close(master);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  return run;
 }
 
 class HostNamesTest : public ScannerRun {
@@ -138,9 +87,7 @@ TEST_F(HostNamesTest, ARelativeTargetKeepsItsFolderAsSpelledOnTheHost) {
 // its real name (E deletes all three). A name longer than the terminal is
 // cut on the progress line and written whole on its verdict line.
 TEST_F(HostNamesTest, NamesWithTerminalControlsShowAsQuestionMarksOnATerminal) {
-  const int probe = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (probe < 0) GTEST_SKIP() << "no pseudo-terminals here";
-  ::close(probe);
+  if (!platform::testing::PseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
   const std::string longLeaf = "long-" + std::string(40, 'n') + ".com";
   struct Named {
     std::string real;
@@ -156,15 +103,19 @@ TEST_F(HostNamesTest, NamesWithTerminalControlsShowAsQuestionMarksOnATerminal) {
   };
   for (const Named& n : names) dir.Write("ctl/" + n.real, eicar_);
 
-  const TerminalRun run = RunOnTerminal({dir / "ctl", "/r", "/e"}, dir.path(), 40);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_FALSE(Holds(run.out, "\x1b[2J")) << run.out;
-  EXPECT_FALSE(Holds(run.out, "\xc2\x9b")) << run.out;
+  platform::testing::PtyChild run(
+      {{zorv::testing::ZorvclPath(), dir / "ctl", "/r", "/e"}, dir.path(), "", 40},
+      platform::testing::Launch::kDirect);
+  run.ReadToEnd();
+  EXPECT_EQ(run.Wait(), 0);
+  const std::string& out = run.output();
+  EXPECT_FALSE(Holds(out, "\x1b[2J")) << out;
+  EXPECT_FALSE(Holds(out, "\xc2\x9b")) << out;
   const std::string report = Report();
   for (const Named& n : names) {
     const std::string shown = dir / "ctl/" + n.shown;
-    EXPECT_TRUE(Holds(WithoutColours(run.out), "\n" + shown + " : infected file deleted \r\n"))
-        << n.shown << "\n" << run.out;
+    EXPECT_TRUE(Holds(WithoutColours(out), "\n" + shown + " : infected file deleted \r\n"))
+        << n.shown << "\n" << out;
     EXPECT_EQ(Count(report, " " + shown + kEicarVerdict + "\r\n"), 1) << n.shown;
     EXPECT_EQ(Count(report, " " + shown + " : infected file deleted \r\n"), 1) << n.shown;
     EXPECT_FALSE(dir.Exists("ctl/" + n.real)) << n.shown;
@@ -178,8 +129,8 @@ TEST_F(HostNamesTest, NamesWithTerminalControlsShowAsQuestionMarksOnATerminal) {
   // line starts again with the whole name.
   const std::string whole = dir / "ctl/" + longLeaf;
   const std::string progress = whole.size() < 55 ? whole : "/.../" + longLeaf;
-  EXPECT_TRUE(Holds(run.out, "\x1b[K" + progress.substr(0, 39) + "\r\x1b[K" + progress + "\x1b["))
-      << run.out;
+  EXPECT_TRUE(Holds(out, "\x1b[K" + progress.substr(0, 39) + "\r\x1b[K" + progress + "\x1b["))
+      << out;
 }
 
 }  // namespace

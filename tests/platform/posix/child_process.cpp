@@ -18,6 +18,8 @@ namespace {
 
 // Long enough for any loaded machine; only ever reached when a child hangs.
 constexpr int kHangGuardMs = 20000;
+// The height of a terminal given a width.
+constexpr unsigned short kRows = 24;
 
 PtyProgram Probe(const std::vector<std::string>& arguments) {
   PtyProgram probe{{ProbePath()}, "", ""};
@@ -146,7 +148,10 @@ PtyChild::PtyChild(const PtyProgram& program, Launch launch, std::string_view ty
   if (asJob && (::pipe(reportPipe) != 0 || ::pipe(commandPipe) != 0)) {
     throw std::runtime_error("pipe failed");
   }
-  pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = program.columns;
+  pid_ = ::forkpty(&master_, nullptr, nullptr, program.columns != 0 ? &size : nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (launch == Launch::kOtherSession) RunInOtherSession(program);

@@ -32,6 +32,7 @@ struct PtyProgram {
   std::vector<std::string> command;  // the program's path and its arguments
   std::string directory;             // its working directory; "" keeps the test's
   std::string outputFile;            // when set, standard output goes to this file
+  unsigned short columns = 0;        // the terminal's width; 0 keeps the default
 };
 
 // The probe on the slave side of a new pseudo-terminal. As a job, its
