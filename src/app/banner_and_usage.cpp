@@ -1,8 +1,10 @@
 #include "app/banner_and_usage.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "app/source_date.h"
 #include "app/version.h"
 
 namespace zorv::app {
@@ -57,6 +59,10 @@ constexpr UsageLine kUsageLines[] = {
     {" /r      - save report "},
     {" /vl     - Generate Virus List"},
     {""},
+};
+
+// The start prompt that follows the usage text in a run without arguments.
+constexpr UsageLine kPromptLines[] = {
     {"Press \"Enter\" to scan all drive(s), or press \"Esc\" to exit"},
     {""},
 };
@@ -86,15 +92,31 @@ void PrintBanner(platform::Platform& console) {
   console.SetTextColor(platform::kColorLightGrey);
 }
 
-void ShowUsageAndPrompt(RunContext& run) {
-  platform::Platform& console = run.platform;
-  for (const UsageLine& line : kUsageLines) {
+namespace {
+
+// Each line in its colour; light grey again after the last.
+void WriteUsageLines(platform::Platform& console, std::span<const UsageLine> lines) {
+  for (const UsageLine& line : lines) {
     console.SetTextColor(line.color);
     console.Write(line.text);
     console.EndLine();
   }
   console.SetTextColor(platform::kColorLightGrey);
-  run.lastKey = console.ReadKey();
+}
+
+}  // namespace
+
+void PrintUsage(platform::Platform& console) { WriteUsageLines(console, kUsageLines); }
+
+void PrintVersionLine(platform::Platform& console) {
+  console.Write("zorvcl " ZORV_VERSION " (source " ZORV_SOURCE_DATE ")");
+  console.EndLine();
+}
+
+void ShowUsageAndPrompt(RunContext& run) {
+  WriteUsageLines(run.platform, kUsageLines);
+  WriteUsageLines(run.platform, kPromptLines);
+  run.lastKey = run.platform.ReadKey();
 }
 
 }  // namespace zorv::app

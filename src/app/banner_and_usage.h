@@ -1,5 +1,6 @@
-// The fixed texts of the console: the banner that opens every run, and the
-// usage text with the start prompt of a run without arguments.
+// The fixed texts of the console: the banner that opens every run, the
+// usage text with the start prompt of a run without arguments, and the
+// version line.
 #pragma once
 
 #include "app/run_context.h"
@@ -9,6 +10,13 @@ namespace zorv::app {
 
 // The platform line, the banner box and the Esc hint.
 void PrintBanner(platform::Platform& console);
+
+// The usage text without the start prompt, as "--help" shows it.
+void PrintUsage(platform::Platform& console);
+
+// One line: the program, its version and the date of the sources it was
+// built from, as "--version" shows it.
+void PrintVersionLine(platform::Platform& console);
 
 // Shows the usage text and the prompt, then reads one key into run.lastKey.
 void ShowUsageAndPrompt(RunContext& run);

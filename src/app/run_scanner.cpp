@@ -110,11 +110,20 @@ void InitRun(RunContext& run) {
 }
 
 void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
+  const std::vector<std::string> arguments = CommandLine(platform);
+  // "--help", "-h" or "--version" alone answers and ends before any run.
+  if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
+    PrintUsage(platform);
+    platform.Exit(kExitNormal);
+  }
+  if (arguments.size() == 2 && arguments[1] == "--version") {
+    PrintVersionLine(platform);
+    platform.Exit(kExitNormal);
+  }
   platform.SetTitle("Zorv! " ZORV_VERSION " ");
   RunContext run(platform);
   run.scanner = &with.scanner;
   InitRun(run);
-  const std::vector<std::string> arguments = CommandLine(platform);
   run.options = ParseOptions(arguments);
   if (run.options.report) OpenReport(run);
   const std::uint32_t drives = platform.LogicalDrives();

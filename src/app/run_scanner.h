@@ -20,11 +20,13 @@ struct RunCollaborators {
 // Empty base, zero counters and recordCount, default options.
 void InitRun(RunContext& run);
 
-// Reads the arguments, opens the report on request, prints the banner, has
-// the base loaded, checks the program's own file and scans what the command
-// line names (all drives after a prompt when it names nothing). Ends the
-// process through FinishRun: 0 after a named target or "*", 3 on cancel, 4
-// for a run without arguments, 25 for a damaged base.
+// With "--help", "-h" or "--version" as the only argument, prints the usage
+// text or the version line and exits with 0. Otherwise reads the arguments,
+// opens the report on request, prints the banner, has the base loaded,
+// checks the program's own file and scans what the command line names (all
+// drives after a prompt when it names nothing). Ends the process through
+// FinishRun: 0 after a named target or "*", 3 on cancel, 4 for a run without
+// arguments, 25 for a damaged base.
 [[noreturn]] void RunScanner(platform::Platform& platform, const RunCollaborators& with);
 
 // The program's base loader: base::LoadVirusBase over the run's platform,
