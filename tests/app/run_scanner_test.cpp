@@ -3,6 +3,7 @@
 // codes.
 #include "app/run_scanner.h"
 
+#include "app/source_date.h"
 #include "app_fixture.h"
 #include "common/ascii_case.h"
 
@@ -182,6 +183,44 @@ TEST_P(RunScannerTest, FailingReportWriteGivesARuntimeErrorInsteadOfCode0) {
   EXPECT_NE(platform.text().find("Time                 : "), std::string::npos);
   EXPECT_EQ(platform.errors(),
             "Runtime error " + std::to_string(memory_error::kNoSpace) + " at write report.txt\n");
+}
+
+// "--help", "-h" and "--version" alone answer on the console and end with
+// 0: no title, banner, base, check of the program's own file or statistics.
+TEST_P(RunScannerTest, HelpAndVersionAloneAnswerAndEndWith0) {
+  const std::string usage =
+      "<7>\n<7>Usage: \n<15>ZORVCL.EXE [Disk|Path|NetworkPatch|Filename] [/Options]\n"
+      "<7>Disk: A: - Z: or *: for all hard drive \n<7>\n<7>Options:\n"
+      "<7> /all    - scan all files\n"
+      "<7> /ext    - scan only executable files (exe, com, dll, e.t.c.) \n"
+      "<7> /e      - delete infected files \n"
+      "<7> /h[1,2] - heuristic level (1 - default, 2 - maximum \"paranoidal\")\n"
+      "<7> /o      - write OK messages \n<7> /r      - save report \n"
+      "<7> /vl     - Generate Virus List\n<7>\n<7>";
+  const std::string version = "zorvcl 3.00.220 (source " ZORV_SOURCE_DATE ")\n";
+  // An empty argument is no argument, here as everywhere.
+  for (const auto& [arguments, transcript] : std::vector<std::pair<Names, std::string>>{
+           {{"--help"}, usage}, {{"-h"}, usage}, {{"", "-h"}, usage}, {{"--version"}, version}}) {
+    const std::size_t before = platform.transcript().size();
+    EXPECT_EQ(Run(arguments), 0) << arguments.back();
+    EXPECT_EQ(platform.transcript().substr(before), transcript) << arguments.back();
+  }
+  EXPECT_EQ(platform.errors(), "");
+  EXPECT_TRUE(scanner.scanned.empty());
+  EXPECT_FALSE(platform.Exists(kReportName));
+}
+
+// Any other spelling or company makes them words of an ordinary run.
+TEST_P(RunScannerTest, HelpAndVersionWithOthersOrOtherwiseSpelledRunAsUsual) {
+  for (const Names& arguments : std::vector<Names>{
+           {"--help", "/r"}, {"/r", "-h"}, {"--HELP"}, {"-H"}, {"--version", "--help"}, {"-version"}}) {
+    scanner.scanned.clear();
+    const std::size_t before = platform.transcript().size();
+    EXPECT_EQ(Run(arguments), 0) << arguments.front();
+    EXPECT_TRUE(platform.transcript().substr(before).starts_with("<title:Zorv! 3.00.220 >\n"))
+        << arguments.front();
+    EXPECT_EQ(scanner.scanned, Names{kProgram}) << arguments.front();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(NamingProfiles, RunScannerTest, kEachProfile, ProfileName);
