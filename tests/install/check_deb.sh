@@ -11,15 +11,7 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 deb=$build/zorv_${version}_$(dpkg --print-architecture).deb
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  what=$1
-  shift
-  if "$@"; then :; else
-    echo "FAILED: $what" >&2
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/checks.sh"
 field() { dpkg-deb --field "$deb" "$1"; }
 
 dpkg-deb --info "$deb" >"$scratch/info"
@@ -59,10 +51,9 @@ tar -xzf "$root/usr/share/doc/zorv/samples.tar.gz" -C "$scratch/samples"
 check "archive holds the verdicts" [ -f "$scratch/samples/samples.md" ]
 check "archive holds EICAR" [ -f "$scratch/samples/samples/eicar.com" ]
 (cd "$scratch/samples" && HOME=$scratch/home XDG_DATA_HOME= "$root/usr/bin/zorv" samples </dev/null \
-   >"$scratch/scan.out" 2>&1) || echo "FAILED: extracted zorv ended with $?" >"$scratch/scan.rc"
-check "extracted zorv runs" [ ! -e "$scratch/scan.rc" ]
+   >"$scratch/scan.out" 2>&1) || echo $? >"$scratch/scan.rc"
+check "extracted zorv ends with 0" [ ! -e "$scratch/scan.rc" ]
 check "extracted zorv finds EICAR" grep -q -i -F '/samples/eicar.com : infected EICAR-Test-File' "$scratch/scan.out"
 check "extracted zorv loads the base" cmp -s "$root/usr/share/zorv/zorv.avb" "$scratch/home/.local/share/zorv/zorv.avb"
 
-[ "$failures" = 0 ] || { cat "$scratch/scan.rc" 2>/dev/null; echo "$failures check(s) failed" >&2; exit 1; }
-echo "package $deb: all checks passed"
+end_checks "package $deb"

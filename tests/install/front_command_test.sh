@@ -10,15 +10,7 @@ build=$1
 source=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorv front.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  what=$1
-  shift
-  if "$@"; then :; else
-    echo "FAILED: $what" >&2
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/checks.sh"
 holds() { grep -q -i -F -- "$2" "$1"; }
 lacks() { ! grep -q -i -F -- "$2" "$1"; }
 exit_code() { [ "$(cat "$1.rc")" = "$2" ]; }
@@ -155,5 +147,4 @@ check "first of two runs: code 0" exit_code "$scratch/first.out" 0
 check "second of two runs: code 0" exit_code "$scratch/second.out" 0
 check "both runs reported" [ "$(grep -c -i -F "$infected" "$mirror/report.txt")" = 2 ]
 
-[ "$failures" = 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
-echo "front command: all checks passed"
+end_checks "front command"
