@@ -21,7 +21,10 @@ zorv=$prefix/bin/zorv
 installed=$prefix/share/zorv
 odd='odd $(touch pwned) `touch pwned` name'
 mkdir -p "$scratch/home" "$scratch/work/samples" "$scratch/work/$odd"
-for folder in samples "$odd" e -Ok; do
+# "e" and a line end: no option word, so a relative path.
+e_line=$(printf 'e\n.')
+e_line=${e_line%.}
+for folder in samples "$odd" e -Ok "$e_line"; do
   mkdir -p "$scratch/work/$folder"
   cp "$source/data/samples/eicar.com" "$scratch/work/$folder/"
 done
@@ -95,6 +98,8 @@ for word in e -Ok; do
   run "$scratch/word$word.out" "$word"
   check "option word $word not rewritten" lacks "$scratch/word$word.out" "eicar"
 done
+run "$scratch/e_line.out" "$e_line"
+check "a word with a line end is a path" holds "$scratch/e_line.out" "Scanned files        : 1"
 run "$scratch/drive.out" "C:$scratch/work/samples"
 check "drive path kept" holds "$scratch/drive.out" "$scratch/work$infected"
 run "$scratch/empty.out" "" "" samples
