@@ -53,7 +53,7 @@ check "archive holds EICAR" [ -f "$scratch/samples/samples/eicar.com" ]
 (cd "$scratch/samples" && HOME=$scratch/home XDG_DATA_HOME= "$root/usr/bin/zorv" samples </dev/null \
    >"$scratch/scan.out" 2>&1) || echo $? >"$scratch/scan.rc"
 check "extracted zorv ends with 0" [ ! -e "$scratch/scan.rc" ]
-check "extracted zorv finds EICAR" grep -q -i -F '/samples/eicar.com : infected EICAR-Test-File' "$scratch/scan.out"
+check "extracted zorv finds EICAR" grep -q -F '/samples/eicar.com : infected EICAR-Test-File' "$scratch/scan.out"
 check "extracted zorv loads the base" cmp -s "$root/usr/share/zorv/zorv.avb" "$scratch/home/.local/share/zorv/zorv.avb"
 
 end_checks "package $deb"

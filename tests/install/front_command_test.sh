@@ -11,7 +11,7 @@ source=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zorv front.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 . "$(dirname "$0")/checks.sh"
-holds() { grep -q -i -F -- "$2" "$1"; }
+holds() { grep -q -F -- "$2" "$1"; }
 lacks() { ! grep -q -i -F -- "$2" "$1"; }
 exit_code() { [ "$(cat "$1.rc")" = "$2" ]; }
 
@@ -150,6 +150,6 @@ check "first of two runs found EICAR" holds "$scratch/first.out" "$infected"
 check "second of two runs found EICAR" holds "$scratch/second.out" "$infected"
 check "first of two runs: code 0" exit_code "$scratch/first.out" 0
 check "second of two runs: code 0" exit_code "$scratch/second.out" 0
-check "both runs reported" [ "$(grep -c -i -F "$infected" "$mirror/report.txt")" = 2 ]
+check "both runs reported" [ "$(grep -c -F "$infected" "$mirror/report.txt")" = 2 ]
 
 end_checks "front command"
