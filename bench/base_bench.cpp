@@ -1,6 +1,8 @@
-// Speed of the virus base: LZHUF decoding of a 10 MB base, and the start-up
-// of a run (banner, base loading with its control check, self-check, empty
-// walk) with bases of 1,000, 100,000 and 1,000,000 records.
+// Speed of the virus base: LZHUF decoding of a 10 MB base and SHA-1 of
+// 100 MB, each beside the straightforward form it replaces, and
+// the start-up of a run (banner, base loading with its control check,
+// self-check, empty walk) with bases of 1,000, 100,000 and 1,000,000
+// records.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,7 +14,9 @@
 #include "base/lzhuf_codec.h"
 #include "base/lzhuf_encoder.h"
 #include "base/memory_codec.h"
+#include "base/sha1.h"
 #include "base/virus_record.h"
+#include "classic_codec.h"
 #include "platform/testing/test_platform.h"
 
 namespace {
@@ -41,22 +45,66 @@ std::vector<std::uint8_t> MakeRecords(std::size_t count) {
   return content;
 }
 
+// The stream of a 10 MB base, made once.
+struct Stream10MB {
+  std::vector<std::uint8_t> content = MakeRecords((10u << 20) / kRecordSize);
+  std::vector<std::uint8_t> stream = zorv::base::LzhufEncode(content);
+};
+const Stream10MB& TenMegabytes() {
+  static const Stream10MB stream;
+  return stream;
+}
+
+// Decoding a 10 MB base from memory, as the scanner reads it (blocks of
+// 4096 bytes), against the byte-per-call decoder with its linear search.
 void BM_LzhufDecode10MB(benchmark::State& state) {
-  const std::vector<std::uint8_t> content = MakeRecords((10u << 20) / kRecordSize);
-  const std::vector<std::uint8_t> stream = zorv::base::LzhufEncode(content);
+  const Stream10MB& s = TenMegabytes();
   std::vector<std::uint8_t> decoded;
-  decoded.reserve(content.size() + 64);
+  decoded.reserve(s.content.size() + 64);
   for (auto _ : state) {
     decoded.clear();
-    zorv::base::MemoryCodecReader reader(stream);
+    zorv::base::MemoryCodecReader reader(s.stream, 4096);
     zorv::base::MemoryCodecWriter writer(decoded);
-    zorv::base::LzhufDecode(static_cast<std::int32_t>(content.size()), reader, writer);
+    zorv::base::LzhufDecode(static_cast<std::int32_t>(s.content.size()), reader, writer);
     benchmark::DoNotOptimize(decoded.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content.size()));
-  state.counters["stream_bytes"] = static_cast<double>(stream.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.content.size()));
+  state.counters["stream_bytes"] = static_cast<double>(s.stream.size());
 }
 BENCHMARK(BM_LzhufDecode10MB)->Unit(benchmark::kMillisecond);
+
+void BM_ClassicLzhufDecode10MB(benchmark::State& state) {
+  const Stream10MB& s = TenMegabytes();
+  std::vector<std::uint8_t> decoded;
+  decoded.reserve(s.content.size() + 64);
+  for (auto _ : state) {
+    decoded.clear();
+    zorv::base::classic::ByteReader reader(s.stream);
+    zorv::base::classic::ByteWriter writer(decoded);
+    zorv::base::classic::Decode(static_cast<std::int32_t>(s.content.size()), reader, writer);
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.content.size()));
+}
+BENCHMARK(BM_ClassicLzhufDecode10MB)->Unit(benchmark::kMillisecond);
+
+// SHA-1 of 100 MB, as the control check digests the main base file.
+template <class Digest>
+void BM_Sha1_100MB(benchmark::State& state) {
+  std::vector<std::uint8_t> bytes(100u << 20);
+  std::mt19937 rng(2);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  for (auto _ : state) {
+    Digest sha;
+    for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+      sha.Update(std::span(bytes).subspan(at, std::min<std::size_t>(4096, bytes.size() - at)));
+    }
+    benchmark::DoNotOptimize(sha.Finish());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Sha1_100MB<zorv::base::Sha1>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha1_100MB<zorv::base::classic::Sha1>)->Unit(benchmark::kMillisecond);
 
 class EmptyScanner final : public zorv::app::FileScanner {
  public:

@@ -1,8 +1,10 @@
 #include "base/base_file_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/base_file_layout.h"
 #include "base/lzhuf_codec.h"
@@ -16,29 +18,27 @@ using platform::Access;
 using platform::Share;
 using platform::Status;
 
-constexpr std::size_t kBufferSize = 4096;
+constexpr std::size_t kReadBlockSize = 4096;
+// The decoded bytes go to the target in blocks this large, so that writing
+// a base of 100 MB takes a hundred calls, not 25,000.
+constexpr std::size_t kWriteBlockSize = std::size_t{1} << 20;
 
-// Refills its buffer from the source when it runs dry and shows a "." for
-// every refill, also for the ones that find the end of the file. The first
-// read failure is kept for the end of the decoding.
+// Refills its buffer from the source whenever the decoder asks for a block
+// and shows a "." for every refill, also for the ones that find the end of
+// the file. The first read failure is kept for the end of the decoding.
 class FileCodecReader final : public CodecReader {
  public:
   FileCodecReader(platform::Platform& p, platform::File& source) : platform_(p), source_(source) {}
 
-  int ReadByte() override {
-    if (next_ == filled_) {
-      std::size_t got = 0;
-      const Status status = source_.Read(buffer_.data(), buffer_.size(), &got);
-      if (!status.ok()) {
-        if (failure_ == 0) failure_ = status.code;
-        got = 0;
-      }
-      platform_.Write(".");
-      filled_ = got;
-      next_ = 0;
-      if (got == 0) return kEndOfInput;
+  std::span<const std::uint8_t> NextBlock() override {
+    std::size_t got = 0;
+    const Status status = source_.Read(buffer_.data(), buffer_.size(), &got);
+    if (!status.ok()) {
+      if (failure_ == 0) failure_ = status.code;
+      got = 0;
     }
-    return buffer_[next_++];
+    platform_.Write(".");
+    return std::span(buffer_).first(got);
   }
 
   [[nodiscard]] int failure() const { return failure_; }
@@ -46,43 +46,46 @@ class FileCodecReader final : public CodecReader {
  private:
   platform::Platform& platform_;
   platform::File& source_;
-  std::array<std::uint8_t, kBufferSize> buffer_{};
-  std::size_t filled_ = 0;
-  std::size_t next_ = 0;
+  std::array<std::uint8_t, kReadBlockSize> buffer_{};
   int failure_ = 0;
 };
 
-// Writes whole 4096-byte blocks to the target, the rest on Flush(). The first
-// write failure is kept for the end of the decoding.
+// Writes whole blocks of kWriteBlockSize to the target, the rest on
+// Flush(). The first write failure is kept for the end of the decoding.
 class FileCodecWriter final : public CodecWriter {
  public:
-  explicit FileCodecWriter(platform::File& target) : target_(target) {}
+  explicit FileCodecWriter(platform::File& target) : target_(target) {
+    buffer_.reserve(kWriteBlockSize);
+  }
 
-  void WriteByte(std::uint8_t byte) override {
-    if (filled_ == buffer_.size()) Flush();
-    buffer_[filled_++] = byte;
+  void Write(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      const std::size_t take = std::min(bytes.size(), kWriteBlockSize - buffer_.size());
+      buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+      bytes = bytes.subspan(take);
+      if (buffer_.size() == kWriteBlockSize) Flush();
+    }
   }
 
   void Flush() override {
-    if (filled_ == 0) return;
+    if (buffer_.empty()) return;
     std::size_t written = 0;
-    const Status status = target_.Write(buffer_.data(), filled_, &written);
+    const Status status = target_.Write(buffer_.data(), buffer_.size(), &written);
     if (failure_ == 0) {
       if (!status.ok()) {
         failure_ = status.code;
-      } else if (written < filled_) {
+      } else if (written < buffer_.size()) {
         failure_ = common::kShortWrite;
       }
     }
-    filled_ = 0;
+    buffer_.clear();
   }
 
   [[nodiscard]] int failure() const { return failure_; }
 
  private:
   platform::File& target_;
-  std::array<std::uint8_t, kBufferSize> buffer_{};
-  std::size_t filled_ = 0;
+  std::vector<std::uint8_t> buffer_;
   int failure_ = 0;
 };
 

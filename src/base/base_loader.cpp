@@ -1,8 +1,8 @@
 #include "base/base_loader.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/base_control.h"
 #include "base/base_file_decoder.h"
@@ -14,7 +14,9 @@ namespace {
 
 using platform::Status;
 
-constexpr std::size_t kReadBufferSize = 4096;
+// The decoded file is read back in blocks this large: a base of 100 MB in a
+// hundred reads.
+constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
 // Only ordinary files are base files: read-only and archive ones count,
 // hidden and system files and directories do not.
 constexpr std::uint32_t kNotABaseFile = platform::kAttrHidden | platform::kAttrSystem |
@@ -42,15 +44,22 @@ void RemoveTempFile(const Loading& loading) {
 
 // Appends the whole decoded file, a trailing partial record included, to the
 // base in memory, reading it from its start through the handle that wrote
-// it, in blocks of kReadBufferSize. The file is closed when this returns.
+// it, in blocks of kReadBlockSize. The room is reserved from the file's own
+// size, which the decoder's output bounds, never from the length the base
+// file states; when the size cannot be had, the base grows as it is read.
+// The file is closed when this returns.
 std::optional<BaseLoadFailure> AppendDecoded(const Loading& loading,
                                              std::unique_ptr<platform::File> file) {
   auto fail = [](int code, std::string_view operation) {
     return BaseLoadFailure::IoError(code, operation, kBaseTempFileName);
   };
+  std::int64_t size = 0;
+  if (file->Size(&size).ok() && size > 0) {
+    loading.result.records.Reserve(static_cast<std::size_t>(size));
+  }
   Status status = file->Seek(0);
   if (!status.ok()) return fail(status.code, "seek");
-  std::array<std::uint8_t, kReadBufferSize> buffer{};
+  std::vector<std::uint8_t> buffer(kReadBlockSize);
   std::size_t got = 0;
   do {
     status = file->Read(buffer.data(), buffer.size(), &got);

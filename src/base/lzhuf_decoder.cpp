@@ -1,7 +1,7 @@
 #include <array>
 
 #include "base/lzhuf_codec.h"
-#include "base/lzhuf_position_code.h"
+#include "base/lzhuf_symbol_decode.h"
 #include "base/lzhuf_tree.h"
 
 namespace zorv::base {
@@ -9,97 +9,142 @@ namespace {
 
 using namespace lzhuf;
 
-// A 16-bit buffer consumed from the top, refilled a byte at a time while it
-// holds 8 bits or fewer. Bytes past the end of the stream read as 0.
+// Stream bits, most significant first, in a 64-bit register that is topped
+// up from the current block as far as it goes. The next block is asked for
+// only when a step finds 8 bits or fewer in hand and the block used up, so
+// the blocks are asked for exactly when a 16-bit buffer refilled a byte at a
+// time would ask for their first byte. Bytes past the end of the stream read
+// as 0.
 class BitInput {
  public:
   explicit BitInput(CodecReader& reader) : reader_(reader) {}
 
   int TakeBit() {
-    Fill();
-    const int bit = buffer_ >> 15;
-    buffer_ = static_cast<std::uint16_t>(buffer_ << 1);
+    Ready();
+    const int bit = static_cast<int>(bits_ >> 63);
+    bits_ <<= 1;
     --count_;
     return bit;
   }
 
   int TakeByte() {
-    Fill();
-    const int value = buffer_ >> 8;
-    buffer_ = static_cast<std::uint16_t>(buffer_ << 8);
-    count_ = static_cast<std::uint8_t>(count_ - 8);
+    Ready();
+    const int value = static_cast<int>(bits_ >> 56);
+    bits_ <<= 8;
+    count_ -= 8;
     return value;
   }
 
   [[nodiscard]] bool overrun() const { return endReports_ > kLzhufOverrunLimit; }
 
  private:
-  // Once the stream is known to be damaged the reader is not asked again.
+  static constexpr int kRegisterBits = 64;
+
+  // Every step needs 9 bits or more in hand.
+  void Ready() {
+    if (count_ <= 8) Fill();
+  }
+
   void Fill() {
     while (count_ <= 8) {
-      int b = overrun() ? CodecReader::kEndOfInput : reader_.ReadByte();
-      if (b == CodecReader::kEndOfInput) {
-        if (!overrun()) ++endReports_;
-        b = 0;
+      if (next_ == end_ && !NextBlock()) {
+        Push(0);
+        continue;
       }
-      buffer_ = static_cast<std::uint16_t>(buffer_ | (b << (8 - count_)));
-      count_ = static_cast<std::uint8_t>(count_ + 8);
+      while (count_ <= kRegisterBits - 8 && next_ != end_) Push(*next_++);
     }
   }
 
+  // Asks for the next block; false when none came, counting an end report.
+  // Once the stream is known to be damaged the reader is not asked again.
+  bool NextBlock() {
+    if (overrun()) return false;
+    const std::span<const std::uint8_t> block = reader_.NextBlock();
+    if (block.empty()) {
+      ++endReports_;
+      return false;
+    }
+    next_ = block.data();
+    end_ = next_ + block.size();
+    return true;
+  }
+
+  void Push(std::uint8_t byte) {
+    bits_ |= std::uint64_t{byte} << (kRegisterBits - 8 - count_);
+    count_ += 8;
+  }
+
   CodecReader& reader_;
-  std::uint16_t buffer_ = 0;
-  std::uint8_t count_ = 0;
+  std::uint64_t bits_ = 0;  // the bits in hand at the top, zeros below them
+  int count_ = 0;
+  const std::uint8_t* next_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
   int endReports_ = 0;
 };
 
-int DecodeSymbol(AdaptiveHuffmanTree& tree, BitInput& in) {
-  int x = tree.Child(kRoot);
-  while (x < kLeafBase) x = tree.Child(x + in.TakeBit());
-  const int symbol = x - kLeafBase;
-  tree.Update(symbol);
-  return symbol;
-}
+// The sliding window, which is also the output buffer: the bytes written
+// since the last hand-over go to the writer when the ring wraps and at the
+// end.
+class Window {
+ public:
+  explicit Window(CodecWriter& writer) : writer_(writer) {
+    for (int i = 0; i < kFirstPosition; ++i) bytes_[i] = kInitialFill;
+  }
 
-int DecodePosition(BitInput& in) {
-  int bits = in.TakeByte();
-  const int upper = kPositionDecode.value[bits];
-  const int length = kPositionDecode.length[bits];
-  for (int n = length - 2; n > 0; --n) bits = 2 * bits + in.TakeBit();
-  return (upper << kPositionLowBits) | (bits & (kPositionValues - 1));
-}
+  void Put(std::uint8_t byte) {
+    bytes_[r_] = byte;
+    r_ = (r_ + 1) & kWindowMask;
+    if (r_ == 0) HandOver(kWindowSize);
+  }
+
+  // Copies `count` bytes that start `distance` + 1 bytes back, one at a
+  // time, so that a copy may overlap the bytes it writes.
+  void CopyMatch(int distance, int count) {
+    const int start = (r_ - distance - 1) & kWindowMask;
+    for (int k = 0; k < count; ++k) Put(bytes_[(start + k) & kWindowMask]);
+  }
+
+  void Finish() { HandOver(r_); }
+
+ private:
+  void HandOver(int end) {
+    if (end > pending_) writer_.Write(std::span(bytes_).subspan(pending_, end - pending_));
+    pending_ = end & kWindowMask;
+  }
+
+  CodecWriter& writer_;
+  // Positions past the initial spaces are never read by a well-formed
+  // stream before they are written; they start as 0.
+  std::array<std::uint8_t, kWindowSize> bytes_{};
+  int r_ = kFirstPosition;
+  int pending_ = kFirstPosition;  // the first position not yet handed over
+};
 
 }  // namespace
 
 LzhufOutcome LzhufDecode(std::int32_t length, CodecReader& reader, CodecWriter& writer) {
   BitInput in(reader);
   AdaptiveHuffmanTree tree;
-  // Positions past the initial spaces are never read by a well-formed stream
-  // before they are written; they start as 0.
-  std::array<std::uint8_t, kWindowSize> window{};
-  for (int i = 0; i < kFirstPosition; ++i) window[i] = kInitialFill;
-  int r = kFirstPosition;
+  Window window(writer);
   std::int64_t produced = 0;
-
-  auto output = [&](std::uint8_t byte) {
-    writer.WriteByte(byte);
-    window[r] = byte;
-    r = (r + 1) & kWindowMask;
-    ++produced;
-  };
-
+  LzhufOutcome outcome = LzhufOutcome::kComplete;
   while (produced < length) {
-    if (in.overrun()) return LzhufOutcome::kStreamTooShort;
+    if (in.overrun()) {
+      outcome = LzhufOutcome::kStreamTooShort;
+      break;
+    }
     const int symbol = DecodeSymbol(tree, in);
     if (symbol < kLiteralSymbols) {
-      output(static_cast<std::uint8_t>(symbol));
+      window.Put(static_cast<std::uint8_t>(symbol));
+      ++produced;
       continue;
     }
-    const int start = (r - DecodePosition(in) - 1) & kWindowMask;
     const int count = symbol - kMatchSymbolBias;
-    for (int k = 0; k < count; ++k) output(window[(start + k) & kWindowMask]);
+    window.CopyMatch(DecodePosition(in), count);
+    produced += count;
   }
-  return LzhufOutcome::kComplete;
+  window.Finish();
+  return outcome;
 }
 
 }  // namespace zorv::base

@@ -3,7 +3,9 @@
 // and for tests, fuzzing and benchmarks of the decoder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -13,17 +15,25 @@ namespace zorv::base {
 
 class MemoryCodecReader final : public CodecReader {
  public:
-  // `bytes` must outlive the reader.
-  explicit MemoryCodecReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  int ReadByte() override {
+  // Delivers `bytes` (which must outlive the reader) in blocks of
+  // `blockSize` bytes, the last one shorter, then empty blocks.
+  explicit MemoryCodecReader(std::span<const std::uint8_t> bytes,
+                             std::size_t blockSize = std::numeric_limits<std::size_t>::max())
+      : bytes_(bytes), blockSize_(blockSize) {}
+
+  std::span<const std::uint8_t> NextBlock() override {
     ++requests_;
-    return next_ < bytes_.size() ? bytes_[next_++] : kEndOfInput;
+    const std::span<const std::uint8_t> block =
+        bytes_.subspan(next_, std::min(blockSize_, bytes_.size() - next_));
+    next_ += block.size();
+    return block;
   }
-  // How often the decoder asked for a byte, also past the end.
+  // How often the decoder asked for a block, also past the end.
   [[nodiscard]] std::int64_t requests() const { return requests_; }
 
  private:
   std::span<const std::uint8_t> bytes_;
+  std::size_t blockSize_;
   std::size_t next_ = 0;
   std::int64_t requests_ = 0;
 };
@@ -31,7 +41,9 @@ class MemoryCodecReader final : public CodecReader {
 class MemoryCodecWriter final : public CodecWriter {
  public:
   explicit MemoryCodecWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-  void WriteByte(std::uint8_t byte) override { out_.push_back(byte); }
+  void Write(std::span<const std::uint8_t> bytes) override {
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+  }
   void Flush() override {}
 
  private:

@@ -12,14 +12,63 @@ constexpr std::array<std::uint32_t, 4> kRoundConstants = {0x5A827999u, 0x6ED9EBA
                                                           0xCA62C1D6u};
 constexpr std::size_t kBlockSize = 64;
 constexpr std::size_t kLengthFieldSize = 8;
+constexpr int kRoundsPerGroup = 20;
 
-std::uint32_t RotateLeft(std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+constexpr std::uint32_t RotateLeft(std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 
-std::uint32_t RoundFunction(int round, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  switch (round / 20) {
-    case 0: return (b & c) | (~b & d);
-    case 2: return (b & c) | (b & d) | (c & d);
-    default: return b ^ c ^ d;
+// The round functions of the four groups.
+constexpr std::uint32_t Choose(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  return d ^ (b & (c ^ d));
+}
+constexpr std::uint32_t Parity(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  return b ^ c ^ d;
+}
+constexpr std::uint32_t Majority(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  return (b & c) | (d & (b | c));
+}
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+// The message schedule, kept as the last sixteen words.
+class Schedule {
+ public:
+  explicit Schedule(const std::uint8_t* block) {
+    for (int t = 0; t < 16; ++t) w_[t] = Be32(block + 4 * t);
+  }
+  // Word t; words from 16 on are made in order, each replacing the word
+  // sixteen places before it.
+  std::uint32_t operator()(int t) {
+    if (t < 16) return w_[t];
+    std::uint32_t& slot = w_[t & 15];
+    slot = RotateLeft(w_[(t - 3) & 15] ^ w_[(t - 8) & 15] ^ w_[(t - 14) & 15] ^ slot, 1);
+    return slot;
+  }
+
+ private:
+  std::array<std::uint32_t, 16> w_;
+};
+
+// One group of twenty rounds. Five rounds at a time, with the roles of the
+// five working words passed on by rotating the arguments instead of moving
+// the words.
+template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t)>
+void RoundGroup(int group, Schedule& w, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c,
+                std::uint32_t& d, std::uint32_t& e) {
+  const std::uint32_t k = kRoundConstants[static_cast<std::size_t>(group)];
+  auto round = [k](std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d,
+                   std::uint32_t& e, std::uint32_t word) {
+    e += RotateLeft(a, 5) + F(b, c, d) + k + word;
+    b = RotateLeft(b, 30);
+  };
+  for (int t = group * kRoundsPerGroup; t < (group + 1) * kRoundsPerGroup; t += 5) {
+    round(a, b, c, d, e, w(t));
+    round(e, a, b, c, d, w(t + 1));
+    round(d, e, a, b, c, w(t + 2));
+    round(c, d, e, a, b, w(t + 3));
+    round(b, c, d, e, a, w(t + 4));
   }
 }
 
@@ -28,23 +77,12 @@ std::uint32_t RoundFunction(int round, std::uint32_t b, std::uint32_t c, std::ui
 Sha1::Sha1() : state_(kInitialState) {}
 
 void Sha1::Compress(const std::uint8_t* block) {
-  std::array<std::uint32_t, 80> w{};
-  for (int t = 0; t < 16; ++t) {
-    w[t] = (std::uint32_t{block[4 * t]} << 24) | (std::uint32_t{block[4 * t + 1]} << 16) |
-           (std::uint32_t{block[4 * t + 2]} << 8) | std::uint32_t{block[4 * t + 3]};
-  }
-  for (int t = 16; t < 80; ++t) w[t] = RotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-
+  Schedule w(block);
   auto [a, b, c, d, e] = state_;
-  for (int t = 0; t < 80; ++t) {
-    const std::uint32_t temp =
-        RotateLeft(a, 5) + RoundFunction(t, b, c, d) + e + w[t] + kRoundConstants[t / 20];
-    e = d;
-    d = c;
-    c = RotateLeft(b, 30);
-    b = a;
-    a = temp;
-  }
+  RoundGroup<Choose>(0, w, a, b, c, d, e);
+  RoundGroup<Parity>(1, w, a, b, c, d, e);
+  RoundGroup<Majority>(2, w, a, b, c, d, e);
+  RoundGroup<Parity>(3, w, a, b, c, d, e);
   state_[0] += a;
   state_[1] += b;
   state_[2] += c;
@@ -54,16 +92,19 @@ void Sha1::Compress(const std::uint8_t* block) {
 
 void Sha1::Update(std::span<const std::uint8_t> bytes) {
   totalBytes_ += bytes.size();
-  while (!bytes.empty()) {
+  if (blockFill_ > 0) {
     const std::size_t take = std::min(kBlockSize - blockFill_, bytes.size());
     std::copy_n(bytes.begin(), take, block_.begin() + static_cast<std::ptrdiff_t>(blockFill_));
     blockFill_ += take;
     bytes = bytes.subspan(take);
-    if (blockFill_ == kBlockSize) {
-      Compress(block_.data());
-      blockFill_ = 0;
-    }
+    if (blockFill_ < kBlockSize) return;
+    Compress(block_.data());
+    blockFill_ = 0;
   }
+  // Whole blocks straight from the input.
+  for (; bytes.size() >= kBlockSize; bytes = bytes.subspan(kBlockSize)) Compress(bytes.data());
+  std::copy(bytes.begin(), bytes.end(), block_.begin());
+  blockFill_ = bytes.size();
 }
 
 Sha1Digest Sha1::Finish() {

@@ -23,6 +23,8 @@ void VirusBase::Append(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
+void VirusBase::Reserve(std::size_t count) { bytes_.reserve(bytes_.size() + count); }
+
 std::span<const std::uint8_t> VirusBase::RecordsOfKind(std::uint8_t kind,
                                                        std::size_t firstRecords) const {
   const KindRecords& group = byKind_[kind];

@@ -29,6 +29,8 @@ class VirusBase {
   // records they complete under their kinds; the read position is left at
   // the end, as a stream being written leaves it.
   void Append(const std::uint8_t* bytes, std::size_t count);
+  // Makes room for `count` more bytes, so that appending them moves nothing.
+  void Reserve(std::size_t count);
   void ClearError() { failed_ = false; }
   void Rewind();
   // Reads the next record into `out`; false (and 98 zero bytes) on failure.

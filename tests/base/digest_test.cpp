@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/digest_text.h"
 #include "base/sha1.h"
+#include "classic_codec.h"
 
 namespace zorv::base {
 namespace {
@@ -40,6 +43,25 @@ TEST(Sha1, PaddingBoundaries) {
   EXPECT_EQ(DigestOf(std::string(55, 'a')), "C1C8BBDC22796E28C0E15163D20899B65621D65A");
   EXPECT_EQ(DigestOf(std::string(56, 'a')), "C2DB330F6083854C99D4B5BFB6E8F29F201BE699");
   EXPECT_EQ(DigestOf(std::string(64, 'a')), "0098BA824B5C16427BD7A1122A5A442A25EC644D");
+}
+
+// Any cut of the input into pieces gives the digest the plain round loop
+// gives for the whole: pieces
+// that fill a started block, whole blocks taken straight from the input, and
+// a rest kept for later.
+TEST(Sha1, PiecesGiveTheDigestOfTheWhole) {
+  std::vector<std::uint8_t> bytes(1000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  classic::Sha1 reference;
+  reference.Update(bytes);
+  const Sha1Digest expected = reference.Finish();
+  for (const std::size_t piece : {1u, 3u, 63u, 64u, 65u, 130u, 999u}) {
+    Sha1 sha;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      sha.Update(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    }
+    EXPECT_EQ(sha.Finish(), expected) << "pieces of " << piece;
+  }
 }
 
 }  // namespace

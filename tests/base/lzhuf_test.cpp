@@ -9,6 +9,7 @@
 #include "base/lzhuf_encoder.h"
 #include "base/lzhuf_position_code.h"
 #include "base/memory_codec.h"
+#include "classic_codec.h"
 
 namespace zorv::base {
 namespace {
@@ -128,6 +129,61 @@ TEST(LzhufDecode, StopsAfterAWholeBufferPastTheEnd) {
   // The reader is asked exactly once more than the limit allows.
   EXPECT_EQ(reader.requests(), kLzhufOverrunLimit + 1);
   EXPECT_LT(out.size(), 100000u);
+}
+
+// Against the decoder that reads a byte per call: the same outcome, the same
+// bytes, and a reader asked at the same points, whatever the block size.
+// Blocks of one byte show every single request; with larger blocks the
+// blocks asked for are those that hold the requested bytes, then one
+// empty block for each request past the end.
+TEST(LzhufDecode, ReadsAndDecodesAsTheByteAtATimeDecoder) {
+  const Bytes records = [] {
+    Bytes b;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string line = "Record." + std::to_string(i * 7919 % 10007) + ";";
+      b.insert(b.end(), line.begin(), line.end());
+    }
+    return b;
+  }();
+  const Bytes random = RandomBytes(20000, 5);
+  const Bytes recordStream = LzhufEncode(records);
+  const struct {
+    const char* what;
+    Bytes stream;
+    std::int64_t length;
+  } cases[] = {
+      {"records, whole", recordStream, static_cast<std::int64_t>(records.size())},
+      {"records, a little longer", recordStream, static_cast<std::int64_t>(records.size()) + 500},
+      {"records, cut short", Bytes(recordStream.begin(), recordStream.begin() + 3000),
+       static_cast<std::int64_t>(records.size())},
+      {"records, far too long", recordStream, INT32_MAX},
+      {"random, whole", LzhufEncode(random), static_cast<std::int64_t>(random.size())},
+      {"random, a prefix", LzhufEncode(random), 777},
+      {"noise", RandomBytes(9000, 6), 40000},
+      {"empty", {}, 5000},
+      {"nothing asked", RandomBytes(100, 7), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto length = static_cast<std::int32_t>(c.length);
+    classic::ByteReader classicReader(c.stream);
+    Bytes expected;
+    classic::ByteWriter classicWriter(expected);
+    const LzhufOutcome expectedOutcome = classic::Decode(length, classicReader, classicWriter);
+    const std::int64_t byteRequests = classicReader.requests();
+    const auto size = static_cast<std::int64_t>(c.stream.size());
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+      SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+      MemoryCodecReader reader(c.stream, blockSize);
+      Bytes out;
+      MemoryCodecWriter writer(out);
+      EXPECT_EQ(LzhufDecode(length, reader, writer), expectedOutcome);
+      EXPECT_EQ(out, expected);
+      const auto block = static_cast<std::int64_t>(blockSize);
+      const std::int64_t inStream = std::min(byteRequests, size);
+      EXPECT_EQ(reader.requests(), (inStream + block - 1) / block + (byteRequests - inStream));
+    }
+  }
 }
 
 TEST(LzhufDecode, ALengthReachedWithinTheOverrunLimitCompletes) {

@@ -1,0 +1,164 @@
+#include "classic_codec.h"
+
+#include <algorithm>
+
+#include "base/lzhuf_symbol_decode.h"
+#include "base/lzhuf_tree.h"
+
+namespace zorv::base::classic {
+
+int ByteReader::ReadByte() {
+  ++requests_;
+  return next_ < bytes_.size() ? bytes_[next_++] : kEndOfInput;
+}
+
+void ByteWriter::WriteByte(std::uint8_t byte) { out_.push_back(byte); }
+
+namespace {
+
+using namespace lzhuf;
+
+// 16 bits in hand, topped up a byte at a time before each step that finds
+// 8 or fewer.
+class BitInput {
+ public:
+  explicit BitInput(ByteReader& reader) : reader_(reader) {}
+
+  int TakeBit() {
+    Fill();
+    const int bit = buffer_ >> 15;
+    buffer_ = static_cast<std::uint16_t>(buffer_ << 1);
+    --count_;
+    return bit;
+  }
+
+  int TakeByte() {
+    Fill();
+    const int value = buffer_ >> 8;
+    buffer_ = static_cast<std::uint16_t>(buffer_ << 8);
+    count_ = static_cast<std::uint8_t>(count_ - 8);
+    return value;
+  }
+
+  [[nodiscard]] bool overrun() const { return endReports_ > kLzhufOverrunLimit; }
+
+ private:
+  void Fill() {
+    while (count_ <= 8) {
+      int b = overrun() ? ByteReader::kEndOfInput : reader_.ReadByte();
+      if (b == ByteReader::kEndOfInput) {
+        if (!overrun()) ++endReports_;
+        b = 0;
+      }
+      buffer_ = static_cast<std::uint16_t>(buffer_ | (b << (8 - count_)));
+      count_ = static_cast<std::uint8_t>(count_ + 8);
+    }
+  }
+
+  ByteReader& reader_;
+  std::uint16_t buffer_ = 0;
+  std::uint8_t count_ = 0;
+  int endReports_ = 0;
+};
+
+}  // namespace
+
+LzhufOutcome Decode(std::int32_t length, ByteReader& reader, ByteWriter& writer) {
+  BitInput in(reader);
+  AdaptiveHuffmanTree tree;
+  std::array<std::uint8_t, kWindowSize> window{};
+  std::fill_n(window.begin(), kFirstPosition, kInitialFill);
+  int r = kFirstPosition;
+  std::int64_t produced = 0;
+  auto output = [&](std::uint8_t byte) {
+    writer.WriteByte(byte);
+    window[r] = byte;
+    r = (r + 1) & kWindowMask;
+    ++produced;
+  };
+  while (produced < length) {
+    if (in.overrun()) return LzhufOutcome::kStreamTooShort;
+    const int symbol = DecodeSymbol(tree, in);
+    if (symbol < kLiteralSymbols) {
+      output(static_cast<std::uint8_t>(symbol));
+      continue;
+    }
+    const int start = (r - DecodePosition(in) - 1) & kWindowMask;
+    const int count = symbol - kMatchSymbolBias;
+    for (int k = 0; k < count; ++k) output(window[(start + k) & kWindowMask]);
+  }
+  return LzhufOutcome::kComplete;
+}
+
+namespace {
+
+constexpr std::array<std::uint32_t, 5> kInitialState = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
+                                                        0x10325476u, 0xC3D2E1F0u};
+constexpr std::array<std::uint32_t, 4> kRoundConstants = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu,
+                                                          0xCA62C1D6u};
+constexpr std::size_t kBlockSize = 64;
+
+std::uint32_t RotateLeft(std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+
+std::uint32_t RoundFunction(int round, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  switch (round / 20) {
+    case 0: return (b & c) | (~b & d);
+    case 2: return (b & c) | (b & d) | (c & d);
+    default: return b ^ c ^ d;
+  }
+}
+
+}  // namespace
+
+Sha1::Sha1() : state_(kInitialState) {}
+
+void Sha1::Compress(const std::uint8_t* block) {
+  std::array<std::uint32_t, 80> w{};
+  for (int t = 0; t < 16; ++t) {
+    w[t] = (std::uint32_t{block[4 * t]} << 24) | (std::uint32_t{block[4 * t + 1]} << 16) |
+           (std::uint32_t{block[4 * t + 2]} << 8) | std::uint32_t{block[4 * t + 3]};
+  }
+  for (int t = 16; t < 80; ++t) w[t] = RotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+  auto [a, b, c, d, e] = state_;
+  for (int t = 0; t < 80; ++t) {
+    const std::uint32_t temp =
+        RotateLeft(a, 5) + RoundFunction(t, b, c, d) + e + w[t] + kRoundConstants[t / 20];
+    e = d;
+    d = c;
+    c = RotateLeft(b, 30);
+    b = a;
+    a = temp;
+  }
+  state_[0] += a;
+  state_[1] += b;
+  state_[2] += c;
+  state_[3] += d;
+  state_[4] += e;
+}
+
+// A byte at a time through the block buffer.
+void Sha1::Update(std::span<const std::uint8_t> bytes) {
+  totalBytes_ += bytes.size();
+  for (const std::uint8_t byte : bytes) {
+    block_[blockFill_++] = byte;
+    if (blockFill_ == kBlockSize) {
+      Compress(block_.data());
+      blockFill_ = 0;
+    }
+  }
+}
+
+Sha1Digest Sha1::Finish() {
+  const std::uint64_t bitCount = totalBytes_ * 8;
+  std::vector<std::uint8_t> padding{0x80};
+  while ((blockFill_ + padding.size()) % kBlockSize != kBlockSize - 8) padding.push_back(0);
+  for (int i = 7; i >= 0; --i) padding.push_back(static_cast<std::uint8_t>(bitCount >> (8 * i)));
+  Update(padding);
+  Sha1Digest digest{};
+  for (std::size_t i = 0; i < kSha1DigestSize; ++i) {
+    digest[i] = static_cast<std::uint8_t>(state_[i / 4] >> (24 - 8 * (i % 4)));
+  }
+  return digest;
+}
+
+}  // namespace zorv::base::classic

@@ -1,0 +1,63 @@
+// The straightforward forms of the loader's codec and digest: an LZHUF
+// decoder that asks its reader for one byte per call, keeps 16 bits in hand
+// and hands its writer one byte per call, and a SHA-1 that runs its eighty
+// rounds in one loop. The tests check the loader's codec against them; the
+// benchmarks measure it against them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/lzhuf_codec.h"
+#include "base/sha1.h"
+
+namespace zorv::base::classic {
+
+// Delivers the stream a byte per call, counting the calls.
+class ByteReader {
+ public:
+  static constexpr int kEndOfInput = -1;
+  explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  virtual ~ByteReader() = default;
+  // The next byte, or kEndOfInput past the end.
+  virtual int ReadByte();
+  [[nodiscard]] std::int64_t requests() const { return requests_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t next_ = 0;
+  std::int64_t requests_ = 0;
+};
+
+// Collects the decoded bytes a byte per call.
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  virtual ~ByteWriter() = default;
+  virtual void WriteByte(std::uint8_t byte);
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
+// Decodes as LzhufDecode does, with the same outcome and the same bytes.
+LzhufOutcome Decode(std::int32_t length, ByteReader& reader, ByteWriter& writer);
+
+class Sha1 {
+ public:
+  Sha1();
+  void Update(std::span<const std::uint8_t> bytes);
+  Sha1Digest Finish();
+
+ private:
+  void Compress(const std::uint8_t* block);
+
+  std::array<std::uint32_t, 5> state_;
+  std::array<std::uint8_t, 64> block_{};
+  std::size_t blockFill_ = 0;
+  std::uint64_t totalBytes_ = 0;
+};
+
+}  // namespace zorv::base::classic
