@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "base/sha1_compress.h"
+
 namespace zorv::base {
+namespace sha1 {
 namespace {
 
 constexpr std::array<std::uint32_t, 5> kInitialState = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
@@ -63,6 +66,7 @@ void RoundGroup(int group, Schedule& w, std::uint32_t& a, std::uint32_t& b, std:
     e += RotateLeft(a, 5) + F(b, c, d) + k + word;
     b = RotateLeft(b, 30);
   };
+#pragma GCC unroll 4
   for (int t = group * kRoundsPerGroup; t < (group + 1) * kRoundsPerGroup; t += 5) {
     round(a, b, c, d, e, w(t));
     round(e, a, b, c, d, w(t + 1));
@@ -74,23 +78,41 @@ void RoundGroup(int group, Schedule& w, std::uint32_t& a, std::uint32_t& b, std:
 
 }  // namespace
 
-Sha1::Sha1() : state_(kInitialState) {}
+void CompressPortable(State& state, const std::uint8_t* blocks, std::size_t count) {
+  for (std::size_t n = 0; n < count; ++n, blocks += kBlockSize) {
+    Schedule w(blocks);
+    auto [a, b, c, d, e] = state;
+    RoundGroup<Choose>(0, w, a, b, c, d, e);
+    RoundGroup<Parity>(1, w, a, b, c, d, e);
+    RoundGroup<Majority>(2, w, a, b, c, d, e);
+    RoundGroup<Parity>(3, w, a, b, c, d, e);
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+  }
+}
 
-void Sha1::Compress(const std::uint8_t* block) {
-  Schedule w(block);
-  auto [a, b, c, d, e] = state_;
-  RoundGroup<Choose>(0, w, a, b, c, d, e);
-  RoundGroup<Parity>(1, w, a, b, c, d, e);
-  RoundGroup<Majority>(2, w, a, b, c, d, e);
-  RoundGroup<Parity>(3, w, a, b, c, d, e);
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
+}  // namespace sha1
+
+namespace {
+using CompressFunction = void (*)(sha1::State&, const std::uint8_t*, std::size_t);
+// Chosen once, at the first digest.
+CompressFunction ChooseCompress() {
+  return sha1::HasShaInstructions() ? sha1::CompressWithShaInstructions : sha1::CompressPortable;
+}
+}  // namespace
+
+Sha1::Sha1() : state_(sha1::kInitialState) {}
+
+void Sha1::Compress(const std::uint8_t* blocks, std::size_t count) {
+  static const CompressFunction compress = ChooseCompress();
+  compress(state_, blocks, count);
 }
 
 void Sha1::Update(std::span<const std::uint8_t> bytes) {
+  using sha1::kBlockSize;
   totalBytes_ += bytes.size();
   if (blockFill_ > 0) {
     const std::size_t take = std::min(kBlockSize - blockFill_, bytes.size());
@@ -98,16 +120,20 @@ void Sha1::Update(std::span<const std::uint8_t> bytes) {
     blockFill_ += take;
     bytes = bytes.subspan(take);
     if (blockFill_ < kBlockSize) return;
-    Compress(block_.data());
+    Compress(block_.data(), 1);
     blockFill_ = 0;
   }
   // Whole blocks straight from the input.
-  for (; bytes.size() >= kBlockSize; bytes = bytes.subspan(kBlockSize)) Compress(bytes.data());
+  const std::size_t whole = bytes.size() / kBlockSize;
+  Compress(bytes.data(), whole);
+  bytes = bytes.subspan(whole * kBlockSize);
   std::copy(bytes.begin(), bytes.end(), block_.begin());
   blockFill_ = bytes.size();
 }
 
 Sha1Digest Sha1::Finish() {
+  using sha1::kBlockSize;
+  using sha1::kLengthFieldSize;
   const std::uint64_t bitCount = totalBytes_ * 8;
   const std::uint8_t marker = 0x80;
   Update({&marker, 1});

@@ -20,7 +20,8 @@ class Sha1 {
   Sha1Digest Finish();
 
  private:
-  void Compress(const std::uint8_t* block);
+  // Runs `count` whole blocks through the state.
+  void Compress(const std::uint8_t* blocks, std::size_t count);
 
   std::array<std::uint32_t, 5> state_;
   std::array<std::uint8_t, 64> block_{};

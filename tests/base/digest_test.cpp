@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "base/digest_text.h"
 #include "base/sha1.h"
+#include "base/sha1_compress.h"
 #include "classic_codec.h"
 
 namespace zorv::base {
@@ -61,6 +64,40 @@ TEST(Sha1, PiecesGiveTheDigestOfTheWhole) {
       sha.Update(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
     }
     EXPECT_EQ(sha.Finish(), expected) << "pieces of " << piece;
+  }
+}
+
+// Each compression function on its own, whichever one this processor makes
+// Sha1 use: random blocks run one by one and all at once give the state the
+// plain round loop gives for them.
+TEST(Sha1, BothCompressionFunctionsGiveThePlainDigest) {
+  std::mt19937 rng(8);
+  std::vector<std::uint8_t> blocks(64 * 37);
+  for (auto& b : blocks) b = static_cast<std::uint8_t>(rng());
+  classic::Sha1 reference;
+  reference.Update(blocks);
+  const Sha1Digest expected = reference.Finish();
+  // The digest of 37 whole blocks is their state after the padding block.
+  auto digestWith = [&](auto compress, std::size_t blocksPerCall) {
+    sha1::State state = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+    for (std::size_t n = 0; n < 37; n += blocksPerCall) {
+      compress(state, blocks.data() + 64 * n, std::min<std::size_t>(blocksPerCall, 37 - n));
+    }
+    std::array<std::uint8_t, 64> padding{0x80};
+    const std::uint64_t bits = blocks.size() * 8;
+    for (int i = 0; i < 8; ++i) padding[63 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    compress(state, padding.data(), 1);
+    Sha1Digest digest{};
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+      digest[i] = static_cast<std::uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
+    }
+    return digest;
+  };
+  for (const std::size_t perCall : {std::size_t{1}, std::size_t{37}}) {
+    EXPECT_EQ(digestWith(sha1::CompressPortable, perCall), expected) << perCall;
+    if (sha1::HasShaInstructions()) {
+      EXPECT_EQ(digestWith(sha1::CompressWithShaInstructions, perCall), expected) << perCall;
+    }
   }
 }
 
