@@ -8,8 +8,6 @@ namespace zorv::base {
 namespace sha1 {
 namespace {
 
-constexpr std::array<std::uint32_t, 5> kInitialState = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
-                                                        0x10325476u, 0xC3D2E1F0u};
 // One constant per group of twenty rounds.
 constexpr std::array<std::uint32_t, 4> kRoundConstants = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu,
                                                           0xCA62C1D6u};
@@ -66,7 +64,6 @@ void RoundGroup(int group, Schedule& w, std::uint32_t& a, std::uint32_t& b, std:
     e += RotateLeft(a, 5) + F(b, c, d) + k + word;
     b = RotateLeft(b, 30);
   };
-#pragma GCC unroll 4
   for (int t = group * kRoundsPerGroup; t < (group + 1) * kRoundsPerGroup; t += 5) {
     round(a, b, c, d, e, w(t));
     round(e, a, b, c, d, w(t + 1));

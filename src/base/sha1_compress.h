@@ -10,6 +10,8 @@
 namespace zorv::base::sha1 {
 
 using State = std::array<std::uint32_t, 5>;
+inline constexpr State kInitialState = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u,
+                                        0xC3D2E1F0u};
 
 // Runs `count` blocks of 64 bytes from `blocks` through the state.
 void CompressPortable(State& state, const std::uint8_t* blocks, std::size_t count);

@@ -10,14 +10,15 @@ namespace {
 
 constexpr unsigned kLeafFeatures = 1;
 constexpr unsigned kLeafExtendedFeatures = 7;
-constexpr unsigned kSsse3Bit = 1u << 9;     // leaf 1, ecx
-constexpr unsigned kSse41Bit = 1u << 19;    // leaf 1, ecx
-constexpr unsigned kShaBit = 1u << 29;      // leaf 7, ebx
+constexpr unsigned kSsse3Bit = 1u << 9;   // leaf 1, ecx
+constexpr unsigned kSse41Bit = 1u << 19;  // leaf 1, ecx
+constexpr unsigned kShaBit = 1u << 29;    // leaf 7, ebx
 
 using Vector = __m128i;
 
-// Four rounds of one of the four round functions, with the message words of
-// the previous four rounds' group already folded into `e`.
+// Four rounds with round function kFunction; `e` is the fifth working word
+// with the four rounds' message words added. The state before them is kept,
+// since the next group's `e` derives from it.
 template <int kFunction>
 [[gnu::target("sha,sse4.1")]] inline void FourRounds(Vector& abcd, Vector& abcdBefore,
                                                       Vector e) {

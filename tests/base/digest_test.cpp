@@ -79,7 +79,7 @@ TEST(Sha1, BothCompressionFunctionsGiveThePlainDigest) {
   const Sha1Digest expected = reference.Finish();
   // The digest of 37 whole blocks is their state after the padding block.
   auto digestWith = [&](auto compress, std::size_t blocksPerCall) {
-    sha1::State state = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+    sha1::State state = sha1::kInitialState;
     for (std::size_t n = 0; n < 37; n += blocksPerCall) {
       compress(state, blocks.data() + 64 * n, std::min<std::size_t>(blocksPerCall, 37 - n));
     }
