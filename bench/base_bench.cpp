@@ -55,47 +55,58 @@ const Stream10MB& TenMegabytes() {
   return stream;
 }
 
-// Decoding a 10 MB base from memory, as the scanner reads it (blocks of
-// 4096 bytes), against the byte-per-call decoder with its linear search.
-void BM_LzhufDecode10MB(benchmark::State& state) {
+// Decoding a 10 MB base from memory, with `decode(stream, length, out)`.
+template <class Decode>
+void DecodeTenMegabytes(benchmark::State& state, Decode decode) {
   const Stream10MB& s = TenMegabytes();
   std::vector<std::uint8_t> decoded;
   decoded.reserve(s.content.size() + 64);
   for (auto _ : state) {
     decoded.clear();
-    zorv::base::MemoryCodecReader reader(s.stream, 4096);
-    zorv::base::MemoryCodecWriter writer(decoded);
-    zorv::base::LzhufDecode(static_cast<std::int32_t>(s.content.size()), reader, writer);
+    decode(std::span<const std::uint8_t>(s.stream), static_cast<std::int32_t>(s.content.size()),
+           decoded);
     benchmark::DoNotOptimize(decoded.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.content.size()));
   state.counters["stream_bytes"] = static_cast<double>(s.stream.size());
 }
+
+// As the scanner reads a base: blocks of 4096 bytes.
+void BM_LzhufDecode10MB(benchmark::State& state) {
+  DecodeTenMegabytes(state, [](auto stream, std::int32_t length, std::vector<std::uint8_t>& out) {
+    zorv::base::MemoryCodecReader reader(stream, 4096);
+    zorv::base::MemoryCodecWriter writer(out);
+    zorv::base::LzhufDecode(length, reader, writer);
+  });
+}
 BENCHMARK(BM_LzhufDecode10MB)->Unit(benchmark::kMillisecond);
 
+// The decoder that reads and writes a byte per call.
 void BM_ClassicLzhufDecode10MB(benchmark::State& state) {
-  const Stream10MB& s = TenMegabytes();
-  std::vector<std::uint8_t> decoded;
-  decoded.reserve(s.content.size() + 64);
-  for (auto _ : state) {
-    decoded.clear();
-    zorv::base::classic::ByteReader reader(s.stream);
-    zorv::base::classic::ByteWriter writer(decoded);
-    zorv::base::classic::Decode(static_cast<std::int32_t>(s.content.size()), reader, writer);
-    benchmark::DoNotOptimize(decoded.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.content.size()));
+  DecodeTenMegabytes(state, [](auto stream, std::int32_t length, std::vector<std::uint8_t>& out) {
+    zorv::base::classic::ByteReader reader(stream);
+    zorv::base::classic::ByteWriter writer(out);
+    zorv::base::classic::Decode(length, reader, writer);
+  });
 }
 BENCHMARK(BM_ClassicLzhufDecode10MB)->Unit(benchmark::kMillisecond);
 
-// SHA-1 of 100 MB, as the control check digests the main base file.
-template <class Digest>
+// SHA-1 of 100 MB of random bytes, made once.
+const std::vector<std::uint8_t>& HundredMegabytes() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> b(100u << 20);
+    std::mt19937 rng(2);
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    return b;
+  }();
+  return bytes;
+}
+
+// As the control check digests the main base file: pieces of 4096 bytes.
 void BM_Sha1_100MB(benchmark::State& state) {
-  std::vector<std::uint8_t> bytes(100u << 20);
-  std::mt19937 rng(2);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  const std::vector<std::uint8_t>& bytes = HundredMegabytes();
   for (auto _ : state) {
-    Digest sha;
+    zorv::base::Sha1 sha;
     for (std::size_t at = 0; at < bytes.size(); at += 4096) {
       sha.Update(std::span(bytes).subspan(at, std::min<std::size_t>(4096, bytes.size() - at)));
     }
@@ -103,8 +114,15 @@ void BM_Sha1_100MB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_Sha1_100MB<zorv::base::Sha1>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sha1_100MB<zorv::base::classic::Sha1>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha1_100MB)->Unit(benchmark::kMillisecond);
+
+// The round loop, a byte at a time.
+void BM_ClassicSha1_100MB(benchmark::State& state) {
+  const std::vector<std::uint8_t>& bytes = HundredMegabytes();
+  for (auto _ : state) benchmark::DoNotOptimize(zorv::base::classic::Sha1Of(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ClassicSha1_100MB)->Unit(benchmark::kMillisecond);
 
 class EmptyScanner final : public zorv::app::FileScanner {
  public:

@@ -55,9 +55,7 @@ TEST(Sha1, PaddingBoundaries) {
 TEST(Sha1, PiecesGiveTheDigestOfTheWhole) {
   std::vector<std::uint8_t> bytes(1000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  classic::Sha1 reference;
-  reference.Update(bytes);
-  const Sha1Digest expected = reference.Finish();
+  const Sha1Digest expected = classic::Sha1Of(bytes);
   for (const std::size_t piece : {1u, 3u, 63u, 64u, 65u, 130u, 999u}) {
     Sha1 sha;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
@@ -74,9 +72,7 @@ TEST(Sha1, BothCompressionFunctionsGiveThePlainDigest) {
   std::mt19937 rng(8);
   std::vector<std::uint8_t> blocks(64 * 37);
   for (auto& b : blocks) b = static_cast<std::uint8_t>(rng());
-  classic::Sha1 reference;
-  reference.Update(blocks);
-  const Sha1Digest expected = reference.Finish();
+  const Sha1Digest expected = classic::Sha1Of(blocks);
   // The digest of 37 whole blocks is their state after the padding block.
   auto digestWith = [&](auto compress, std::size_t blocksPerCall) {
     sha1::State state = sha1::kInitialState;

@@ -4,6 +4,7 @@
 
 #include "base/lzhuf_symbol_decode.h"
 #include "base/lzhuf_tree.h"
+#include "base/sha1_compress.h"
 
 namespace zorv::base::classic {
 
@@ -92,8 +93,6 @@ LzhufOutcome Decode(std::int32_t length, ByteReader& reader, ByteWriter& writer)
 
 namespace {
 
-constexpr std::array<std::uint32_t, 5> kInitialState = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
-                                                        0x10325476u, 0xC3D2E1F0u};
 constexpr std::array<std::uint32_t, 4> kRoundConstants = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu,
                                                           0xCA62C1D6u};
 constexpr std::size_t kBlockSize = 64;
@@ -108,18 +107,14 @@ std::uint32_t RoundFunction(int round, std::uint32_t b, std::uint32_t c, std::ui
   }
 }
 
-}  // namespace
-
-Sha1::Sha1() : state_(kInitialState) {}
-
-void Sha1::Compress(const std::uint8_t* block) {
+void Compress(std::array<std::uint32_t, 5>& state, const std::uint8_t* block) {
   std::array<std::uint32_t, 80> w{};
   for (int t = 0; t < 16; ++t) {
     w[t] = (std::uint32_t{block[4 * t]} << 24) | (std::uint32_t{block[4 * t + 1]} << 16) |
            (std::uint32_t{block[4 * t + 2]} << 8) | std::uint32_t{block[4 * t + 3]};
   }
   for (int t = 16; t < 80; ++t) w[t] = RotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-  auto [a, b, c, d, e] = state_;
+  auto [a, b, c, d, e] = state;
   for (int t = 0; t < 80; ++t) {
     const std::uint32_t temp =
         RotateLeft(a, 5) + RoundFunction(t, b, c, d) + e + w[t] + kRoundConstants[t / 20];
@@ -129,34 +124,36 @@ void Sha1::Compress(const std::uint8_t* block) {
     b = a;
     a = temp;
   }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
 }
 
-// A byte at a time through the block buffer.
-void Sha1::Update(std::span<const std::uint8_t> bytes) {
-  totalBytes_ += bytes.size();
-  for (const std::uint8_t byte : bytes) {
-    block_[blockFill_++] = byte;
-    if (blockFill_ == kBlockSize) {
-      Compress(block_.data());
-      blockFill_ = 0;
+}  // namespace
+
+Sha1Digest Sha1Of(std::span<const std::uint8_t> bytes) {
+  std::array<std::uint32_t, 5> state = sha1::kInitialState;
+  std::array<std::uint8_t, kBlockSize> block{};
+  std::size_t fill = 0;
+  auto take = [&](std::uint8_t byte) {
+    block[fill++] = byte;
+    if (fill == kBlockSize) {
+      Compress(state, block.data());
+      fill = 0;
     }
-  }
-}
-
-Sha1Digest Sha1::Finish() {
-  const std::uint64_t bitCount = totalBytes_ * 8;
-  std::vector<std::uint8_t> padding{0x80};
-  while ((blockFill_ + padding.size()) % kBlockSize != kBlockSize - 8) padding.push_back(0);
-  for (int i = 7; i >= 0; --i) padding.push_back(static_cast<std::uint8_t>(bitCount >> (8 * i)));
-  Update(padding);
+  };
+  for (const std::uint8_t byte : bytes) take(byte);
+  // The marker bit, zeros up to the last eight bytes of a block, then the
+  // length in bits.
+  take(0x80);
+  while (fill != kBlockSize - 8) take(0);
+  const std::uint64_t bitCount = std::uint64_t{bytes.size()} * 8;
+  for (int i = 7; i >= 0; --i) take(static_cast<std::uint8_t>(bitCount >> (8 * i)));
   Sha1Digest digest{};
   for (std::size_t i = 0; i < kSha1DigestSize; ++i) {
-    digest[i] = static_cast<std::uint8_t>(state_[i / 4] >> (24 - 8 * (i % 4)));
+    digest[i] = static_cast<std::uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
   }
   return digest;
 }

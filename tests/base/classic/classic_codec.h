@@ -5,7 +5,6 @@
 // benchmarks measure it against them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,19 +44,7 @@ class ByteWriter {
 // Decodes as LzhufDecode does, with the same outcome and the same bytes.
 LzhufOutcome Decode(std::int32_t length, ByteReader& reader, ByteWriter& writer);
 
-class Sha1 {
- public:
-  Sha1();
-  void Update(std::span<const std::uint8_t> bytes);
-  Sha1Digest Finish();
-
- private:
-  void Compress(const std::uint8_t* block);
-
-  std::array<std::uint32_t, 5> state_;
-  std::array<std::uint8_t, 64> block_{};
-  std::size_t blockFill_ = 0;
-  std::uint64_t totalBytes_ = 0;
-};
+// The digest of `bytes`, taken a byte at a time through a block buffer.
+Sha1Digest Sha1Of(std::span<const std::uint8_t> bytes);
 
 }  // namespace zorv::base::classic
