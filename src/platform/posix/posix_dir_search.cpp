@@ -18,12 +18,14 @@ namespace zorv::platform {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+// Large enough for a few hundred entries per call.
+constexpr std::size_t kListingBuffer = 32 << 10;
 
 bool Deliverable(unsigned mode) { return S_ISREG(mode) || S_ISDIR(mode); }
+
+std::uint32_t HiddenAttribute(std::string_view name) {
+  return name.starts_with('.') ? kAttrHidden : 0;
+}
 
 DirEntry MakeEntry(std::string_view name, const struct stat& st) {
   DirEntry entry;
@@ -33,11 +35,63 @@ DirEntry MakeEntry(std::string_view name, const struct stat& st) {
   return entry;
 }
 
+// A directory as the listing names it, without its status.
+DirEntry ListedDirectory(std::string_view name) {
+  DirEntry entry;
+  entry.name = std::string(name);
+  entry.attributes = kAttrDirectory | HiddenAttribute(name);
+  return entry;
+}
+
+// Calls `visit(name, type)` for every entry of the directory open as `fd`
+// from its position on, until it returns false. The type is the listing's
+// (DT_REG, DT_DIR, ..., DT_UNKNOWN where the file system gives none). A
+// failed read ends the listing with its error, after the entries before it.
+template <typename Visit>
+Status ReadDirectory(int fd, Visit visit) {
+  alignas(dirent64) char buffer[kListingBuffer];
+  for (;;) {
+    const ssize_t got = RetryOnInterrupt([&] { return ::getdents64(fd, buffer, sizeof buffer); });
+    if (got < 0) return ErrnoStatus();
+    if (got == 0) return Status::Ok();
+    for (ssize_t at = 0; at < got;) {
+      const auto* found = reinterpret_cast<const dirent64*>(buffer + at);
+      if (!visit(found->d_name, found->d_type)) return Status::Ok();
+      at += found->d_reclen;
+    }
+  }
+}
+
+// The status of the entry `name` of `fd`, not followed. A directory that can
+// be read but not searched lists names whose entries cannot be examined:
+// that fails (EACCES) as a directory that cannot be listed, while an entry
+// gone since it was listed is merely left out.
+enum class Examined { kFound, kGone, kRefused };
+Examined Examine(int fd, const char* name, struct stat* st, Status* refusal) {
+  if (::fstatat(fd, name, st, AT_SYMLINK_NOFOLLOW) == 0) return Examined::kFound;
+  if (errno != EACCES) return Examined::kGone;
+  *refusal = ErrnoStatus();
+  return Examined::kRefused;
+}
+
+// What a listing delivers: its entries sorted, or its failure.
+std::unique_ptr<DirSearch> Delivered(std::vector<DirEntry> entries, Status refusal, Status read,
+                                     Status* status) {
+  if (refusal.ok() && !read.ok() && entries.empty()) refusal = read;
+  if (!refusal.ok()) {
+    SetStatus(status, refusal);
+    return nullptr;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
+  return SearchOver(std::move(entries), status);
+}
+
 }  // namespace
 
 std::uint32_t AttributesOf(std::string_view name, unsigned mode) {
   std::uint32_t attributes = S_ISDIR(mode) ? kAttrDirectory : kAttrArchive;
-  if (name.starts_with('.')) attributes |= kAttrHidden;
+  attributes |= HiddenAttribute(name);
   if ((mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
   return attributes;
 }
@@ -51,49 +105,57 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
     SetStatus(status, ErrnoStatus());
     return nullptr;
   }
-  return ListMatchingAt(std::move(directory), pattern, status);
+  const int fd = directory.get();
+  if (OnPseudoFileSystem(fd)) return SearchOver({}, status);
+  std::vector<DirEntry> entries;
+  Status refusal;
+  const Status read = ReadDirectory(fd, [&](const char* name, unsigned char) {
+    if (!MatchesWildcard(pattern, name)) return true;
+    struct stat st {};
+    const Examined examined = Examine(fd, name, &st, &refusal);
+    if (examined == Examined::kFound && Deliverable(st.st_mode)) entries.push_back(MakeEntry(name, st));
+    return examined != Examined::kRefused;
+  });
+  return Delivered(std::move(entries), refusal, read, status);
 }
 
-std::unique_ptr<DirSearch> ListMatchingAt(UniqueFd directory, std::string_view pattern,
-                                          Status* status) {
-  UniqueDir dir(::fdopendir(directory.get()));
-  if (!dir) {
+std::unique_ptr<DirSearch> ListTreeDirectory(TreeDirectory& directory, std::string_view pattern,
+                                             TreeListing listing, Status* status) {
+  if (directory.onPseudoFileSystem) return SearchOver({}, status);
+  const int fd = directory.fd.get();
+  if (directory.listed && ::lseek(fd, 0, SEEK_SET) != 0) {
     SetStatus(status, ErrnoStatus());
     return nullptr;
   }
-  directory.Release();  // the stream owns it now
-  const int fd = ::dirfd(dir.get());
-  if (OnPseudoFileSystem(fd)) return SearchOver({}, status);
-
+  directory.listed = true;
+  const bool files = listing == TreeListing::kFiles;
   std::vector<DirEntry> entries;
-  for (;;) {
-    errno = 0;
-    const dirent* found = ::readdir(dir.get());
-    if (found == nullptr) {
-      if (errno != 0 && entries.empty()) {
-        SetStatus(status, ErrnoStatus());
-        return nullptr;
-      }
-      break;
+  Status refusal;
+  bool searched = false;  // an entry was looked up, so the directory can be searched
+  const Status read = ReadDirectory(fd, [&](const char* name, unsigned char type) {
+    if (!MatchesWildcard(pattern, name)) return true;
+    if (type == DT_DIR) {
+      if (!files) entries.push_back(ListedDirectory(name));
+      return true;
     }
-    const std::string_view name = found->d_name;
-    if (!MatchesWildcard(pattern, name)) continue;
+    // Links, FIFOs, sockets and devices are never delivered; a file matters
+    // only to the first pass.
+    if (type != DT_UNKNOWN && (type != DT_REG || !files)) return true;
     struct stat st {};
-    if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      // A directory that can be read but not searched lists names whose
-      // entries cannot be examined: it fails as one that cannot be listed.
-      if (errno == EACCES) {
-        SetStatus(status, ErrnoStatus());
-        return nullptr;
-      }
-      continue;  // gone since it was listed
+    const Examined examined = Examine(fd, name, &st, &refusal);
+    searched = examined != Examined::kRefused;
+    if (examined == Examined::kFound && (files ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode))) {
+      entries.push_back(MakeEntry(name, st));
     }
-    if (!Deliverable(st.st_mode)) continue;
-    entries.push_back(MakeEntry(name, st));
+    return searched;
+  });
+  if (files && !searched && refusal.ok()) {
+    // Nothing was looked up: one look at the directory itself tells whether
+    // it can be searched.
+    struct stat st {};
+    static_cast<void>(Examine(fd, ".", &st, &refusal));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
-  return SearchOver(std::move(entries), status);
+  return Delivered(std::move(entries), refusal, read, status);
 }
 
 std::unique_ptr<DirSearch> FindNamed(const std::string& hostPath, std::string_view entryName,

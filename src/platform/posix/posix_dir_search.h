@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_status.h"
+#include "platform/posix/posix_tree_entry.h"
 
 namespace zorv::platform {
 
@@ -24,9 +25,14 @@ std::uint32_t AttributesOf(std::string_view name, unsigned mode);
 // The entries of `hostDir` that match `pattern`, sorted by EntryNameLess.
 std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
                                         Status* status);
-// Like ListMatching for the directory open as `directory` (taken over).
-std::unique_ptr<DirSearch> ListMatchingAt(UniqueFd directory, std::string_view pattern,
-                                          Status* status);
+// The entries of a directory of a walk's path that match `pattern` and are
+// of the kind `listing` names, sorted by EntryNameLess. The types come from
+// the listing itself: only the files of a first pass are examined, for
+// their sizes, and an entry whose type the listing does not give. A
+// directory that can be read but not searched fails with EACCES, as one that
+// cannot be listed.
+std::unique_ptr<DirSearch> ListTreeDirectory(TreeDirectory& directory, std::string_view pattern,
+                                             TreeListing listing, Status* status);
 
 // The entry `hostPath` names (links followed), delivered under the name
 // `entryName`, when it is a regular file or a directory.

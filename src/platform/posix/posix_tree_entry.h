@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/posix_names.h"
@@ -33,19 +34,40 @@ struct TreeEntry {
 Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                      TreeEntry* entry);
 
-// The directory of the last walked entry reached below a trusted prefix,
-// kept open: the files of one directory then cost one descent between them,
-// not one each. A walk hands on the files of a directory one after another.
-class TreeDirectoryCache {
+// A directory of the walk's current path, kept open.
+struct TreeDirectory {
+  UniqueFd fd;
+  bool onPseudoFileSystem = false;  // asked once, when it was opened
+  bool listed = false;              // its position has moved past the start
+};
+
+// The directories of the walk's current path, from the trusted one down,
+// kept open: a walk lists a directory twice and opens its files one after
+// another, so reaching a subdirectory costs one open below its parent and
+// reaching a file or listing a directory again costs none. Each directory
+// below the trusted prefix was opened relative to its parent without
+// following a link, so whatever its name leads to later, it is the one the
+// walk listed.
+class TreeDirectories {
  public:
+  // The directory `name` of a walk (its last component is a directory too),
+  // borrowed until the next call. ".." below the trusted prefix is refused
+  // (EINVAL).
+  Status ReachDirectory(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
+                        TreeDirectory** directory);
   // Like OpenTreeEntry, with the directory borrowed (valid until the next
   // call): `*directory` is the descriptor, `*leaf` the entry's name in it.
   Status Reach(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                int* directory, std::string* leaf, bool* userNamed);
 
  private:
-  std::string key_;  // the name up to its entry, and the trusted prefix
-  UniqueFd directory_;
+  // Opens the directory `component` below the last kept one.
+  Status Descend(const std::string& component);
+
+  std::string rootKey_;                  // the trusted part and its length
+  std::vector<std::string> components_;  // the names below the trusted directory
+  std::vector<TreeDirectory> levels_;    // the trusted directory, then one per component
+  TreeEntry named_;                      // the directory of an entry the user named
 };
 
 }  // namespace zorv::platform

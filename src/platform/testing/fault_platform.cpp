@@ -89,12 +89,12 @@ std::unique_ptr<DirSearch> FaultPlatform::FindFirst(std::string_view pattern, St
 
 std::unique_ptr<DirSearch> FaultPlatform::FindFirstInTree(std::string_view pattern,
                                                          std::size_t trustedPrefix,
-                                                         Status* status) {
+                                                         TreeListing listing, Status* status) {
   if (int e = CallFails(Operation::kList, pattern); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return inner_.FindFirstInTree(pattern, trustedPrefix, status);
+  return inner_.FindFirstInTree(pattern, trustedPrefix, listing, status);
 }
 
 std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access access,

@@ -242,11 +242,12 @@ TEST_F(WalkedEntryTest, ForcedDeletionKeepsTheModeOfOtherHardLinks) {
 TEST_F(WalkedEntryTest, ListingThroughASwappedDirectoryListsNothingOutside) {
   SwapSubForLink();
   Status status;
-  EXPECT_EQ(fs.FindFirstInTree("C:\\TARGET\\sub/*.*", kTrusted.size(), &status), nullptr);
+  EXPECT_EQ(fs.FindFirstInTree("C:\\TARGET\\sub/*.*", kTrusted.size(), TreeListing::kFiles, &status),
+            nullptr);
   EXPECT_TRUE(status.code == ENOTDIR || status.code == ELOOP) << status.code;
   // The target itself, named by the user, is followed like any name.
   tree.Link("target-link", tree / "outside");
-  auto search = fs.FindFirstInTree("C:\\TARGET-LINK/*.*", 15, &status);
+  auto search = fs.FindFirstInTree("C:\\TARGET-LINK/*.*", 15, TreeListing::kDirectories, &status);
   ASSERT_NE(search, nullptr) << status.code;
   std::string names;
   for (DirEntry entry; search->Next(&entry);) names += entry.name + " ";
