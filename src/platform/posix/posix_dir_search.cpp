@@ -87,6 +87,75 @@ std::unique_ptr<DirSearch> Delivered(std::vector<DirEntry> entries, Status refus
   return SearchOver(std::move(entries), status);
 }
 
+// The files of a walk's directory, each held as it is delivered and handed
+// on for the walk's open of it, so that one look at a file gives its type
+// and its size and one more opens it.
+class HeldFilesSearch final : public DirSearch {
+ public:
+  HeldFilesSearch(const WalkListing& walk, std::vector<DirEntry> candidates)
+      : directory_(walk.directory),
+        directoryName_(walk.directoryName),
+        trustedPrefix_(walk.trustedPrefix),
+        delivered_(walk.delivered),
+        candidates_(std::move(candidates)) {}
+  ~HeldFilesSearch() override {
+    if (handedOn_ && delivered_->directory == directory_) *delivered_ = DeliveredFile{};
+  }
+
+  // Holds the first file that is still one; false when there is none. The
+  // first look tells whether the directory can be searched (EACCES when
+  // not); a directory without candidates is looked at itself for that.
+  bool Start(Status* refusal) {
+    if (candidates_.empty()) {
+      struct stat st {};
+      static_cast<void>(Examine(directory_->fd.get(), ".", &st, refusal));
+      return false;
+    }
+    if (const Status first = HoldNext(); first.code == EACCES) {
+      *refusal = first;
+      return false;
+    }
+    return HoldFile();
+  }
+
+  bool Next(DirEntry* entry) override {
+    if (!HoldFile()) return false;
+    const std::string& leaf = candidates_[next_ - 1].name;
+    *entry = MakeEntry(leaf, held_.st);
+    delivered_->name.assign(directoryName_).append(leaf);
+    delivered_->trustedPrefix = trustedPrefix_;
+    delivered_->directory = directory_;
+    delivered_->leaf = leaf;
+    delivered_->held = std::move(held_);
+    handedOn_ = true;
+    return true;
+  }
+
+ private:
+  // Whether a file is held, holding the next candidates until one is.
+  bool HoldFile() {
+    while (!held_.fd.valid() && next_ < candidates_.size()) static_cast<void>(HoldNext());
+    return held_.fd.valid();
+  }
+
+  // Holds the next candidate; the status of the look.
+  Status HoldNext() {
+    held_ = HeldFile{};
+    const Status s = HoldRegularFile(directory_->fd.get(), candidates_[next_++].name, false, &held_);
+    if (!s.ok()) held_ = HeldFile{};
+    return s;
+  }
+
+  std::shared_ptr<TreeDirectory> directory_;
+  std::string directoryName_;
+  std::size_t trustedPrefix_;
+  std::shared_ptr<DeliveredFile> delivered_;
+  std::vector<DirEntry> candidates_;  // names only
+  std::size_t next_ = 0;              // the next candidate to hold
+  HeldFile held_;                     // the candidate held and not yet delivered
+  bool handedOn_ = false;
+};
+
 }  // namespace
 
 std::uint32_t AttributesOf(std::string_view name, unsigned mode) {
@@ -119,8 +188,9 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
   return Delivered(std::move(entries), refusal, read, status);
 }
 
-std::unique_ptr<DirSearch> ListTreeDirectory(TreeDirectory& directory, std::string_view pattern,
+std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::string_view pattern,
                                              TreeListing listing, Status* status) {
+  TreeDirectory& directory = *walk.directory;
   if (directory.onPseudoFileSystem) return SearchOver({}, status);
   const int fd = directory.fd.get();
   if (directory.listed && ::lseek(fd, 0, SEEK_SET) != 0) {
@@ -129,33 +199,40 @@ std::unique_ptr<DirSearch> ListTreeDirectory(TreeDirectory& directory, std::stri
   }
   directory.listed = true;
   const bool files = listing == TreeListing::kFiles;
-  std::vector<DirEntry> entries;
+  std::vector<DirEntry> entries;  // the directories, or the names of the files to hold
   Status refusal;
-  bool searched = false;  // an entry was looked up, so the directory can be searched
   const Status read = ReadDirectory(fd, [&](const char* name, unsigned char type) {
     if (!MatchesWildcard(pattern, name)) return true;
-    if (type == DT_DIR) {
-      if (!files) entries.push_back(ListedDirectory(name));
+    if (files) {
+      // Links, FIFOs, sockets and devices are never delivered; an entry of
+      // unknown type is held, which tells.
+      if (type == DT_REG || type == DT_UNKNOWN) entries.push_back(DirEntry{name, 0, 0});
       return true;
     }
-    // Links, FIFOs, sockets and devices are never delivered; a file matters
-    // only to the first pass.
-    if (type != DT_UNKNOWN && (type != DT_REG || !files)) return true;
-    struct stat st {};
-    const Examined examined = Examine(fd, name, &st, &refusal);
-    searched = examined != Examined::kRefused;
-    if (examined == Examined::kFound && (files ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode))) {
-      entries.push_back(MakeEntry(name, st));
+    if (type == DT_DIR) {
+      entries.push_back(ListedDirectory(name));
+    } else if (type == DT_UNKNOWN) {
+      struct stat st {};
+      const Examined examined = Examine(fd, name, &st, &refusal);
+      if (examined == Examined::kFound && S_ISDIR(st.st_mode)) entries.push_back(MakeEntry(name, st));
+      return examined != Examined::kRefused;
     }
-    return searched;
+    return true;
   });
-  if (files && !searched && refusal.ok()) {
-    // Nothing was looked up: one look at the directory itself tells whether
-    // it can be searched.
-    struct stat st {};
-    static_cast<void>(Examine(fd, ".", &st, &refusal));
+  if (!files) return Delivered(std::move(entries), refusal, read, status);
+  if (!read.ok() && entries.empty()) {
+    SetStatus(status, read);
+    return nullptr;
   }
-  return Delivered(std::move(entries), refusal, read, status);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
+  auto search = std::make_unique<HeldFilesSearch>(walk, std::move(entries));
+  if (Status refusal; !search->Start(&refusal)) {
+    SetStatus(status, refusal);
+    return nullptr;
+  }
+  SetStatus(status, Status::Ok());
+  return search;
 }
 
 std::unique_ptr<DirSearch> FindNamed(const std::string& hostPath, std::string_view entryName,

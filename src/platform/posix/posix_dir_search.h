@@ -25,13 +25,22 @@ std::uint32_t AttributesOf(std::string_view name, unsigned mode);
 // The entries of `hostDir` that match `pattern`, sorted by EntryNameLess.
 std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
                                         Status* status);
+// A directory of a walk's path to list, and where its files go.
+struct WalkListing {
+  std::shared_ptr<TreeDirectory> directory;
+  std::string_view directoryName;  // the pattern's directory part, which the walk joins names to
+  std::size_t trustedPrefix = 0;
+  std::shared_ptr<DeliveredFile> delivered;  // the file a files listing delivered last
+};
+
 // The entries of a directory of a walk's path that match `pattern` and are
 // of the kind `listing` names, sorted by EntryNameLess. The types come from
-// the listing itself: only the files of a first pass are examined, for
-// their sizes, and an entry whose type the listing does not give. A
-// directory that can be read but not searched fails with EACCES, as one that
-// cannot be listed.
-std::unique_ptr<DirSearch> ListTreeDirectory(TreeDirectory& directory, std::string_view pattern,
+// the listing itself. Subdirectories are not examined; each file is held
+// (HoldRegularFile) as it is delivered, which gives its size, and handed on
+// through `delivered` for the walk's open of it; an entry that is no longer
+// a regular file by then is left out. A directory that can be read but not
+// searched fails with EACCES, as one that cannot be listed.
+std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::string_view pattern,
                                              TreeListing listing, Status* status);
 
 // The entry `hostPath` names (links followed), delivered under the name

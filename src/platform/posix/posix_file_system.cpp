@@ -26,13 +26,6 @@ constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-Status RefuseNonRegular(const struct stat& st) {
-  if (S_ISREG(st.st_mode)) return Status::Ok();
-  if (S_ISDIR(st.st_mode)) return Status::Error(EISDIR);
-  if (S_ISLNK(st.st_mode)) return Status::Error(ELOOP);
-  return Status::Error(EINVAL);
-}
-
 mode_t ModeWithAttributes(mode_t mode, std::uint32_t attributes) {
   return (attributes & kAttrReadOnly) != 0 ? (mode & ~kAnyWrite) : (mode | S_IWUSR);
 }
@@ -59,26 +52,6 @@ void SplitPattern(std::string_view pattern, std::string_view* dir, std::string_v
   }
   *dir = pattern.substr(0, cut);
   *last = pattern.substr(cut);
-}
-
-// A regular file found by a walk, held by an O_PATH descriptor: that opens
-// nothing of the file, so a FIFO or device found in its place is looked at,
-// never opened. Whatever the entry leads to later, the descriptor stays on
-// this inode.
-struct HeldFile {
-  UniqueFd fd;
-  struct stat st {};
-};
-
-// Holds the entry `leaf` of `directory` when it is a regular file; a link
-// is followed only when `follow` says so.
-Status HoldRegularFile(int directory, const std::string& leaf, bool follow, HeldFile* held) {
-  if (Status s = OpenAndStat(directory, leaf.c_str(), O_PATH | (follow ? 0 : O_NOFOLLOW), &held->fd,
-                             &held->st);
-      !s.ok()) {
-    return s;
-  }
-  return RefuseNonRegular(held->st);
 }
 
 // The /proc folder of this process's descriptors, in which the name of a
@@ -188,18 +161,15 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirstInTree(std::string_view pat
                                                            TreeListing listing, Status* status) {
   std::string_view dirPart, last;
   SplitPattern(pattern, &dirPart, &last);
-  // A directory the user named, or a pattern naming one entry, is searched
-  // as any pattern is.
-  if (dirPart.size() <= trustedPrefix || !HasWildcards(last)) {
-    return ListedOnly(FindFirst(pattern, status), listing);
-  }
-  TreeDirectory* directory = nullptr;
-  if (Status s = treeDirectories_.ReachDirectory(names_, dirPart, trustedPrefix, &directory);
+  // A pattern naming one entry is searched as any pattern is.
+  if (!HasWildcards(last)) return ListedOnly(FindFirst(pattern, status), listing);
+  WalkListing walk{nullptr, dirPart, trustedPrefix, delivered_};
+  if (Status s = treeDirectories_.ReachDirectory(names_, dirPart, trustedPrefix, &walk.directory);
       !s.ok()) {
     SetStatus(status, s);
     return nullptr;
   }
-  return ListTreeDirectory(*directory, last, listing, status);
+  return ListTreeDirectory(walk, last, listing, status);
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const OpenMode& mode,
@@ -271,6 +241,14 @@ std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status*
 
 std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                                   Status* status) {
+  if (const DeliveredFile& delivered = *delivered_;
+      delivered.held.fd.valid() && delivered.trustedPrefix == trustedPrefix && delivered.name == name) {
+    UniqueFd fd;
+    const Status s = ReopenForReading(delivered.held, delivered.directory->fd.get(), delivered.leaf, &fd);
+    SetStatus(status, s);
+    if (!s.ok()) return nullptr;
+    return std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(delivered.held.st.st_size));
+  }
   int directory = -1;
   std::string leaf;
   bool userNamed = false;  // only a name the user gave whole is followed

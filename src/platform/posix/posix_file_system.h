@@ -81,6 +81,9 @@ class PosixFileSystem {
 
   PosixNames names_;
   TreeDirectories treeDirectories_;  // the directories of the walk's current path
+  // The file the walk's listing of files delivered last, which OpenInTree
+  // opens without looking at it again.
+  std::shared_ptr<DeliveredFile> delivered_ = std::make_shared<DeliveredFile>();
 };
 
 }  // namespace zorv::platform

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/posix/posix_file.h"
 #include "platform/posix/posix_fs_types.h"
 
 namespace zorv::platform {
@@ -109,6 +110,22 @@ Status OpenBelow(int dir, std::string_view component, UniqueFd* below) {
 
 }  // namespace
 
+Status RefuseNonRegular(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return Status::Ok();
+  if (S_ISDIR(st.st_mode)) return Status::Error(EISDIR);
+  if (S_ISLNK(st.st_mode)) return Status::Error(ELOOP);
+  return Status::Error(EINVAL);
+}
+
+Status HoldRegularFile(int directory, const std::string& leaf, bool follow, HeldFile* held) {
+  if (Status s = OpenAndStat(directory, leaf.c_str(), O_PATH | (follow ? 0 : O_NOFOLLOW), &held->fd,
+                             &held->st);
+      !s.ok()) {
+    return s;
+  }
+  return RefuseNonRegular(held->st);
+}
+
 Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                      TreeEntry* entry) {
   WalkedSplit split;
@@ -143,16 +160,17 @@ Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trust
 }
 
 Status TreeDirectories::Descend(const std::string& component) {
-  TreeDirectory below;
-  if (Status s = OpenBelow(levels_.back().fd.get(), component, &below.fd); !s.ok()) return s;
-  below.onPseudoFileSystem = OnPseudoFileSystem(below.fd.get());
+  auto below = std::make_shared<TreeDirectory>();
+  if (Status s = OpenBelow(levels_.back()->fd.get(), component, &below->fd); !s.ok()) return s;
+  below->onPseudoFileSystem = OnPseudoFileSystem(below->fd.get());
   levels_.push_back(std::move(below));
   components_.push_back(component);
   return Status::Ok();
 }
 
 Status TreeDirectories::ReachDirectory(PosixNames& names, std::string_view name,
-                                       std::size_t trustedPrefix, TreeDirectory** directory) {
+                                       std::size_t trustedPrefix,
+                                       std::shared_ptr<TreeDirectory>* directory) {
   WalkedSplit split;
   if (Status s = SplitWalked(names, name, trustedPrefix, &split); !s.ok()) return s;
   const std::string_view rootKey = name.substr(0, split.boundary);
@@ -160,9 +178,9 @@ Status TreeDirectories::ReachDirectory(PosixNames& names, std::string_view name,
     levels_.clear();
     components_.clear();
     rootKey_.clear();
-    TreeDirectory root;
-    if (Status s = OpenTrustedDirectory(names, name, split, &root.fd); !s.ok()) return s;
-    root.onPseudoFileSystem = OnPseudoFileSystem(root.fd.get());
+    auto root = std::make_shared<TreeDirectory>();
+    if (Status s = OpenTrustedDirectory(names, name, split, &root->fd); !s.ok()) return s;
+    root->onPseudoFileSystem = OnPseudoFileSystem(root->fd.get());
     levels_.push_back(std::move(root));
     rootKey_ = rootKey;
   }
@@ -184,7 +202,7 @@ Status TreeDirectories::ReachDirectory(PosixNames& names, std::string_view name,
   }
   components_.resize(depth);
   levels_.resize(depth + 1);
-  *directory = &levels_.back();
+  *directory = levels_.back();
   return Status::Ok();
 }
 
@@ -192,7 +210,7 @@ Status TreeDirectories::Reach(PosixNames& names, std::string_view name, std::siz
                               int* directory, std::string* leaf, bool* userNamed) {
   if (const std::size_t leafStart = WalkedLeafStart(name, trustedPrefix);
       leafStart != std::string_view::npos) {
-    TreeDirectory* reached = nullptr;
+    std::shared_ptr<TreeDirectory> reached;
     if (Status s = ReachDirectory(names, name.substr(0, leafStart), trustedPrefix, &reached);
         !s.ok()) {
       return s;

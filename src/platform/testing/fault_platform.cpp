@@ -1,5 +1,6 @@
 #include "platform/testing/fault_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zorv::platform {
@@ -21,6 +22,7 @@ class FaultFile : public File {
       *got = 0;
       return Status::Error(e);
     }
+    if (faults_.readLimit() != 0) length = std::min(length, faults_.readLimit());
     return inner_->Read(buffer, length, got);
   }
   Status Write(const void* buffer, std::size_t length, std::size_t* written) override {
