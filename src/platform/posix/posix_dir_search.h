@@ -6,6 +6,10 @@
 // are symbolic links met in a listing (no loops, no leaving the tree, no
 // deleting through a link). A name given directly is followed, as the user
 // named it. Folders of pseudo file systems deliver no entries.
+//
+// Directories are read with getdents64, whose records carry each entry's
+// type, so a walk's listing looks at no entry whose type already says what
+// it needs.
 #pragma once
 
 #include <memory>
