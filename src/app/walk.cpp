@@ -105,22 +105,24 @@ bool DirectoryExists(RunContext& run, std::string_view directory) {
 void WalkDirectory(RunContext& run, const std::string& directory, std::size_t trustedPrefix) {
   const std::string pattern = directory + std::string(kEveryEntry);
   platform::Status status;
-  auto files = run.platform.FindFirstInTree(pattern, trustedPrefix, &status);
-  if (!files) {
+  auto files = run.platform.FindFirstInTree(pattern, trustedPrefix, platform::TreeListing::kFiles,
+                                            &status);
+  if (!status.ok()) {
     // A target that names nothing is no error; a directory that is there
     // but cannot be listed is.
-    if (!status.ok() && DirectoryExists(run, directory)) {
+    if (DirectoryExists(run, directory)) {
       WalkProblem(run, directory, " : I/O list error (" + std::to_string(status.code) + ") ");
     }
     return;
   }
   platform::DirEntry entry;
-  while (files->Next(&entry)) {
+  while (files && files->Next(&entry)) {
     if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry, trustedPrefix);
   }
   files.reset();
 
-  auto subdirectories = run.platform.FindFirstInTree(pattern, trustedPrefix, nullptr);
+  auto subdirectories = run.platform.FindFirstInTree(
+      pattern, trustedPrefix, platform::TreeListing::kDirectories, nullptr);
   while (subdirectories && subdirectories->Next(&entry)) {
     if ((entry.attributes & platform::kAttrDirectory) == 0 || entry.name.starts_with('.')) continue;
     const std::string subdirectory = directory + entry.name;

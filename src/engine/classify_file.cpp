@@ -41,37 +41,64 @@ bool StartsWithMz(const Sample& start) {
   return (start[0] == 'M' && start[1] == 'Z') || (start[0] == 'Z' && start[1] == 'M');
 }
 
-// Reads up to a sample's length at `offset` into `sample`. Positions past the
-// bytes delivered keep what they held. False when the seek or read failed.
-bool ReadSampleAt(platform::File& file, std::int64_t offset, Sample& sample) {
+// The file as far as classification has read it: its size and how many of
+// its first bytes the start sample holds.
+struct ReadFile {
+  platform::File& file;
+  std::int64_t size;
+  std::size_t startRead;
+};
+
+// How many bytes a sample at `offset` can hold of a file of `size` bytes.
+std::size_t SampleBytesAt(std::int64_t offset, std::int64_t size) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(size - offset, 0, kSampleLength));
+}
+
+// Reads what the file holds of a sample's length at `offset` into `sample`,
+// nothing past the size it gave. Positions past the bytes delivered keep
+// what they held. False when the read failed.
+bool ReadSampleAt(const ReadFile& read, std::int64_t offset, Sample& sample) {
   std::size_t got = 0;
-  return file.Seek(offset).ok() && platform::ReadFully(file, sample.data(), kSampleSize, &got).ok();
+  return platform::ReadFullyAt(read.file, offset, sample.data(), SampleBytesAt(offset, read.size), &got)
+      .ok();
 }
 
 // The entry sample: the start sample, overwritten from its first byte by
 // what the file holds at the entry offset (nothing past the end of the file).
-void FillEntrySample(platform::File& file, std::optional<std::int64_t> entryOffset,
+void FillEntrySample(const ReadFile& read, std::optional<std::int64_t> entryOffset,
                      SampleBuffers& samples) {
   samples.entrySample = samples.startSample;
-  if (entryOffset && !ReadSampleAt(file, *entryOffset, samples.entrySample)) {
+  if (entryOffset && !ReadSampleAt(read, *entryOffset, samples.entrySample)) {
     samples.entrySample = samples.startSample;
   }
 }
 
-// The last sample-length bytes of a file at least that long.
-void FillTailSample(platform::File& file, std::int64_t size, SampleBuffers& samples) {
-  if (size < kSampleLength) return;
-  if (!ReadSampleAt(file, size - kSampleLength, samples.tailSample)) samples.tailSample.fill(0);
+// The last sample-length bytes of a file at least that long. Where they
+// overlap the start of the file that the start sample holds, they are taken
+// from there, so only the rest is read.
+void FillTailSample(const ReadFile& read, SampleBuffers& samples) {
+  if (read.size < kSampleLength) return;
+  const std::int64_t tailStart = read.size - kSampleLength;
+  const std::size_t overlap = read.startRead == kSampleSize ? SampleBytesAt(tailStart, kSampleLength) : 0;
+  std::copy_n(samples.startSample.begin() + (kSampleSize - overlap), overlap,
+              samples.tailSample.begin());
+  std::size_t got = 0;
+  if (overlap < kSampleSize &&
+      !platform::ReadFullyAt(read.file, tailStart + static_cast<std::int64_t>(overlap),
+                             samples.tailSample.data() + overlap, kSampleSize - overlap, &got)
+           .ok()) {
+    samples.tailSample.fill(0);
+  }
 }
 
 // The 200 bytes at the PE header offset, or zeros when the offset lies
 // outside (0, size - 200) or the bytes cannot be read.
-PeHeaderCopy ReadPeHeader(platform::File& file, std::int64_t peHeaderOffset, std::int64_t size) {
+PeHeaderCopy ReadPeHeader(const ReadFile& read, std::int64_t peHeaderOffset) {
   PeHeaderCopy header{};
-  if (peHeaderOffset > 0 && peHeaderOffset < size - static_cast<std::int64_t>(kPeHeaderCopySize)) {
+  if (peHeaderOffset > 0 &&
+      peHeaderOffset < read.size - static_cast<std::int64_t>(kPeHeaderCopySize)) {
     std::size_t got = 0;
-    if (!file.Seek(peHeaderOffset).ok() ||
-        !platform::ReadFully(file, header.data(), header.size(), &got).ok()) {
+    if (!platform::ReadFullyAt(read.file, peHeaderOffset, header.data(), header.size(), &got).ok()) {
       header.fill(0);
     }
   }
@@ -92,29 +119,28 @@ Classification Unread(ReadState state, int errorCode = 0) {
 // The header kind and the entry and tail samples. Returns nothing for a DOS
 // executable whose entry point lies too near the end: it stays a DOS
 // executable, with no override.
-std::optional<FileKind> ClassifyByHeader(platform::File& file, std::int64_t size,
-                                         SampleBuffers& samples) {
-  if (!StartsWithMz(samples.startSample) || size < kMinExecutableSize) {
-    if (size < kSampleLength) {
+std::optional<FileKind> ClassifyByHeader(const ReadFile& read, SampleBuffers& samples) {
+  if (!StartsWithMz(samples.startSample) || read.size < kMinExecutableSize) {
+    if (read.size < kSampleLength) {
       samples.tailSample = samples.startSample;
     } else {
-      FillTailSample(file, size, samples);
+      FillTailSample(read, samples);
     }
     return FileKind::Plain;
   }
   const std::int64_t peHeaderOffset = Le32Signed(samples.startSample.data() + kPeHeaderOffsetField);
-  const PeHeaderCopy peHeader = ReadPeHeader(file, peHeaderOffset, size);
+  const PeHeaderCopy peHeader = ReadPeHeader(read, peHeaderOffset);
   FileKind kind = FileKind::PeExecutable;
   std::optional<std::int64_t> entryOffset;
   if (peHeader[0] == 'P' && peHeader[1] == 'E') {
-    entryOffset = PeEntryOffset(file, peHeaderOffset, peHeader);
+    entryOffset = PeEntryOffset(read.file, peHeaderOffset, peHeader);
   } else {
     kind = FileKind::DosExecutable;
     entryOffset = DosEntryOffset(samples.startSample);
-    if (*entryOffset > size - kDosEntryMargin) return std::nullopt;
+    if (*entryOffset > read.size - kDosEntryMargin) return std::nullopt;
   }
-  FillEntrySample(file, entryOffset, samples);
-  FillTailSample(file, size, samples);
+  FillEntrySample(read, entryOffset, samples);
+  FillTailSample(read, samples);
   return kind;
 }
 
@@ -139,11 +165,12 @@ Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples
     result = Unread(ReadState::kReadFailed, status.code);
   } else if (size == 0) {
     result = Unread(ReadState::kEmpty);
-  } else if (status = platform::ReadFully(*file, samples.startSample.data(), kSampleSize, &got);
+  } else if (status = platform::ReadFully(*file, samples.startSample.data(), SampleBytesAt(0, size),
+                                           &got);
              !status.ok()) {
     samples.startSample.fill(0);
     result = Unread(ReadState::kReadFailed, status.code);
-  } else if (const auto headerKind = ClassifyByHeader(*file, size, samples)) {
+  } else if (const auto headerKind = ClassifyByHeader(ReadFile{*file, size, got}, samples)) {
     result.kind = ScriptKindOverride(extension, *headerKind);
     if (HasDataSignature(samples.startSample)) result.kind = FileKind::Data;
   } else {

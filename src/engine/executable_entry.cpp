@@ -50,11 +50,12 @@ std::optional<std::int64_t> PeEntryOffset(platform::File& file, std::int64_t peH
   const std::int64_t entryPoint = Le32Signed(peHeader.data() + kAddressOfEntryPoint);
 
   std::array<std::uint8_t, kSectionHeaderSize * kSectionsPerRead> headers;
-  if (sectionCount == 0 || !file.Seek(tableOffset).ok()) return std::nullopt;
+  if (sectionCount == 0) return std::nullopt;
   for (std::size_t done = 0; done < sectionCount;) {
     const std::size_t wanted = std::min(sectionCount - done, kSectionsPerRead);
+    const auto offset = tableOffset + static_cast<std::int64_t>(done * kSectionHeaderSize);
     std::size_t got = 0;
-    if (!platform::ReadFully(file, headers.data(), wanted * kSectionHeaderSize, &got).ok()) {
+    if (!platform::ReadFullyAt(file, offset, headers.data(), wanted * kSectionHeaderSize, &got).ok()) {
       return std::nullopt;
     }
     const std::size_t complete = got / kSectionHeaderSize;

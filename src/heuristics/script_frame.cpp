@@ -1,7 +1,7 @@
 #include "heuristics/script_frame.h"
 
 #include <algorithm>
-#include <array>
+#include <limits>
 
 #include "common/ascii_case.h"
 #include "platform/read_fully.h"
@@ -13,6 +13,10 @@ using common::UpperAscii;
 using common::UpperAsciiChar;
 
 constexpr std::string_view kRemPrefix = "REM";
+
+// About 64 KiB of blocks per read: few reads for a long script, little
+// memory for any.
+constexpr std::size_t kChunkBytes = 64 << 10;
 
 std::size_t MarkerLength(const ScriptRule& rule) {
   std::size_t length = 0;
@@ -30,21 +34,47 @@ UpperCasedRules::UpperCasedRules(RuleTable rules) {
   rules_.reserve(rules.size());
   for (const ScriptRule& rule : rules) {
     ScriptRule upper = rule;
+    RuleMarkers indexed;
+    indexed.never = rule.markers[0].empty();
     for (std::string_view& marker : upper.markers) {
       const std::size_t start = markerText_.size();
       markerText_ += UpperAscii(marker);
       marker = std::string_view(markerText_).substr(start, marker.size());
+      if (marker.empty()) continue;
+      auto known = std::find(markers_.begin(), markers_.end(), marker);
+      if (known == markers_.end()) {
+        markersByFirstByte_[static_cast<unsigned char>(marker.front())].push_back(
+            static_cast<std::uint16_t>(markers_.size()));
+        known = markers_.insert(markers_.end(), marker);
+      }
+      indexed.index[indexed.count++] = static_cast<std::uint16_t>(known - markers_.begin());
     }
     rules_.push_back(upper);
+    ruleMarkers_.push_back(indexed);
   }
 }
 
-bool RuleMatchesBlock(const ScriptRule& rule, std::string_view upperBlock) {
-  if (rule.markers[0].empty()) return false;
-  if (rule.notRemBlock && upperBlock.substr(0, kRemPrefix.size()) == kRemPrefix) return false;
-  return std::all_of(rule.markers.begin(), rule.markers.end(), [&](std::string_view marker) {
-    return marker.empty() || upperBlock.find(marker) != std::string_view::npos;
-  });
+const ScriptRule* UpperCasedRules::FirstMatch(std::string_view upperBlock, HeuristicLevel level,
+                                              std::span<std::uint8_t> found) const {
+  std::fill(found.begin(), found.end(), 0);
+  for (std::size_t at = 0; at < upperBlock.size(); ++at) {
+    for (std::uint16_t m : markersByFirstByte_[static_cast<unsigned char>(upperBlock[at])]) {
+      if (found[m] == 0 && upperBlock.substr(at, markers_[m].size()) == markers_[m]) found[m] = 1;
+    }
+  }
+  const bool remBlock = upperBlock.substr(0, kRemPrefix.size()) == kRemPrefix;
+  for (std::size_t r = 0; r < rules_.size(); ++r) {
+    const ScriptRule& rule = rules_[r];
+    const RuleMarkers& indexed = ruleMarkers_[r];
+    if (indexed.never || !TriedAtLevel(rule.levels, level) || (rule.notRemBlock && remBlock)) {
+      continue;
+    }
+    const auto* first = indexed.index.begin();
+    if (std::all_of(first, first + indexed.count, [&](std::uint16_t m) { return found[m] != 0; })) {
+      return &rule;
+    }
+  }
+  return nullptr;
 }
 
 std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedName file,
@@ -55,29 +85,34 @@ std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedNa
   if (!opened) return kScriptIoError;
 
   blockSize = std::clamp<std::size_t>(blockSize, 1, kMaxScriptBlockSize);
-  std::array<char, kMaxScriptBlockSize> block;
-  std::string_view result = kScriptOk;
-  for (bool reading = true; reading;) {
+  // A file whose size cannot be asked is read until a read comes back short.
+  std::int64_t left = 0;
+  if (!opened->Size(&left).ok()) left = std::numeric_limits<std::int64_t>::max();
+  std::vector<char> chunk(kChunkBytes - kChunkBytes % blockSize);
+  std::vector<std::uint8_t> found(rules.markerCount());
+  const ScriptRule* matched = nullptr;
+  bool failed = false;
+  for (bool reading = left > 0; reading && !matched && !failed;) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
     std::size_t got = 0;
-    if (!platform::ReadFully(*opened, block.data(), blockSize, &got).ok()) {
-      result = kScriptIoError;
-      break;
+    failed = !platform::ReadFully(*opened, chunk.data(), wanted, &got).ok();
+    left -= static_cast<std::int64_t>(got);
+    // A failed read leaves its last block incomplete: only the whole ones
+    // before it count. A short read ends the file.
+    const std::size_t usable = failed ? got - got % blockSize : got;
+    reading = got == wanted && left > 0;
+    std::transform(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(usable), chunk.begin(),
+                   UpperAsciiChar);
+    for (std::size_t at = 0; at < usable && !matched; at += blockSize) {
+      matched = rules.FirstMatch(std::string_view(chunk.data() + at, std::min(blockSize, usable - at)),
+                                 level, found);
     }
-    if (got == 0) break;
-    std::transform(block.begin(), block.begin() + got, block.begin(), UpperAsciiChar);
-    const std::string_view upperBlock(block.data(), got);
-    for (const ScriptRule& rule : rules.rules()) {
-      if (TriedAtLevel(rule.levels, level) && RuleMatchesBlock(rule, upperBlock)) {
-        result = rule.detectionName;
-        reading = false;
-        break;
-      }
-    }
-    if (got < blockSize) break;
   }
   // Only read from, so a failing close cannot take back what was read.
   (void)opened->Close();
-  return result;
+  if (matched) return matched->detectionName;
+  return failed ? kScriptIoError : kScriptOk;
 }
 
 }  // namespace zorv::heuristics

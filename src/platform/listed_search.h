@@ -35,4 +35,21 @@ inline std::unique_ptr<DirSearch> SearchOver(std::vector<DirEntry> entries, Stat
   return std::make_unique<ListedSearch>(std::move(entries));
 }
 
+// Whether a walk's listing of the kind `listing` delivers `entry`.
+inline bool DeliveredBy(TreeListing listing, const DirEntry& entry) {
+  const bool directory = (entry.attributes & kAttrDirectory) != 0;
+  return directory == (listing == TreeListing::kDirectories);
+}
+
+// The entries of `search` that a walk's listing of the kind `listing`
+// delivers; nullptr when there are none.
+inline std::unique_ptr<DirSearch> ListedOnly(std::unique_ptr<DirSearch> search,
+                                             TreeListing listing) {
+  std::vector<DirEntry> entries;
+  for (DirEntry entry; search && search->Next(&entry);) {
+    if (DeliveredBy(listing, entry)) entries.push_back(std::move(entry));
+  }
+  return SearchOver(std::move(entries), nullptr);
+}
+
 }  // namespace zorv::platform

@@ -97,7 +97,16 @@ class File {
                        std::size_t* written = nullptr) = 0;
   // Moves the position to `offset` bytes from the start of the file.
   virtual Status Seek(std::int64_t offset) = 0;
-  // The size of the file in bytes.
+  // Reads up to `length` bytes at `offset`, as Seek and then Read do; the
+  // position afterwards is not defined. A backend that reads at a position
+  // in one call (POSIX pread) does so.
+  virtual Status ReadAt(std::int64_t offset, void* buffer, std::size_t length, std::size_t* got) {
+    *got = 0;
+    if (Status s = Seek(offset); !s.ok()) return s;
+    return Read(buffer, length, got);
+  }
+  // The size of the file in bytes. A file opened only for reading may
+  // answer with its size at the time it was opened.
   virtual Status Size(std::int64_t* size) = 0;
   // Flushes and closes; further calls are invalid.
   virtual Status Close() = 0;
@@ -107,6 +116,14 @@ struct DirEntry {
   std::string name;          // the entry's name as the file system gives it
   std::uint32_t attributes = 0;
   std::uint64_t size = 0;    // 64-bit on every backend
+};
+
+// The entries a walk's listing delivers (Platform::FindFirstInTree): its
+// first pass wants the files of a directory, its second the subdirectories.
+enum class TreeListing {
+  kFiles,        // every entry that is no directory, with attributes and size
+  kDirectories,  // only directories, "." and ".." included; the read-only
+                 // attribute is not reported for them
 };
 
 // An open directory search (FindFirstFile/FindNextFile/FindClose). Entries
@@ -237,10 +254,13 @@ class Platform {
   // as the user named them, below them the walk's entries as spelled, no
   // link followed), so a directory swapped for a link since it was listed
   // fails (ENOTDIR or ELOOP) instead of listing what the link leads to. A
-  // Win32 backend searches the pattern as it stands.
+  // Win32 backend searches the pattern as it stands. Only the entries of the
+  // kind `listing` names are delivered, in the order FindFirst gives them.
+  // A walk lists a directory and then the files of it, so a backend may keep
+  // the directories of the walk's current path open between calls.
   virtual std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern,
                                                      std::size_t trustedPrefix,
-                                                     Status* status) = 0;
+                                                     TreeListing listing, Status* status) = 0;
 
   // ---- files --------------------------------------------------------------
   // Opens an existing file. Write access to a read-only file fails (13 on

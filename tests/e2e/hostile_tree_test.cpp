@@ -233,7 +233,8 @@ TEST_F(HostileTreeTest, AHardLinkKeepsItsReadOnlyMode) {
 
 // A directory with read but no search permission lists names whose entries
 // cannot be examined: it gets the list error line and counts as an I/O
-// error, as one that cannot be listed at all.
+// error, as one that cannot be listed at all, whether it holds files or
+// only directories.
 TEST_F(HostileTreeTest, AReadableButUnsearchableDirectoryIsAListError) {
   if (::geteuid() != 0) GTEST_SKIP() << "dropping privileges needs root; this run is not root";
   const std::vector<std::string> drop = {"setpriv", "--reuid=65534", "--regid=65534",
@@ -246,6 +247,10 @@ TEST_F(HostileTreeTest, AReadableButUnsearchableDirectoryIsAListError) {
   dir.SetMode("", 0777);  // the base loader writes its temporary file here
   dir.Write("tree/noexec/infected.com", eicar_);
   dir.SetMode("tree/noexec", 0644);
+  // One that holds no file, only a directory: nothing in it is looked at
+  // for a size, and it still fails as a whole.
+  dir.MakeDir("tree/noexec-dirs/sub");
+  dir.SetMode("tree/noexec-dirs", 0644);
   std::vector<std::string> command = drop;
   command.insert(command.end(), {zorv::testing::ZorvclPath(), dir / "tree"});
   const auto result = zorv::testing::RunProcess(command, dir.path(), "", kTimeout);
@@ -253,7 +258,9 @@ TEST_F(HostileTreeTest, AReadableButUnsearchableDirectoryIsAListError) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Holds(result.out, Walked("tree/noexec/") + " : I/O list error (13) \n"))
       << result.out;
-  EXPECT_TRUE(Holds(result.out, "I/O error(s)         : 1\n")) << result.out;
+  EXPECT_TRUE(Holds(result.out, Walked("tree/noexec-dirs/") + " : I/O list error (13) \n"))
+      << result.out;
+  EXPECT_TRUE(Holds(result.out, "I/O error(s)         : 2\n")) << result.out;
 }
 
 // Names at the limit, entries that are no files, links that loop or lead

@@ -110,6 +110,64 @@ TEST_F(ScriptFrameTest, RuleWithoutMarkersNeverMatches) {
   EXPECT_EQ(Scan(rules, "anything"), " - Ok");
 }
 
+TEST_F(ScriptFrameTest, BlocksStayAlignedAcrossLongFiles) {
+  static constexpr ScriptRule kRules[] = {{{"hit"}, false, kBoth, "Found"}};
+  const UpperCasedRules rules(kRules);
+  struct Case {
+    std::size_t at;
+    std::string_view expected;
+  };
+  // Blocks start at multiples of 10 however many of them one read takes.
+  const Case cases[] = {
+      {65520, "Found"}, {65528, " - Ok"}, {65530, "Found"}, {131058, " - Ok"},
+      {131060, "Found"}, {199997, "Found"},  // the last block, "hit" at its end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::string content(200000, '.');
+    content.replace(c.at, 3, "hit");
+    EXPECT_EQ(Scan(rules, content), c.expected);
+  }
+}
+
+// A read that fails part-way: the whole blocks delivered before the failure
+// are tested first, so the answer is the one reading block by block gives
+// for the bytes that came before the failure: the detection when the
+// marker's block came whole, the I/O error otherwise.
+TEST_F(ScriptFrameTest, AFailingReadStillHasTheBlocksBeforeItTested) {
+  static constexpr ScriptRule kRules[] = {{{"hit"}, false, kBoth, "Found"}};
+  const UpperCasedRules rules(kRules);
+  faults_.LimitReads(25);  // two and a half blocks per read
+  struct Case {
+    std::size_t markerBlock;
+    int readsBefore;  // the reads that succeed, 25 bytes each, before one fails
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {0, 0, " - I/O error"}, {0, 1, "Found"},        {1, 1, "Found"},
+      {2, 1, " - I/O error"},  // half of block 2 came before the failure
+      {2, 2, "Found"},        {4, 2, "Found"},        {5, 2, " - I/O error"},
+      {9, 3, " - I/O error"}, {7, 3, " - I/O error"}, {6, 3, "Found"},
+      {9, 4, "Found"},  // the whole file came: nothing is read past its end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "marker in block " << c.markerBlock << ", "
+                                      << c.readsBefore << " reads before the failure");
+    std::string content(100, '.');  // ten blocks
+    content.replace(c.markerBlock * kBlock + 4, 3, "hit");
+    const std::string name = WriteScript(content);
+    faults_.ClearFaults();
+    faults_.FailAfter(platform::Operation::kRead, c.readsBefore, memory_error::kIoError, name);
+    EXPECT_EQ(ScanScriptFile(faults_, name, kBlock, rules, HeuristicLevel::kDefault), c.expected);
+  }
+  // Without a failure the short reads change nothing.
+  faults_.ClearFaults();
+  std::string content(100, '.');
+  content.replace(94, 3, "hit");
+  EXPECT_EQ(ScanScriptFile(faults_, WriteScript(content), kBlock, rules, HeuristicLevel::kDefault),
+            "Found");
+}
+
 TEST_F(ScriptFrameTest, FailuresOfTheFile) {
   static constexpr ScriptRule kRules[] = {{{"x"}, false, kBoth, "Found"}};
   const UpperCasedRules rules(kRules);

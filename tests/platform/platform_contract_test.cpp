@@ -40,10 +40,12 @@ std::string Listing(Platform& p, std::string_view pattern) {
   return SearchText(std::move(search), status);
 }
 
-// The same for a walk's search (FindFirstInTree).
-std::string ListingInTree(Platform& p, std::string_view pattern, std::size_t trustedPrefix) {
+// The same for a walk's search (FindFirstInTree), its directories unless
+// `listing` says otherwise.
+std::string ListingInTree(Platform& p, std::string_view pattern, std::size_t trustedPrefix,
+                          TreeListing listing = TreeListing::kDirectories) {
   Status status{99};
-  auto search = p.FindFirstInTree(pattern, trustedPrefix, &status);
+  auto search = p.FindFirstInTree(pattern, trustedPrefix, listing, &status);
   return SearchText(std::move(search), status);
 }
 
@@ -329,6 +331,16 @@ const std::vector<ContractCase>& ContractCases() {
      },
      {"error 2 | . .. | . .. | error 20 | error 2", ". .. | . .. | . .. | error 20 | error 2",
       "error 2 | . .. | . .. | error 20 | error 2"}},
+    {"AWalksListingsSplitFilesFromDirectories",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       return Join({ListingInTree(p, "C:\\work/*.*", 3, TreeListing::kFiles),
+                    ListingInTree(p, "C:\\work/*.*", 3, TreeListing::kDirectories),
+                    ListingInTree(p, "C:\\work/*.", 3, TreeListing::kFiles),
+                    ListingInTree(p, "C:\\work/sub/*.*", 3, TreeListing::kFiles)});
+     },
+     ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | . .. sub | "
+     "README x1 x22 | (none)"},
     {"AWalkedNameWithABackslashIsOneEntry",
      [](Scratch& s) {
        // A POSIX walk joins with "/": "back\victim.bat" below its target is

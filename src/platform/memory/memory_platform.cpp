@@ -240,10 +240,10 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirst(std::string_view pattern, S
 
 std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view pattern,
                                                           std::size_t trustedPrefix,
-                                                          Status* status) {
+                                                          TreeListing listing, Status* status) {
   std::string_view directoryName, last;
   tree_.SplitPattern(pattern, &directoryName, &last);
-  if (!HasWildcards(last)) return FindFirst(pattern, status);
+  if (!HasWildcards(last)) return ListedOnly(FindFirst(pattern, status), listing);
   MemoryLocation location;
   Status found = tree_.Locate(directoryName, MemoryTree::Lookup::kHost, &location, trustedPrefix);
   if (found.ok() && location.node == nullptr) found = Status::Error(memory_error::kNoEntry);
@@ -252,7 +252,7 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view patt
     SetStatus(status, found);
     return nullptr;
   }
-  return SearchOver(tree_.List(location.node, last), status);
+  return ListedOnly(SearchOver(tree_.List(location.node, last), status), listing);
 }
 
 std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,

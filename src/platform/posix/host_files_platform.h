@@ -29,8 +29,8 @@ class HostFilesPlatform : public Base {
     return files_.FindFirst(pattern, status);
   }
   std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             Status* status) override {
-    return files_.FindFirstInTree(pattern, trustedPrefix, status);
+                                             TreeListing listing, Status* status) override {
+    return files_.FindFirstInTree(pattern, trustedPrefix, listing, status);
   }
   // Sharing modes have no host counterpart and are accepted without effect.
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share,

@@ -18,12 +18,14 @@ namespace zorv::platform {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+// Large enough for a few hundred entries per call.
+constexpr std::size_t kListingBuffer = 32 << 10;
 
 bool Deliverable(unsigned mode) { return S_ISREG(mode) || S_ISDIR(mode); }
+
+std::uint32_t HiddenAttribute(std::string_view name) {
+  return name.starts_with('.') ? kAttrHidden : 0;
+}
 
 DirEntry MakeEntry(std::string_view name, const struct stat& st) {
   DirEntry entry;
@@ -33,11 +35,132 @@ DirEntry MakeEntry(std::string_view name, const struct stat& st) {
   return entry;
 }
 
+// A directory as the listing names it, without its status.
+DirEntry ListedDirectory(std::string_view name) {
+  DirEntry entry;
+  entry.name = std::string(name);
+  entry.attributes = kAttrDirectory | HiddenAttribute(name);
+  return entry;
+}
+
+// Calls `visit(name, type)` for every entry of the directory open as `fd`
+// from its position on, until it returns false. The type is the listing's
+// (DT_REG, DT_DIR, ..., DT_UNKNOWN where the file system gives none). A
+// failed read ends the listing with its error, after the entries before it.
+template <typename Visit>
+Status ReadDirectory(int fd, Visit visit) {
+  alignas(dirent64) char buffer[kListingBuffer];
+  for (;;) {
+    const ssize_t got = RetryOnInterrupt([&] { return ::getdents64(fd, buffer, sizeof buffer); });
+    if (got < 0) return ErrnoStatus();
+    if (got == 0) return Status::Ok();
+    for (ssize_t at = 0; at < got;) {
+      const auto* found = reinterpret_cast<const dirent64*>(buffer + at);
+      if (!visit(found->d_name, found->d_type)) return Status::Ok();
+      at += found->d_reclen;
+    }
+  }
+}
+
+// The status of the entry `name` of `fd`, not followed. A directory that can
+// be read but not searched lists names whose entries cannot be examined:
+// that fails (EACCES) as a directory that cannot be listed, while an entry
+// gone since it was listed is merely left out.
+enum class Examined { kFound, kGone, kRefused };
+Examined Examine(int fd, const char* name, struct stat* st, Status* refusal) {
+  if (::fstatat(fd, name, st, AT_SYMLINK_NOFOLLOW) == 0) return Examined::kFound;
+  if (errno != EACCES) return Examined::kGone;
+  *refusal = ErrnoStatus();
+  return Examined::kRefused;
+}
+
+// What a listing delivers: its entries sorted, or its failure.
+std::unique_ptr<DirSearch> Delivered(std::vector<DirEntry> entries, Status refusal, Status read,
+                                     Status* status) {
+  if (refusal.ok() && !read.ok() && entries.empty()) refusal = read;
+  if (!refusal.ok()) {
+    SetStatus(status, refusal);
+    return nullptr;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
+  return SearchOver(std::move(entries), status);
+}
+
+// The files of a walk's directory, each held as it is delivered and handed
+// on for the walk's open of it, so that one look at a file gives its type
+// and its size and one more opens it.
+class HeldFilesSearch final : public DirSearch {
+ public:
+  HeldFilesSearch(const WalkListing& walk, std::vector<DirEntry> candidates)
+      : directory_(walk.directory),
+        directoryName_(walk.directoryName),
+        trustedPrefix_(walk.trustedPrefix),
+        delivered_(walk.delivered),
+        candidates_(std::move(candidates)) {}
+  ~HeldFilesSearch() override {
+    if (handedOn_ && delivered_->directory == directory_) *delivered_ = DeliveredFile{};
+  }
+
+  // Holds the first file that is still one; false when there is none. The
+  // first look tells whether the directory can be searched (EACCES when
+  // not); a directory without candidates is looked at itself for that.
+  bool Start(Status* refusal) {
+    if (candidates_.empty()) {
+      struct stat st {};
+      static_cast<void>(Examine(directory_->fd.get(), ".", &st, refusal));
+      return false;
+    }
+    if (const Status first = HoldNext(); first.code == EACCES) {
+      *refusal = first;
+      return false;
+    }
+    return HoldFile();
+  }
+
+  bool Next(DirEntry* entry) override {
+    if (!HoldFile()) return false;
+    const std::string& leaf = candidates_[next_ - 1].name;
+    *entry = MakeEntry(leaf, held_.st);
+    delivered_->name.assign(directoryName_).append(leaf);
+    delivered_->trustedPrefix = trustedPrefix_;
+    delivered_->directory = directory_;
+    delivered_->leaf = leaf;
+    delivered_->held = std::move(held_);
+    handedOn_ = true;
+    return true;
+  }
+
+ private:
+  // Whether a file is held, holding the next candidates until one is.
+  bool HoldFile() {
+    while (!held_.fd.valid() && next_ < candidates_.size()) static_cast<void>(HoldNext());
+    return held_.fd.valid();
+  }
+
+  // Holds the next candidate; the status of the look.
+  Status HoldNext() {
+    held_ = HeldFile{};
+    const Status s = HoldRegularFile(directory_->fd.get(), candidates_[next_++].name, false, &held_);
+    if (!s.ok()) held_ = HeldFile{};
+    return s;
+  }
+
+  std::shared_ptr<TreeDirectory> directory_;
+  std::string directoryName_;
+  std::size_t trustedPrefix_;
+  std::shared_ptr<DeliveredFile> delivered_;
+  std::vector<DirEntry> candidates_;  // names only
+  std::size_t next_ = 0;              // the next candidate to hold
+  HeldFile held_;                     // the candidate held and not yet delivered
+  bool handedOn_ = false;
+};
+
 }  // namespace
 
 std::uint32_t AttributesOf(std::string_view name, unsigned mode) {
   std::uint32_t attributes = S_ISDIR(mode) ? kAttrDirectory : kAttrArchive;
-  if (name.starts_with('.')) attributes |= kAttrHidden;
+  attributes |= HiddenAttribute(name);
   if ((mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
   return attributes;
 }
@@ -51,49 +174,65 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
     SetStatus(status, ErrnoStatus());
     return nullptr;
   }
-  return ListMatchingAt(std::move(directory), pattern, status);
+  const int fd = directory.get();
+  if (OnPseudoFileSystem(fd)) return SearchOver({}, status);
+  std::vector<DirEntry> entries;
+  Status refusal;
+  const Status read = ReadDirectory(fd, [&](const char* name, unsigned char) {
+    if (!MatchesWildcard(pattern, name)) return true;
+    struct stat st {};
+    const Examined examined = Examine(fd, name, &st, &refusal);
+    if (examined == Examined::kFound && Deliverable(st.st_mode)) entries.push_back(MakeEntry(name, st));
+    return examined != Examined::kRefused;
+  });
+  return Delivered(std::move(entries), refusal, read, status);
 }
 
-std::unique_ptr<DirSearch> ListMatchingAt(UniqueFd directory, std::string_view pattern,
-                                          Status* status) {
-  UniqueDir dir(::fdopendir(directory.get()));
-  if (!dir) {
+std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::string_view pattern,
+                                             TreeListing listing, Status* status) {
+  TreeDirectory& directory = *walk.directory;
+  if (directory.onPseudoFileSystem) return SearchOver({}, status);
+  const int fd = directory.fd.get();
+  if (directory.listed && ::lseek(fd, 0, SEEK_SET) != 0) {
     SetStatus(status, ErrnoStatus());
     return nullptr;
   }
-  directory.Release();  // the stream owns it now
-  const int fd = ::dirfd(dir.get());
-  if (OnPseudoFileSystem(fd)) return SearchOver({}, status);
-
-  std::vector<DirEntry> entries;
-  for (;;) {
-    errno = 0;
-    const dirent* found = ::readdir(dir.get());
-    if (found == nullptr) {
-      if (errno != 0 && entries.empty()) {
-        SetStatus(status, ErrnoStatus());
-        return nullptr;
-      }
-      break;
+  directory.listed = true;
+  const bool files = listing == TreeListing::kFiles;
+  std::vector<DirEntry> entries;  // the directories, or the names of the files to hold
+  Status refusal;
+  const Status read = ReadDirectory(fd, [&](const char* name, unsigned char type) {
+    if (!MatchesWildcard(pattern, name)) return true;
+    if (files) {
+      // Links, FIFOs, sockets and devices are never delivered; an entry of
+      // unknown type is held, which tells.
+      if (type == DT_REG || type == DT_UNKNOWN) entries.push_back(DirEntry{name, 0, 0});
+      return true;
     }
-    const std::string_view name = found->d_name;
-    if (!MatchesWildcard(pattern, name)) continue;
-    struct stat st {};
-    if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      // A directory that can be read but not searched lists names whose
-      // entries cannot be examined: it fails as one that cannot be listed.
-      if (errno == EACCES) {
-        SetStatus(status, ErrnoStatus());
-        return nullptr;
-      }
-      continue;  // gone since it was listed
+    if (type == DT_DIR) {
+      entries.push_back(ListedDirectory(name));
+    } else if (type == DT_UNKNOWN) {
+      struct stat st {};
+      const Examined examined = Examine(fd, name, &st, &refusal);
+      if (examined == Examined::kFound && S_ISDIR(st.st_mode)) entries.push_back(MakeEntry(name, st));
+      return examined != Examined::kRefused;
     }
-    if (!Deliverable(st.st_mode)) continue;
-    entries.push_back(MakeEntry(name, st));
+    return true;
+  });
+  if (!files) return Delivered(std::move(entries), refusal, read, status);
+  if (!read.ok() && entries.empty()) {
+    SetStatus(status, read);
+    return nullptr;
   }
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
-  return SearchOver(std::move(entries), status);
+  auto search = std::make_unique<HeldFilesSearch>(walk, std::move(entries));
+  if (Status refusal; !search->Start(&refusal)) {
+    SetStatus(status, refusal);
+    return nullptr;
+  }
+  SetStatus(status, Status::Ok());
+  return search;
 }
 
 std::unique_ptr<DirSearch> FindNamed(const std::string& hostPath, std::string_view entryName,

@@ -45,6 +45,17 @@ Status PosixFile::Read(void* buffer, std::size_t length, std::size_t* got) {
   return Status::Ok();
 }
 
+Status PosixFile::ReadAt(std::int64_t offset, void* buffer, std::size_t length, std::size_t* got) {
+  const ssize_t n =
+      RetryOnInterrupt([&] { return ::pread(fd_.get(), buffer, length, static_cast<off_t>(offset)); });
+  if (n < 0) {
+    *got = 0;
+    return ErrnoStatus();
+  }
+  *got = static_cast<std::size_t>(n);
+  return Status::Ok();
+}
+
 Status PosixFile::Write(const void* buffer, std::size_t length, std::size_t* written) {
   return WriteAll(fd_.get(), buffer, length, written);
 }
@@ -55,6 +66,10 @@ Status PosixFile::Seek(std::int64_t offset) {
 }
 
 Status PosixFile::Size(std::int64_t* size) {
+  if (sizeAtOpen_) {
+    *size = *sizeAtOpen_;
+    return Status::Ok();
+  }
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) return ErrnoStatus();
   *size = static_cast<std::int64_t>(st.st_size);

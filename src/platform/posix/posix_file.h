@@ -1,6 +1,9 @@
 // An open host file behind the File interface.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <sys/stat.h>
 
 #include "platform/platform.h"
@@ -10,9 +13,14 @@ namespace zorv::platform {
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  // `sizeAtOpen`, for a file opened only for reading, is the size its status
+  // gave when it was opened: Size answers with it, without asking again.
+  explicit PosixFile(UniqueFd fd, std::optional<std::int64_t> sizeAtOpen = std::nullopt)
+      : fd_(std::move(fd)), sizeAtOpen_(sizeAtOpen) {}
 
   Status Read(void* buffer, std::size_t length, std::size_t* got) override;
+  // pread(2): one call, the position unchanged.
+  Status ReadAt(std::int64_t offset, void* buffer, std::size_t length, std::size_t* got) override;
   Status Write(const void* buffer, std::size_t length, std::size_t* written) override;
   Status Seek(std::int64_t offset) override;
   Status Size(std::int64_t* size) override;
@@ -20,6 +28,7 @@ class PosixFile : public File {
 
  private:
   UniqueFd fd_;
+  std::optional<std::int64_t> sizeAtOpen_;
 };
 
 // Opens `path` (relative to the directory `dirFd`, or AT_FDCWD) with

@@ -2,10 +2,14 @@
 
 #include <cerrno>
 
+#include <optional>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/listed_search.h"
 #include "platform/name_rules.h"
 #include "platform/posix/posix_dir_search.h"
 #include "platform/posix/posix_file.h"
@@ -21,13 +25,6 @@ constexpr std::uint32_t kDriveCBit = 1u << ('C' - 'A');
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-Status RefuseNonRegular(const struct stat& st) {
-  if (S_ISREG(st.st_mode)) return Status::Ok();
-  if (S_ISDIR(st.st_mode)) return Status::Error(EISDIR);
-  if (S_ISLNK(st.st_mode)) return Status::Error(ELOOP);
-  return Status::Error(EINVAL);
-}
 
 mode_t ModeWithAttributes(mode_t mode, std::uint32_t attributes) {
   return (attributes & kAttrReadOnly) != 0 ? (mode & ~kAnyWrite) : (mode | S_IWUSR);
@@ -57,38 +54,34 @@ void SplitPattern(std::string_view pattern, std::string_view* dir, std::string_v
   *last = pattern.substr(cut);
 }
 
-// A regular file found by a walk, held by an O_PATH descriptor: that opens
-// nothing of the file, so a FIFO or device found in its place is looked at,
-// never opened. Whatever the entry leads to later, the descriptor stays on
-// this inode.
-struct HeldFile {
-  UniqueFd fd;
-  struct stat st {};
-};
-
-// Holds the entry `leaf` of `directory` when it is a regular file; a link
-// is followed only when `follow` says so.
-Status HoldRegularFile(int directory, const std::string& leaf, bool follow, HeldFile* held) {
-  if (Status s = OpenAndStat(directory, leaf.c_str(), O_PATH | (follow ? 0 : O_NOFOLLOW), &held->fd,
-                             &held->st);
-      !s.ok()) {
-    return s;
-  }
-  return RefuseNonRegular(held->st);
-}
-
 // The /proc folder of this process's descriptors, in which the name of a
 // descriptor reaches the very inode it holds; -1 on a host without /proc.
-// Opened once per process (a forked child opens its own, as the one it
-// inherited names its parent's descriptors).
+// Opened once per process: a forked child forgets the one it inherited,
+// which names its parent's descriptors, and opens its own.
+struct DescriptorFolderState {
+  UniqueFd folder;
+  bool opened = false;
+};
+
+DescriptorFolderState& DescriptorFolders() {
+  static DescriptorFolderState state;
+  return state;
+}
+
+void ForgetDescriptorFolder() {
+  DescriptorFolders().folder.Reset();
+  DescriptorFolders().opened = false;
+}
+
 int DescriptorFolder() {
-  static pid_t owner = 0;
-  static UniqueFd folder;
-  if (const pid_t self = ::getpid(); owner != self) {
-    folder.Reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    owner = self;
+  static const bool forgottenInChildren = ::pthread_atfork(nullptr, nullptr, &ForgetDescriptorFolder) == 0;
+  static_cast<void>(forgottenInChildren);
+  DescriptorFolderState& state = DescriptorFolders();
+  if (!state.opened) {
+    state.folder.Reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    state.opened = true;
   }
-  return folder.get();
+  return state.folder.get();
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) {
@@ -165,27 +158,18 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(std::string_view pattern, 
 
 std::unique_ptr<DirSearch> PosixFileSystem::FindFirstInTree(std::string_view pattern,
                                                            std::size_t trustedPrefix,
-                                                           Status* status) {
+                                                           TreeListing listing, Status* status) {
   std::string_view dirPart, last;
   SplitPattern(pattern, &dirPart, &last);
-  // A directory the user named, or a pattern naming one entry, is searched
-  // as any pattern is.
-  if (dirPart.size() <= trustedPrefix || !HasWildcards(last)) return FindFirst(pattern, status);
-  TreeEntry entry;
-  if (Status s = OpenTreeEntry(names_, dirPart, trustedPrefix, &entry); !s.ok()) {
+  // A pattern naming one entry is searched as any pattern is.
+  if (!HasWildcards(last)) return ListedOnly(FindFirst(pattern, status), listing);
+  WalkListing walk{nullptr, dirPart, trustedPrefix, delivered_};
+  if (Status s = treeDirectories_.ReachDirectory(names_, dirPart, trustedPrefix, &walk.directory);
+      !s.ok()) {
     SetStatus(status, s);
     return nullptr;
   }
-  const int follow = entry.userNamed ? 0 : O_NOFOLLOW;
-  UniqueFd directory(RetryOnInterrupt([&] {
-    return ::openat(entry.directory.get(), entry.leaf.c_str(),
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
-  }));
-  if (!directory.valid()) {
-    SetStatus(status, ErrnoStatus());
-    return nullptr;
-  }
-  return ListMatchingAt(std::move(directory), last, status);
+  return ListTreeDirectory(walk, last, listing, status);
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const OpenMode& mode,
@@ -232,7 +216,8 @@ std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const Ope
     return nullptr;
   }
   SetStatus(status, Status::Ok());
-  return std::make_unique<PosixFile>(std::move(fd));
+  const auto sizeAtOpen = mode.writing ? std::nullopt : std::optional<std::int64_t>(st.st_size);
+  return std::make_unique<PosixFile>(std::move(fd), sizeAtOpen);
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenExisting(std::string_view name, Access access,
@@ -256,17 +241,26 @@ std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status*
 
 std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                                   Status* status) {
+  if (const DeliveredFile& delivered = *delivered_;
+      delivered.held.fd.valid() && delivered.trustedPrefix == trustedPrefix && delivered.name == name) {
+    UniqueFd fd;
+    const Status s = ReopenForReading(delivered.held, delivered.directory->fd.get(), delivered.leaf, &fd);
+    SetStatus(status, s);
+    if (!s.ok()) return nullptr;
+    return std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(delivered.held.st.st_size));
+  }
   int directory = -1;
   std::string leaf;
   bool userNamed = false;  // only a name the user gave whole is followed
-  Status s = treeDirectory_.Reach(names_, name, trustedPrefix, &directory, &leaf, &userNamed);
+  Status s = treeDirectories_.Reach(names_, name, trustedPrefix, &directory, &leaf, &userNamed);
   HeldFile held;
   if (s.ok()) s = HoldRegularFile(directory, leaf, userNamed, &held);
   UniqueFd fd;
   if (s.ok()) s = ReopenForReading(held, directory, leaf, &fd);
   SetStatus(status, s);
   if (!s.ok()) return nullptr;
-  return std::make_unique<PosixFile>(std::move(fd));
+  // The held status is that of the very file opened: it answers the size.
+  return std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(held.st.st_size));
 }
 
 Status PosixFileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {

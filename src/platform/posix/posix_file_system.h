@@ -39,7 +39,7 @@ class PosixFileSystem {
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
   // A walk's search (Platform::FindFirstInTree).
   std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             Status* status);
+                                             TreeListing listing, Status* status);
 
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Status* status);
   std::unique_ptr<File> Create(std::string_view name, Status* status);
@@ -80,7 +80,10 @@ class PosixFileSystem {
   std::unique_ptr<File> OpenHost(std::string_view name, const OpenMode& mode, Status* status);
 
   PosixNames names_;
-  TreeDirectoryCache treeDirectory_;  // the directory OpenInTree reached last
+  TreeDirectories treeDirectories_;  // the directories of the walk's current path
+  // The file the walk's listing of files delivered last, which OpenInTree
+  // opens without looking at it again.
+  std::shared_ptr<DeliveredFile> delivered_ = std::make_shared<DeliveredFile>();
 };
 
 }  // namespace zorv::platform

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/posix/posix_file.h"
+#include "platform/posix/posix_fs_types.h"
+
 namespace zorv::platform {
 
 namespace {
@@ -57,17 +60,78 @@ Status OpenDirectory(const std::string& hostDir, UniqueFd* fd) {
   return fd->valid() ? Status::Ok() : ErrnoStatus();
 }
 
+// Where the trusted part of a walked name ends and the walk's part begins.
+struct WalkedSplit {
+  std::string base;          // the host folder the name starts from
+  std::size_t rest = 0;      // where its first component begins
+  std::size_t boundary = 0;  // the end of the trusted components
+  std::size_t firstWalked = std::string_view::npos;  // npos: the user named it whole
+};
+
+Status SplitWalked(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
+                   WalkedSplit* split) {
+  if (Status s = names.SplitBase(name, &split->base, &split->rest); !s.ok()) return s;
+  split->boundary = std::max(TrustedBoundary(name, trustedPrefix), split->rest);
+  split->firstWalked = FirstWalkedComponent(name, split->boundary, trustedPrefix);
+  return Status::Ok();
+}
+
+// Opens the directory the trusted components name, resolved as the user
+// named it.
+Status OpenTrustedDirectory(PosixNames& names, std::string_view name, const WalkedSplit& split,
+                            UniqueFd* dir) {
+  std::string trustedHost = split.base;
+  if (split.boundary > split.rest) {
+    if (Status s = names.ToHostDirectory(name.substr(0, split.boundary), &trustedHost); !s.ok()) {
+      return s;
+    }
+  }
+  return OpenDirectory(trustedHost, dir);
+}
+
+// The walk's components of `name` from `pos` on: the runs between "/".
+std::vector<std::string_view> WalkedComponents(std::string_view name, std::size_t pos) {
+  std::vector<std::string_view> components;
+  while (pos < name.size()) {
+    const std::size_t end = std::min(name.find(kWalkSeparator, pos), name.size());
+    components.push_back(name.substr(pos, end - pos));
+    pos = std::min(name.find_first_not_of(kWalkSeparator, end), name.size());
+  }
+  return components;
+}
+
+// Opens the directory `component` of `dir`, never through a link.
+Status OpenBelow(int dir, std::string_view component, UniqueFd* below) {
+  const std::string name(component);
+  below->Reset(RetryOnInterrupt(
+      [&] { return ::openat(dir, name.c_str(), kDirectoryFlags | O_NOFOLLOW); }));
+  return below->valid() ? Status::Ok() : ErrnoStatus();
+}
+
 }  // namespace
+
+Status RefuseNonRegular(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return Status::Ok();
+  if (S_ISDIR(st.st_mode)) return Status::Error(EISDIR);
+  if (S_ISLNK(st.st_mode)) return Status::Error(ELOOP);
+  return Status::Error(EINVAL);
+}
+
+Status HoldRegularFile(int directory, const std::string& leaf, bool follow, HeldFile* held) {
+  if (Status s = OpenAndStat(directory, leaf.c_str(), O_PATH | (follow ? 0 : O_NOFOLLOW), &held->fd,
+                             &held->st);
+      !s.ok()) {
+    return s;
+  }
+  return RefuseNonRegular(held->st);
+}
 
 Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                      TreeEntry* entry) {
-  std::string base;
-  std::size_t rest = 0;
-  if (Status s = names.SplitBase(name, &base, &rest); !s.ok()) return s;
-  const std::size_t boundary = std::max(TrustedBoundary(name, trustedPrefix), rest);
-  std::size_t pos = FirstWalkedComponent(name, boundary, trustedPrefix);
+  WalkedSplit split;
+  if (Status s = SplitWalked(names, name, trustedPrefix, &split); !s.ok()) return s;
 
-  if (pos == std::string_view::npos) {
+  if (split.firstWalked == std::string_view::npos) {
     // The user named the entry itself: resolve it the ordinary way.
     std::string host;
     if (Status s = names.ToHostPath(name, &host); !s.ok()) return s;
@@ -79,58 +143,88 @@ Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trust
     return OpenDirectory(hostDir, &entry->directory);
   }
 
-  std::string trustedHost = base;
-  if (boundary > rest) {
-    if (Status s = names.ToHostDirectory(name.substr(0, boundary), &trustedHost); !s.ok()) return s;
-  }
   UniqueFd dir;
-  if (Status s = OpenDirectory(trustedHost, &dir); !s.ok()) return s;
-
-  for (;;) {
-    const std::size_t end = std::min(name.find(kWalkSeparator, pos), name.size());
-    const std::string component(name.substr(pos, end - pos));
-    const std::size_t next = name.find_first_not_of(kWalkSeparator, end);
-    if (next == std::string_view::npos) {
-      entry->directory = std::move(dir);
-      entry->leaf = component;
-      entry->userNamed = false;
-      return Status::Ok();
-    }
-    pos = next;
-    if (component == ".") continue;
-    if (component == "..") return Status::Error(EINVAL);
-    UniqueFd below(RetryOnInterrupt(
-        [&] { return ::openat(dir.get(), component.c_str(), kDirectoryFlags | O_NOFOLLOW); }));
-    if (!below.valid()) return ErrnoStatus();
+  if (Status s = OpenTrustedDirectory(names, name, split, &dir); !s.ok()) return s;
+  const std::vector<std::string_view> components = WalkedComponents(name, split.firstWalked);
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    if (components[i] == ".") continue;
+    if (components[i] == "..") return Status::Error(EINVAL);
+    UniqueFd below;
+    if (Status s = OpenBelow(dir.get(), components[i], &below); !s.ok()) return s;
     dir = std::move(below);
   }
+  entry->directory = std::move(dir);
+  entry->leaf = std::string(components.back());
+  entry->userNamed = false;
+  return Status::Ok();
 }
 
-Status TreeDirectoryCache::Reach(PosixNames& names, std::string_view name,
-                                 std::size_t trustedPrefix, int* directory, std::string* leaf,
-                                 bool* userNamed) {
-  const std::size_t leafStart = WalkedLeafStart(name, trustedPrefix);
-  std::string key;
-  if (leafStart != std::string_view::npos) {
-    key.assign(name.substr(0, leafStart));
-    key += '|';
-    key += std::to_string(trustedPrefix);
-    if (directory_.valid() && key == key_) {
-      *directory = directory_.get();
-      leaf->assign(name.substr(leafStart));
-      *userNamed = false;
-      return Status::Ok();
-    }
+Status TreeDirectories::Descend(const std::string& component) {
+  auto below = std::make_shared<TreeDirectory>();
+  if (Status s = OpenBelow(levels_.back()->fd.get(), component, &below->fd); !s.ok()) return s;
+  below->onPseudoFileSystem = OnPseudoFileSystem(below->fd.get());
+  levels_.push_back(std::move(below));
+  components_.push_back(component);
+  return Status::Ok();
+}
+
+Status TreeDirectories::ReachDirectory(PosixNames& names, std::string_view name,
+                                       std::size_t trustedPrefix,
+                                       std::shared_ptr<TreeDirectory>* directory) {
+  WalkedSplit split;
+  if (Status s = SplitWalked(names, name, trustedPrefix, &split); !s.ok()) return s;
+  const std::string_view rootKey = name.substr(0, split.boundary);
+  if (levels_.empty() || rootKey != rootKey_) {
+    levels_.clear();
+    components_.clear();
+    rootKey_.clear();
+    auto root = std::make_shared<TreeDirectory>();
+    if (Status s = OpenTrustedDirectory(names, name, split, &root->fd); !s.ok()) return s;
+    root->onPseudoFileSystem = OnPseudoFileSystem(root->fd.get());
+    levels_.push_back(std::move(root));
+    rootKey_ = rootKey;
   }
-  TreeEntry entry;
-  key_.clear();
-  directory_.Reset();
-  if (Status s = OpenTreeEntry(names, name, trustedPrefix, &entry); !s.ok()) return s;
-  directory_ = std::move(entry.directory);
-  if (leafStart != std::string_view::npos && !entry.userNamed) key_ = std::move(key);
-  *directory = directory_.get();
-  *leaf = std::move(entry.leaf);
-  *userNamed = entry.userNamed;
+  std::size_t depth = 0;  // the components of `name` matched so far
+  const std::vector<std::string_view> components =
+      split.firstWalked == std::string_view::npos ? std::vector<std::string_view>{}
+                                                  : WalkedComponents(name, split.firstWalked);
+  for (std::string_view component : components) {
+    if (component == ".") continue;
+    if (component == "..") return Status::Error(EINVAL);
+    if (depth < components_.size() && components_[depth] == component) {
+      ++depth;
+      continue;
+    }
+    components_.resize(depth);
+    levels_.resize(depth + 1);
+    if (Status s = Descend(std::string(component)); !s.ok()) return s;
+    ++depth;
+  }
+  components_.resize(depth);
+  levels_.resize(depth + 1);
+  *directory = levels_.back();
+  return Status::Ok();
+}
+
+Status TreeDirectories::Reach(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
+                              int* directory, std::string* leaf, bool* userNamed) {
+  if (const std::size_t leafStart = WalkedLeafStart(name, trustedPrefix);
+      leafStart != std::string_view::npos) {
+    std::shared_ptr<TreeDirectory> reached;
+    if (Status s = ReachDirectory(names, name.substr(0, leafStart), trustedPrefix, &reached);
+        !s.ok()) {
+      return s;
+    }
+    *directory = reached->fd.get();
+    leaf->assign(name.substr(leafStart));
+    *userNamed = false;
+    return Status::Ok();
+  }
+  named_ = TreeEntry{};
+  if (Status s = OpenTreeEntry(names, name, trustedPrefix, &named_); !s.ok()) return s;
+  *directory = named_.directory.get();
+  *leaf = named_.leaf;
+  *userNamed = named_.userNamed;
   return Status::Ok();
 }
 

@@ -13,14 +13,35 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/platform.h"
 #include "platform/posix/posix_names.h"
 #include "platform/posix/posix_status.h"
 
 namespace zorv::platform {
+
+// Refuses anything but a regular file: EISDIR for a directory, ELOOP for a
+// symbolic link, EINVAL for any other kind.
+Status RefuseNonRegular(const struct stat& st);
+
+// A regular file found by a walk, held by an O_PATH descriptor: that opens
+// nothing of the file, so a FIFO or device found in its place is looked at,
+// never opened. Whatever the entry leads to later, the descriptor stays on
+// this inode.
+struct HeldFile {
+  UniqueFd fd;
+  struct stat st {};
+};
+
+// Holds the entry `leaf` of `directory` when it is a regular file; a link
+// is followed only when `follow` says so.
+Status HoldRegularFile(int directory, const std::string& leaf, bool follow, HeldFile* held);
 
 struct TreeEntry {
   UniqueFd directory;      // the directory that holds the entry
@@ -33,19 +54,54 @@ struct TreeEntry {
 Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                      TreeEntry* entry);
 
-// The directory of the last walked entry reached below a trusted prefix,
-// kept open: the files of one directory then cost one descent between them,
-// not one each. A walk hands on the files of a directory one after another.
-class TreeDirectoryCache {
+// A directory of the walk's current path, kept open.
+struct TreeDirectory {
+  UniqueFd fd;
+  bool onPseudoFileSystem = false;  // asked once, when it was opened
+  bool listed = false;              // its position has moved past the start
+};
+
+// The file a walk's listing of files delivered last, held from the moment
+// it was delivered: the walk opens it next, under the name it forms (the
+// listed directory's name and the entry's), and the held status answers
+// for the type and the size without a second look.
+struct DeliveredFile {
+  std::string name;
+  std::size_t trustedPrefix = 0;
+  std::shared_ptr<TreeDirectory> directory;  // kept open while the file is held
+  std::string leaf;
+  HeldFile held;
+};
+
+// The directories of the walk's current path, from the trusted one down,
+// kept open: a walk lists a directory twice and opens its files one after
+// another, so reaching a subdirectory costs one open below its parent and
+// reaching a file or listing a directory again costs none. Each directory
+// below the trusted prefix was opened relative to its parent without
+// following a link, so whatever its name leads to later, it is the one the
+// walk listed.
+class TreeDirectories {
  public:
+  // The directory `name` of a walk (its last component is a directory too),
+  // borrowed until the next call. ".." below the trusted prefix is refused
+  // (EINVAL).
+  Status ReachDirectory(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
+                        std::shared_ptr<TreeDirectory>* directory);
   // Like OpenTreeEntry, with the directory borrowed (valid until the next
   // call): `*directory` is the descriptor, `*leaf` the entry's name in it.
   Status Reach(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                int* directory, std::string* leaf, bool* userNamed);
 
  private:
-  std::string key_;  // the name up to its entry, and the trusted prefix
-  UniqueFd directory_;
+  // Opens the directory `component` below the last kept one.
+  Status Descend(const std::string& component);
+
+  std::string rootKey_;                  // the trusted part and its length
+  std::vector<std::string> components_;  // the names below the trusted directory
+  // The trusted directory, then one per component; a listing keeps its own
+  // open while the walk moves on.
+  std::vector<std::shared_ptr<TreeDirectory>> levels_;
+  TreeEntry named_;                      // the directory of an entry the user named
 };
 
 }  // namespace zorv::platform

@@ -1,5 +1,6 @@
 #include "platform/testing/fault_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zorv::platform {
@@ -21,6 +22,7 @@ class FaultFile : public File {
       *got = 0;
       return Status::Error(e);
     }
+    if (faults_.readLimit() != 0) length = std::min(length, faults_.readLimit());
     return inner_->Read(buffer, length, got);
   }
   Status Write(const void* buffer, std::size_t length, std::size_t* written) override {
@@ -89,12 +91,12 @@ std::unique_ptr<DirSearch> FaultPlatform::FindFirst(std::string_view pattern, St
 
 std::unique_ptr<DirSearch> FaultPlatform::FindFirstInTree(std::string_view pattern,
                                                          std::size_t trustedPrefix,
-                                                         Status* status) {
+                                                         TreeListing listing, Status* status) {
   if (int e = CallFails(Operation::kList, pattern); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return inner_.FindFirstInTree(pattern, trustedPrefix, status);
+  return inner_.FindFirstInTree(pattern, trustedPrefix, listing, status);
 }
 
 std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access access,

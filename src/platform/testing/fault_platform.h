@@ -18,6 +18,9 @@
 // reports 0 bytes, Write 0 bytes written; a failing Close still closes the
 // file underneath).
 //
+// LimitReads makes reads short, so that a failing read can come part-way
+// through a block that a caller asked for whole.
+//
 // Every call of every operation is counted, failing or not (Calls), so a
 // test can also tell how often the code under test opened or read a file.
 #pragma once
@@ -59,6 +62,10 @@ class FaultPlatform : public Platform {
   void FailAfter(Operation op, int callsBefore, int errorNumber, std::string_view nameContains = "");
   // Forgets every rule.
   void ClearFaults() { rules_.clear(); }
+  // Makes every read of a file opened through this wrapper deliver at most
+  // `bytes` bytes, as a pipe or a network file system may; 0 lifts the limit.
+  void LimitReads(std::size_t bytes) { readLimit_ = bytes; }
+  [[nodiscard]] std::size_t readLimit() const { return readLimit_; }
 
   // The calls of `op` made through this wrapper since it was made or since
   // ResetCalls, failed ones included.
@@ -96,7 +103,7 @@ class FaultPlatform : public Platform {
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
   std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             Status* status) override;
+                                             TreeListing listing, Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
   std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
@@ -129,6 +136,7 @@ class FaultPlatform : public Platform {
   Platform& inner_;
   std::vector<Rule> rules_;
   std::array<int, kOperationCount> calls_{};
+  std::size_t readLimit_ = 0;
 };
 
 }  // namespace zorv::platform

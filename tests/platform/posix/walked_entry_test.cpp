@@ -214,6 +214,45 @@ TEST_F(WalkedEntryTest, ScanOpensNothingButARegularFile) {
   }
 }
 
+// A walk's listing of files holds each file as it delivers it: the size
+// comes from that look, and the scan's open reaches the very file
+// delivered, whatever has taken its name since. An entry that is no longer
+// a regular file when its turn comes is not delivered.
+TEST_F(WalkedEntryTest, AListedFileIsHeldFromItsDelivery) {
+  tree.File("target/sub/first.com", "first");
+  tree.Fifo("target/sub/pipe.com");
+  Status status;
+  auto files = fs.FindFirstInTree("C:\\TARGET\\sub/*.*", kTrusted.size(), TreeListing::kFiles, &status);
+  ASSERT_NE(files, nullptr) << status.code;
+  DirEntry entry;
+  ASSERT_TRUE(files->Next(&entry));
+  EXPECT_EQ(entry.name, "first.com");
+  ASSERT_TRUE(files->Next(&entry));
+  EXPECT_EQ(entry.name, "victim.com");
+  EXPECT_EQ(entry.size, 11u);
+  // Both names now lead outside, one to a FIFO.
+  ASSERT_EQ(::rename((tree / "target/sub/victim.com").c_str(), (tree / "target/sub/victim.old").c_str()), 0);
+  tree.Link("target/sub/victim.com", tree / "outside/sub/victim.com");
+  EXPECT_EQ(Read("sub/victim.com"), "in the tree");
+  ::unlink((tree / "target/sub/victim.com").c_str());
+  tree.Fifo("target/sub/victim.com");
+  EXPECT_EQ(Read("sub/victim.com"), "in the tree");
+  // Its delivery over, the name is reached afresh and refused.
+  EXPECT_FALSE(files->Next(&entry));
+  files.reset();
+  EXPECT_EQ(Read("sub/victim.com"), "error " + std::to_string(EINVAL));
+
+  // Swapped for a link between the listing and its turn: left out.
+  tree.File("target/sub/victim.com.new", "in the tree");
+  files = fs.FindFirstInTree("C:\\TARGET\\sub/*.*", kTrusted.size(), TreeListing::kFiles, &status);
+  ASSERT_NE(files, nullptr) << status.code;
+  ASSERT_EQ(::unlink((tree / "target/sub/victim.old").c_str()), 0);
+  tree.Link("target/sub/victim.old", tree / "outside/sub/victim.com");
+  std::string names;
+  while (files->Next(&entry)) names += entry.name + " ";
+  EXPECT_EQ(names, "first.com victim.com.new ");
+}
+
 TEST_F(WalkedEntryTest, ABackslashBelowTheTargetBelongsToTheName) {
   tree.File("target/back\\victim.bat", "the walked entry");
   tree.MakeDir("target/back");
@@ -242,11 +281,12 @@ TEST_F(WalkedEntryTest, ForcedDeletionKeepsTheModeOfOtherHardLinks) {
 TEST_F(WalkedEntryTest, ListingThroughASwappedDirectoryListsNothingOutside) {
   SwapSubForLink();
   Status status;
-  EXPECT_EQ(fs.FindFirstInTree("C:\\TARGET\\sub/*.*", kTrusted.size(), &status), nullptr);
+  EXPECT_EQ(fs.FindFirstInTree("C:\\TARGET\\sub/*.*", kTrusted.size(), TreeListing::kFiles, &status),
+            nullptr);
   EXPECT_TRUE(status.code == ENOTDIR || status.code == ELOOP) << status.code;
   // The target itself, named by the user, is followed like any name.
   tree.Link("target-link", tree / "outside");
-  auto search = fs.FindFirstInTree("C:\\TARGET-LINK/*.*", 15, &status);
+  auto search = fs.FindFirstInTree("C:\\TARGET-LINK/*.*", 15, TreeListing::kDirectories, &status);
   ASSERT_NE(search, nullptr) << status.code;
   std::string names;
   for (DirEntry entry; search->Next(&entry);) names += entry.name + " ";
