@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/status_out.h"
 
 namespace zorv::platform {
 
@@ -15,10 +16,6 @@ namespace zorv::platform {
 // anything in between may overwrite it. A failure that left errno at 0 still
 // reports an error (EIO), so no failure ever reads as success.
 inline Status ErrnoStatus() { return Status::Error(errno != 0 ? errno : EIO); }
-
-inline void SetStatus(Status* out, Status value) {
-  if (out != nullptr) *out = value;
-}
 
 // Runs a system call again while it fails with EINTR.
 template <typename Call>

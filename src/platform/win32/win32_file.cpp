@@ -1,0 +1,70 @@
+#include "platform/win32/win32_file.h"
+
+#include <algorithm>
+
+namespace zorv::platform {
+
+namespace {
+
+// The most one ReadFile or WriteFile call is asked to move.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+}  // namespace
+
+Status WriteAllTo(HANDLE handle, const void* buffer, std::size_t length, std::size_t* written) {
+  const char* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  Status status;
+  while (done < length) {
+    DWORD moved = 0;
+    const auto ask = static_cast<DWORD>(std::min(length - done, kMaxTransfer));
+    if (!::WriteFile(handle, bytes + done, ask, &moved, nullptr)) {
+      status = LastErrorStatus();
+      break;
+    }
+    if (moved == 0) break;
+    done += moved;
+  }
+  if (written != nullptr) *written = done;
+  return status;
+}
+
+Status Win32File::Read(void* buffer, std::size_t length, std::size_t* got) {
+  DWORD moved = 0;
+  *got = 0;
+  if (!::ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::min(length, kMaxTransfer)), &moved,
+                  nullptr)) {
+    // The end of the file is no failure, however the system reports it.
+    if (::GetLastError() == ERROR_HANDLE_EOF) return Status::Ok();
+    return LastErrorStatus();
+  }
+  *got = moved;
+  return Status::Ok();
+}
+
+Status Win32File::Write(const void* buffer, std::size_t length, std::size_t* written) {
+  return WriteAllTo(handle_.get(), buffer, length, written);
+}
+
+Status Win32File::Seek(std::int64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  if (!::SetFilePointerEx(handle_.get(), distance, nullptr, FILE_BEGIN)) return LastErrorStatus();
+  return Status::Ok();
+}
+
+Status Win32File::Size(std::int64_t* size) {
+  LARGE_INTEGER bytes;
+  if (!::GetFileSizeEx(handle_.get(), &bytes)) return LastErrorStatus();
+  *size = bytes.QuadPart;
+  return Status::Ok();
+}
+
+Status Win32File::Close() {
+  const HANDLE handle = handle_.Release();
+  if (handle == INVALID_HANDLE_VALUE) return Status::Error(ERROR_INVALID_HANDLE);
+  if (!::CloseHandle(handle)) return LastErrorStatus();
+  return Status::Ok();
+}
+
+}  // namespace zorv::platform

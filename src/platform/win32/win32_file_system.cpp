@@ -1,0 +1,422 @@
+#include "platform/win32/win32_file_system.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/ascii_case.h"
+#include "platform/listed_search.h"
+#include "platform/name_rules.h"
+#include "platform/win32/win32_file.h"
+#include "platform/win32/win32_status.h"
+
+namespace zorv::platform {
+
+namespace {
+
+// The attributes the scanner knows; the system's bits have the same values.
+constexpr DWORD kScannerAttributes =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory | kAttrArchive;
+constexpr DWORD kSettableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The error of a link met where none may be followed.
+constexpr int kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
+
+struct FileSystemCategory {
+  const char* name;
+  bool prefix;  // the name begins with it, or is it
+  DriveCategory category;
+};
+
+// The file-system names a volume reports, in the order they are tried.
+constexpr FileSystemCategory kFileSystems[] = {
+    {"FAT", true, DriveCategory::kFat},      {"HPFS", false, DriveCategory::kHpfs},
+    {"NTFS", false, DriveCategory::kNtfs},   {"CD", true, DriveCategory::kCdRom},
+    {"LAN", false, DriveCategory::kNetwork}, {"NOVELL", false, DriveCategory::kNovell},
+};
+
+struct DriveKindCategory {
+  UINT kind;
+  DriveCategory category;
+};
+
+// GetDriveTypeA's kinds, for a volume whose file system said nothing; any
+// other kind is kUnknown.
+constexpr DriveKindCategory kDriveKinds[] = {
+    {DRIVE_REMOVABLE, DriveCategory::kFloppy}, {DRIVE_FIXED, DriveCategory::kFat},
+    {DRIVE_CDROM, DriveCategory::kCdRom},      {DRIVE_REMOTE, DriveCategory::kNetwork},
+    {DRIVE_UNKNOWN, DriveCategory::kInvalid},  {DRIVE_NO_ROOT_DIR, DriveCategory::kInvalid},
+};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsReparsePoint(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// Attributes as SetFileAttributesA and FileBasicInfo take them: the
+// settable ones, or "normal" for none (0 would mean "unchanged").
+DWORD SystemAttributes(std::uint32_t attributes) {
+  const DWORD kept = attributes & kSettableAttributes;
+  return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+}
+
+DirEntry MakeEntry(const WIN32_FIND_DATAA& found) {
+  DirEntry entry;
+  entry.name = found.cFileName;
+  entry.attributes = found.dwFileAttributes & kScannerAttributes;
+  entry.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  return entry;
+}
+
+// FindFirstFileA over the whole pattern, its entries sorted. A pattern with
+// wildcards delivers no reparse point, and finding nothing is no error
+// there; a pattern naming one entry delivers it as it is, or fails.
+std::unique_ptr<DirSearch> Search(const std::string& pattern, Status* status) {
+  const std::size_t cut = pattern.find_last_of("\\/:");
+  const bool wildcards =
+      HasWildcards(std::string_view(pattern).substr(cut == std::string::npos ? 0 : cut + 1));
+  WIN32_FIND_DATAA found;
+  UniqueSearchHandle search(::FindFirstFileA(pattern.c_str(), &found));
+  if (!search.valid()) {
+    const Status failed = LastErrorStatus();
+    if (wildcards && failed.code == ERROR_FILE_NOT_FOUND) return SearchOver({}, status);
+    SetStatus(status, failed);
+    return nullptr;
+  }
+  std::vector<DirEntry> entries;
+  do {
+    if (wildcards && IsReparsePoint(found.dwFileAttributes)) continue;
+    entries.push_back(MakeEntry(found));
+  } while (::FindNextFileA(search.get(), &found));
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
+  return SearchOver(std::move(entries), status);
+}
+
+// Fails when a directory of `name` below its trusted prefix is a reparse
+// point (or cannot be asked). A prefix that ends inside a component trusts
+// only the components before it.
+Status RefuseLinkedDirectories(std::string_view name, std::size_t trustedPrefix) {
+  const std::size_t last = name.find_last_of("\\/");
+  if (last == std::string_view::npos) return Status::Ok();
+  for (std::size_t end = trustedPrefix + 1; end <= last; ++end) {
+    if (!IsSeparator(name[end]) || IsSeparator(name[end - 1])) continue;
+    const std::string directory(name.substr(0, end));
+    const DWORD attributes = ::GetFileAttributesA(directory.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorStatus();
+    if (IsReparsePoint(attributes)) return Status::Error(kLinkRefused);
+  }
+  return Status::Ok();
+}
+
+// An entry held open, with what its handle shows.
+struct HeldEntry {
+  UniqueHandle handle;
+  BY_HANDLE_FILE_INFORMATION info{};
+};
+
+// Opens `name` with `access` and the `flags` of CreateFileA, and reads what
+// the handle shows.
+Status Hold(const std::string& name, DWORD access, DWORD share, DWORD flags, HeldEntry* held) {
+  held->handle.Reset(
+      ::CreateFileA(name.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!held->handle.valid()) return LastErrorStatus();
+  if (!::GetFileInformationByHandle(held->handle.get(), &held->info)) return LastErrorStatus();
+  return Status::Ok();
+}
+
+// Holds a file of a walk: the directories below the trusted prefix are no
+// reparse points, and the entry itself (not followed, unless the user named
+// all of it) is a disk file, neither a directory nor a reparse point.
+Status HoldWalkedFile(std::string_view name, std::size_t trustedPrefix, DWORD access,
+                      HeldEntry* held) {
+  if (Status s = RefuseLinkedDirectories(name, trustedPrefix); !s.ok()) return s;
+  const bool userNamed = trustedPrefix >= name.size();
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (userNamed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  if (Status s = Hold(std::string(name), access, kShareAll, flags, held); !s.ok()) return s;
+  if ((held->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Status::Error(ERROR_ACCESS_DENIED);
+  }
+  if (!userNamed && IsReparsePoint(held->info.dwFileAttributes)) return Status::Error(kLinkRefused);
+  if (::GetFileType(held->handle.get()) != FILE_TYPE_DISK) return Status::Error(ERROR_INVALID_PARAMETER);
+  return Status::Ok();
+}
+
+Status SetHeldAttributes(const HeldEntry& held, DWORD attributes) {
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  basic.FileAttributes = attributes;
+  if (!::SetFileInformationByHandle(held.handle.get(), FileBasicInfo, &basic, sizeof basic)) {
+    return LastErrorStatus();
+  }
+  return Status::Ok();
+}
+
+// Marks the held entry for deletion: it goes when the handle is closed.
+Status DeleteHeld(const HeldEntry& held) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (!::SetFileInformationByHandle(held.handle.get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+    return LastErrorStatus();
+  }
+  return Status::Ok();
+}
+
+// Deletes the held entry even when it is read-only, hidden or system. The
+// attributes belong to the file, which other hard links still name, so
+// they are put back when the file stays: because of other links, or
+// because the delete failed.
+Status DeleteHeldForced(const HeldEntry& held) {
+  const DWORD original = held.info.dwFileAttributes & kSettableAttributes;
+  const bool protectedFile = (original & (kAttrReadOnly | kAttrHidden | kAttrSystem)) != 0;
+  const bool cleared = protectedFile && SetHeldAttributes(held, FILE_ATTRIBUTE_ARCHIVE).ok();
+  const Status removed = DeleteHeld(held);
+  if (cleared && (!removed.ok() || held.info.nNumberOfLinks > 1)) {
+    static_cast<void>(SetHeldAttributes(held, SystemAttributes(original)));
+  }
+  return removed;
+}
+
+// True when the open file is read-only. The system refuses write access to
+// such a file itself, except under wine run by root, where the host's
+// permissions are all it checks; so write access is refused here as well.
+bool HeldReadOnly(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return ::GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// Opens a file by name for the scanner: only a disk file, else
+// ERROR_INVALID_PARAMETER; with write access not a read-only one
+// (ERROR_ACCESS_DENIED).
+Status OpenDiskFile(std::string_view name, DWORD access, DWORD share, DWORD disposition,
+                    UniqueHandle* handle) {
+  handle->Reset(::CreateFileA(std::string(name).c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle->valid()) return LastErrorStatus();
+  Status refusal;
+  if (::GetFileType(handle->get()) != FILE_TYPE_DISK) {
+    refusal = Status::Error(ERROR_INVALID_PARAMETER);
+  } else if ((access & GENERIC_WRITE) != 0 && HeldReadOnly(handle->get())) {
+    refusal = Status::Error(ERROR_ACCESS_DENIED);
+  }
+  if (!refusal.ok()) handle->Reset();
+  return refusal;
+}
+
+std::unique_ptr<File> FileOrNull(Status opened, UniqueHandle handle, Status* status) {
+  SetStatus(status, opened);
+  if (!opened.ok()) return nullptr;
+  return std::make_unique<Win32File>(std::move(handle));
+}
+
+DWORD AccessRights(Access access) {
+  switch (access) {
+    case Access::kRead:
+      return GENERIC_READ;
+    case Access::kWrite:
+      return GENERIC_WRITE;
+    case Access::kReadWrite:
+      return GENERIC_READ | GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+// The folder locks this process holds, by mutex name: the system's mutex
+// lets its owner take it again, so a second lock object of this process
+// must be refused here.
+std::set<std::string>& FoldersLockedHere() {
+  static std::set<std::string> names;
+  return names;
+}
+
+class Win32FolderLock final : public FolderLock {
+ public:
+  Win32FolderLock(UniqueHandle mutex, std::string name)
+      : mutex_(std::move(mutex)), name_(std::move(name)) {
+    FoldersLockedHere().insert(name_);
+  }
+  ~Win32FolderLock() override {
+    ::ReleaseMutex(mutex_.get());
+    FoldersLockedHere().erase(name_);
+  }
+
+ private:
+  UniqueHandle mutex_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::uint32_t Win32FileSystem::LogicalDrives() const { return ::GetLogicalDrives(); }
+
+DriveCategory Win32FileSystem::DriveCategoryOf(char letter) const {
+  const char root[] = {letter, ':', '\\', '\0'};
+  char fileSystem[MAX_PATH + 1] = {};
+  if (::GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
+                              sizeof fileSystem)) {
+    const std::string_view name = fileSystem;
+    for (const FileSystemCategory& known : kFileSystems) {
+      if (known.prefix ? name.starts_with(known.name) : name == known.name) return known.category;
+    }
+  }
+  const UINT kind = ::GetDriveTypeA(root);
+  const auto* found = std::find_if(std::begin(kDriveKinds), std::end(kDriveKinds),
+                                   [&](const DriveKindCategory& k) { return k.kind == kind; });
+  return found != std::end(kDriveKinds) ? found->category : DriveCategory::kUnknown;
+}
+
+std::unique_ptr<DirSearch> Win32FileSystem::FindFirst(std::string_view pattern, Status* status) {
+  return Search(std::string(pattern), status);
+}
+
+std::unique_ptr<DirSearch> Win32FileSystem::FindFirstInTree(std::string_view pattern,
+                                                           std::size_t trustedPrefix,
+                                                           Status* status) {
+  if (Status s = RefuseLinkedDirectories(pattern, trustedPrefix); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  return Search(std::string(pattern), status);
+}
+
+std::unique_ptr<File> Win32FileSystem::OpenExisting(std::string_view name, Access access,
+                                                    Share share, Status* status) {
+  const DWORD shareMode = share == Share::kReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+  UniqueHandle handle;
+  const Status opened = OpenDiskFile(name, AccessRights(access), shareMode, OPEN_EXISTING, &handle);
+  return FileOrNull(opened, std::move(handle), status);
+}
+
+std::unique_ptr<File> Win32FileSystem::Create(std::string_view name, Status* status) {
+  // OPEN_ALWAYS and then SetEndOfFile: CREATE_ALWAYS would refuse an
+  // existing hidden or system file.
+  UniqueHandle handle;
+  Status opened = OpenDiskFile(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, &handle);
+  if (opened.ok() && !::SetEndOfFile(handle.get())) opened = LastErrorStatus();
+  return FileOrNull(opened, std::move(handle), status);
+}
+
+std::unique_ptr<File> Win32FileSystem::CreateNew(std::string_view name, Status* status) {
+  UniqueHandle handle;
+  const Status opened =
+      OpenDiskFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, &handle);
+  return FileOrNull(opened, std::move(handle), status);
+}
+
+std::unique_ptr<File> Win32FileSystem::OpenAppend(std::string_view name, Status* status) {
+  const std::string path(name);
+  HeldEntry held;
+  Status s = Hold(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &held);
+  if (s.ok() && IsReparsePoint(held.info.dwFileAttributes)) s = Status::Error(kLinkRefused);
+  if (s.ok() && (held.info.dwFileAttributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    s = Status::Error(ERROR_ACCESS_DENIED);
+  }
+  if (s.ok() && ::GetFileType(held.handle.get()) != FILE_TYPE_DISK) {
+    s = Status::Error(ERROR_INVALID_PARAMETER);
+  }
+  return FileOrNull(s, std::move(held.handle), status);
+}
+
+Status Win32FileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {
+  if (!::SetFileAttributesA(std::string(name).c_str(), SystemAttributes(attributes))) {
+    return LastErrorStatus();
+  }
+  return Status::Ok();
+}
+
+Status Win32FileSystem::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                                            std::size_t trustedPrefix) {
+  HeldEntry held;
+  if (Status s = HoldWalkedFile(name, trustedPrefix, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
+      !s.ok()) {
+    return s;
+  }
+  return SetHeldAttributes(held, SystemAttributes(attributes));
+}
+
+std::unique_ptr<File> Win32FileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                                  Status* status) {
+  HeldEntry held;
+  const Status s = HoldWalkedFile(name, trustedPrefix, GENERIC_READ, &held);
+  return FileOrNull(s, std::move(held.handle), status);
+}
+
+Status Win32FileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
+  HeldEntry held;
+  if (Status s = HoldWalkedFile(name, trustedPrefix, DELETE | FILE_READ_ATTRIBUTES, &held); !s.ok()) {
+    return s;
+  }
+  if ((held.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Status::Error(ERROR_ACCESS_DENIED);
+  }
+  return DeleteHeld(held);
+}
+
+Status Win32FileSystem::RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
+  HeldEntry held;
+  if (Status s = HoldWalkedFile(name, trustedPrefix,
+                                DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
+      !s.ok()) {
+    return s;
+  }
+  return DeleteHeldForced(held);
+}
+
+std::unique_ptr<FolderLock> Win32FileSystem::LockFolder(std::string_view name, int timeoutMs,
+                                                        Status* status) {
+  HeldEntry folder;
+  Status s = Hold(std::string(name), FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS,
+                  &folder);
+  if (s.ok() && (folder.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    s = Status::Error(ERROR_DIRECTORY);
+  }
+  if (!s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  char mutexName[64];
+  std::snprintf(mutexName, sizeof mutexName, "Global\\zorv.folder.%08lx.%08lx%08lx",
+                folder.info.dwVolumeSerialNumber, folder.info.nFileIndexHigh,
+                folder.info.nFileIndexLow);
+  if (FoldersLockedHere().contains(mutexName)) {
+    ::Sleep(static_cast<DWORD>(std::max(timeoutMs, 0)));
+    SetStatus(status, Status::Error(WAIT_TIMEOUT));
+    return nullptr;
+  }
+  UniqueHandle mutex(::CreateMutexA(nullptr, FALSE, mutexName));
+  if (!mutex.valid()) {
+    SetStatus(status, LastErrorStatus());
+    return nullptr;
+  }
+  // An abandoned mutex is one whose holder ended without letting it go: it
+  // is ours now all the same.
+  const DWORD waited = ::WaitForSingleObject(mutex.get(), static_cast<DWORD>(std::max(timeoutMs, 0)));
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    SetStatus(status, waited == WAIT_TIMEOUT ? Status::Error(WAIT_TIMEOUT) : LastErrorStatus());
+    return nullptr;
+  }
+  SetStatus(status, Status::Ok());
+  return std::make_unique<Win32FolderLock>(std::move(mutex), mutexName);
+}
+
+Status Win32FileSystem::RemoveEntry(std::string_view name) {
+  HeldEntry held;
+  if (Status s = Hold(std::string(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      kShareAll, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, &held);
+      !s.ok()) {
+    return s;
+  }
+  const DWORD attributes = held.info.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsReparsePoint(attributes)) {
+    return Status::Error(ERROR_ACCESS_DENIED);
+  }
+  return DeleteHeldForced(held);
+}
+
+}  // namespace zorv::platform

@@ -1,0 +1,73 @@
+// The host's files, directory search, attributes, deletion, drives and
+// folder locks through the Win32 file functions, in the scanner's names,
+// which are the system's own ("\\", "/" and ":" separate; case is the file
+// system's business; sharing modes are real).
+//
+// The safe forms for the entries of a walk (the name's part below its
+// trusted prefix, the target the user named):
+// - A listing by wildcard delivers no reparse point (junction, symbolic
+//   link; wine shows a host's symbolic link as one), so a walk never enters
+//   a linked directory nor scans a linked file. An entry named without
+//   wildcards is delivered as it is: the user named it.
+// - Every directory below the trusted prefix is checked not to be a
+//   reparse point before it is listed or a file in it is used, so a
+//   directory swapped for a junction since it was listed fails
+//   (ERROR_CANT_RESOLVE_FILENAME) instead of leading out of the tree.
+// - A walked file is opened as the entry itself (FILE_FLAG_OPEN_REPARSE_
+//   POINT) and used only while that handle shows a file that is no reparse
+//   point; attributes are changed and the file deleted through that same
+//   handle (FileBasicInfo, FileDispositionInfo), so what is changed or
+//   deleted is exactly the entry that was checked, even when the name is
+//   swapped meanwhile. A read-only file with other hard links gets its
+//   attributes back once this name is deleted.
+// - Only disk files are opened: a device name (CON, NUL) fails with
+//   ERROR_INVALID_PARAMETER.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace zorv::platform {
+
+class Win32FileSystem {
+ public:
+  std::uint32_t LogicalDrives() const;
+  // The category of a drive from its file-system name, else its drive kind.
+  DriveCategory DriveCategoryOf(char letter) const;
+
+  std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status);
+
+  std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
+                                     Status* status);
+  // Opens or makes the file and empties it (an existing one only once it
+  // has been opened for writing, so a refused open leaves it as it was).
+  std::unique_ptr<File> Create(std::string_view name, Status* status);
+  std::unique_ptr<File> CreateNew(std::string_view name, Status* status);
+  // Appends through FILE_APPEND_DATA; a reparse point of that name is
+  // refused (ERROR_CANT_RESOLVE_FILENAME).
+  std::unique_ptr<File> OpenAppend(std::string_view name, Status* status);
+  Status SetAttributes(std::string_view name, std::uint32_t attributes);
+  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                             std::size_t trustedPrefix);
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status);
+  // Deletes a walked file that is not read-only (ERROR_ACCESS_DENIED).
+  Status RemoveFile(std::string_view name, std::size_t trustedPrefix);
+  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix);
+
+  // A named mutex per folder (its volume serial number and file index):
+  // it adds no entry, and the system lets it go when its holder ends. A
+  // lock still held when the time-out passes gives WAIT_TIMEOUT.
+  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs, Status* status);
+  // Deletes the entry itself (a link, never what it leads to), read-only
+  // or not; a directory is refused (ERROR_ACCESS_DENIED).
+  Status RemoveEntry(std::string_view name);
+};
+
+}  // namespace zorv::platform
