@@ -2,7 +2,8 @@
 // against every backend through a small adapter that builds the backend's
 // scratch tree. The memory backends are instantiated in
 // platform_contract_test.cpp, the real POSIX backend (only on a POSIX host)
-// in platform_contract_posix.cpp.
+// in platform_contract_posix.cpp, the real Win32 backend (only on Win32) in
+// platform_contract_win32.cpp.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@
 
 namespace zorv::platform::contract {
 
-enum class Backend { kMemoryPosix, kMemoryWin32, kHostPosix };
+enum class Backend { kMemoryPosix, kMemoryWin32, kHostPosix, kHostWin32 };
 
 // A backend with a scratch tree that the test fills before each case. The
 // tree is reached as drive C: through platform(); `relative` names below
@@ -31,8 +32,9 @@ class Scratch {
   virtual Platform& platform() = 0;
 
   // A file with the attributes the backend's set-up can give it: the memory
-  // backend stores them all; the host takes read-only (its write
-  // permission) and shows hidden for a leading ".", whatever is asked.
+  // backend and a Win32 host store them all; a POSIX host takes read-only
+  // (its write permission) and shows hidden for a leading ".", whatever is
+  // asked.
   virtual void AddFile(std::string_view relative, std::string_view contents,
                        std::uint32_t attributes) = 0;
   virtual void AddDirectory(std::string_view relative) = 0;
@@ -55,8 +57,6 @@ struct Expected {
   Expected(const char* all) : memoryPosix(all), memoryWin32(all), hostPosix(all) {}
   Expected(const char* memoryPosixText, const char* memoryWin32Text, const char* hostPosixText)
       : memoryPosix(memoryPosixText), memoryWin32(memoryWin32Text), hostPosix(hostPosixText) {}
-  [[nodiscard]] const std::string& For(Backend backend) const;
-
   std::string memoryPosix, memoryWin32, hostPosix;
 };
 
@@ -65,6 +65,12 @@ struct ContractCase {
   // Runs the case over the scratch tree and describes what happened.
   std::string (*run)(Scratch& scratch);
   Expected expected;
+  // What the real Win32 backend gives where it differs from the memory
+  // backend's Win32 profile (the system's error numbers, its own wildcard
+  // matching, a subfolder standing for drive C:); nullptr where it does not.
+  const char* hostWin32 = nullptr;
+
+  [[nodiscard]] std::string ExpectedFor(Backend backend) const;
 };
 inline void PrintTo(const ContractCase& c, std::ostream* out) { *out << c.name; }
 

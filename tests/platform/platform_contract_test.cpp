@@ -133,7 +133,9 @@ const std::vector<ContractCase>& ContractCases() {
      [](Scratch& s) { return Listing(s.platform(), "C:\\work\\*.*"); },
      ". .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sub sys.dat x1 x22"},
     {"StarDotMatchesNamesWithoutADot",
-     [](Scratch& s) { return Listing(s.platform(), "C:\\work\\*."); }, ". .. README sub x1 x22"},
+     [](Scratch& s) { return Listing(s.platform(), "C:\\work\\*."); }, ". .. README sub x1 x22",
+     // Win32 host: wine's "*." matches every name
+     ". .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sub sys.dat x1 x22"},
     {"QuestionMarkIsOneCharacter",
      [](Scratch& s) {
        return Join({Listing(s.platform(), "C:\\work\\x?"), Listing(s.platform(), "C:\\work\\x??"),
@@ -154,13 +156,16 @@ const std::vector<ContractCase>& ContractCases() {
      "beta.TXT | MZ alpha"},
     {"ARootListsDotEntriesWhereTheHostDoes",
      [](Scratch& s) { return Listing(s.platform(), "C:\\*.*"); },
-     {". .. work", "work", ". .. work"}},
+     {". .. work", "work", ". .. work"},
+     // Win32 host: the folder that stands for C: is a subfolder, with dot entries
+     ". .. work"},
     {"AnEmptyMatchIsNoError",
      [](Scratch& s) {
        return Join({Listing(s.platform(), "C:\\work\\*.com"), Listing(s.platform(), "C:\\nowhere\\*.*"),
                     Listing(s.platform(), "C:\\work\\x1\\*.*")});
      },
-     "(none) | error 2 | error 20"},
+     "(none) | error 2 | error 20",
+     "(none) | error 3 | error 123"},
 
     // ---- attributes ------------------------------------------------------------
     {"AttributesOfEntries",
@@ -174,7 +179,9 @@ const std::vector<ContractCase>& ContractCases() {
      },
      {".:HD .hid:HA sys.dat:SA locked.txt:RA sub:D x1:A",
       ".:D .hid:HA sys.dat:SA locked.txt:RA sub:D x1:A",
-      ".:HD .hid:HA sys.dat:A locked.txt:RA sub:D x1:A"}},
+      ".:HD .hid:HA sys.dat:A locked.txt:RA sub:D x1:A"},
+     // Win32 host: "C:\work\." is found as the folder itself
+     "work:D .hid:HA sys.dat:SA locked.txt:RA sub:D x1:A"},
     {"SetAttributesStoresWhatTheHostCan",
      [](Scratch& s) {
        Platform& p = s.platform();
@@ -200,7 +207,8 @@ const std::vector<ContractCase>& ContractCases() {
                     OpenText(std::move(appended), append), OpenText(std::move(created), create),
                     s.Contents("work/locked.txt"), OpenForText(p, "C:\\work\\locked.txt", Access::kRead)});
      },
-     "error 13 | error 13 | error 13 | error 13 | keep | ok"},
+     "error 13 | error 13 | error 13 | error 13 | keep | ok",
+     "error 5 | error 5 | error 5 | error 5 | keep | ok"},
     {"ReadOnlyRefusesDeletionUntilCleared",
      [](Scratch& s) {
        Platform& p = s.platform();
@@ -211,7 +219,8 @@ const std::vector<ContractCase>& ContractCases() {
        return Join({refused, kept ? "kept" : "gone", cleared, removed,
                     s.Exists("work/locked.txt") ? "kept" : "gone"});
      },
-     "error 13 | kept | ok | ok | gone"},
+     "error 13 | kept | ok | ok | gone",
+     "error 5 | kept | ok | ok | gone"},
 
     // ---- sizes -----------------------------------------------------------------
     {"SizesAboveFourGigabytes",
@@ -244,7 +253,8 @@ const std::vector<ContractCase>& ContractCases() {
                     OpenText(std::move(directory), c), s.Contents("work/x1"),
                     WriteText(std::move(fresh), d, "new"), s.Contents("work/fresh.tmp")});
      },
-     "error 17 | error 17 | error 17 | 1 | ok | new"},
+     "error 17 | error 17 | error 17 | 1 | ok | new",
+     "error 80 | error 80 | error 80 | 1 | ok | new"},
     {"CreateTruncatesOrMakesAFile",
      [](Scratch& s) {
        Platform& p = s.platform();
@@ -257,7 +267,8 @@ const std::vector<ContractCase>& ContractCases() {
        return Join({rewritten, s.Contents("work/x22"), written, s.Contents("work/sub/made.txt"),
                     OpenText(std::move(nowhere), c)});
      },
-     "ok | new | ok | made | error 2"},
+     "ok | new | ok | made | error 2",
+     "ok | new | ok | made | error 3"},
     {"AppendWritesAtTheEnd",
      [](Scratch& s) {
        Platform& p = s.platform();
@@ -296,7 +307,8 @@ const std::vector<ContractCase>& ContractCases() {
                     StatusText(p.RemoveFile("C:\\WORK\\x1", 8)), s.Exists("work/x1") ? "kept" : "gone",
                     OpenForText(p, "C:\\work\\sub", Access::kRead)});
      },
-     "error 21 | kept | ok | gone | error 21"},
+     "error 21 | kept | ok | gone | error 21",
+     "error 5 | kept | ok | gone | error 5"},
     {"DeletionTakesTheWalksSpellingBelowTheTrustedPrefix",
      [](Scratch& s) {
        // The walk of C:\WORK trusts "C:\WORK\"; below it the names are
@@ -321,7 +333,8 @@ const std::vector<ContractCase>& ContractCases() {
                     ReadInTree(p, "C:\\work/sub", 8), ReadInTree(p, "C:\\work/gone/x1", 8)});
      },
      {"error 2 | 1 | 1 | error 21 | error 2", "1 | 1 | 1 | error 21 | error 2",
-      "error 2 | 1 | 1 | error 21 | error 2"}},
+      "error 2 | 1 | 1 | error 21 | error 2"},
+     "1 | 1 | 1 | error 5 | error 2"},
     {"AWalkedDirectoryIsListedAsSpelled",
      [](Scratch& s) {
        Platform& p = s.platform();
@@ -330,7 +343,8 @@ const std::vector<ContractCase>& ContractCases() {
                     ListingInTree(p, "C:\\WORK/x1/*.*", 8), ListingInTree(p, "C:\\WORK/gone/*.*", 8)});
      },
      {"error 2 | . .. | . .. | error 20 | error 2", ". .. | . .. | . .. | error 20 | error 2",
-      "error 2 | . .. | . .. | error 20 | error 2"}},
+      "error 2 | . .. | . .. | error 20 | error 2"},
+     ". .. | . .. | . .. | error 123 | error 2"},
     {"AWalksListingsSplitFilesFromDirectories",
      [](Scratch& s) {
        Platform& p = s.platform();
@@ -365,7 +379,8 @@ const std::vector<ContractCase>& ContractCases() {
                     StatusText(p.RemoveFile("C:\\work\\missing.exe", 8)),
                     Listing(p, "C:\\work\\missing.exe")});
      },
-     "error 2 | error 2 | error 2 | error 2"},
+     "error 2 | error 2 | error 2 | error 2",
+     "error 2 | error 3 | error 2 | error 2"},
 
     // ---- a folder's own entries: its lock, removal as an entry, read-back ----------
     {"AFolderLockIsExclusiveUntilReleasedAndLeavesNoEntry",
@@ -382,7 +397,10 @@ const std::vector<ContractCase>& ContractCases() {
                     LockText(p.LockFolder("C:\\work\\x1", 0, &e), e)});
      },
      "ok | error 11 | . .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sub "
-     "sys.dat x1 x22 | ok | error 2 | error 20"},
+     "sys.dat x1 x22 | ok | error 2 | error 20",
+     "ok | error 258 | "
+     ". .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sub sys.dat x1 x22 | "
+     "ok | error 2 | error 267"},
     {"RemoveEntryTakesAnyFileButNoDirectory",
      [](Scratch& s) {
        Platform& p = s.platform();
@@ -395,7 +413,8 @@ const std::vector<ContractCase>& ContractCases() {
                     otherCaseKept ? "kept" : "gone", directory, s.Exists("work/sub") ? "kept" : "gone",
                     StatusText(p.RemoveEntry("C:\\work\\missing"))});
      },
-     "ok | gone | ok | gone | error 21 | kept | error 2"},
+     "ok | gone | ok | gone | error 21 | kept | error 2",
+     "ok | gone | ok | gone | error 5 | kept | error 2"},
     {"CreateNewReadsBackThroughTheWritingHandle",
      [](Scratch& s) {
        Status status;
@@ -449,16 +468,18 @@ class MemoryScratch : public Scratch {
 
 }  // namespace
 
-const std::string& Expected::For(Backend backend) const {
+std::string ContractCase::ExpectedFor(Backend backend) const {
   switch (backend) {
     case Backend::kMemoryPosix:
-      return memoryPosix;
+      return expected.memoryPosix;
     case Backend::kMemoryWin32:
-      return memoryWin32;
+      return expected.memoryWin32;
     case Backend::kHostPosix:
+      return expected.hostPosix;
+    case Backend::kHostWin32:
       break;
   }
-  return hostPosix;
+  return hostWin32 != nullptr ? hostWin32 : expected.memoryWin32;
 }
 
 std::string ContractCaseName(
@@ -485,7 +506,7 @@ void PlatformContractTest::SetUp() {
 
 TEST_P(PlatformContractTest, Holds) {
   const ContractCase& c = std::get<1>(GetParam());
-  EXPECT_EQ(c.run(*scratch_), c.expected.For(scratch_->backend()));
+  EXPECT_EQ(c.run(*scratch_), c.ExpectedFor(scratch_->backend()));
 }
 
 const BackendUnderTest kMemoryBackends[] = {

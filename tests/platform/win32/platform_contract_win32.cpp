@@ -1,0 +1,196 @@
+// The contract's cases on the real Win32 backend: its file code over a
+// fresh folder of the temporary directory, which stands for drive C:
+// (names that start with "C:" are given to the backend with that folder in
+// place of the drive).
+#include <windows.h>
+
+#include <string>
+
+#include "platform/testing/scripted_platform.h"
+#include "platform/win32/win32_file_system.h"
+#include "../platform_contract.h"
+
+namespace zorv::platform::contract {
+namespace {
+
+// A fresh folder in the temporary directory, removed with all it holds.
+class TempFolder {
+ public:
+  TempFolder() {
+    char temp[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(sizeof temp, temp);
+    EXPECT_GT(length, 0u);
+    for (unsigned n = 0;; ++n) {
+      path_ = std::string(temp, length) + "zorv-contract-" + std::to_string(::GetCurrentProcessId()) +
+              "-" + std::to_string(n);
+      if (::CreateDirectoryA(path_.c_str(), nullptr)) break;
+      if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+        ADD_FAILURE() << "cannot make " << path_ << ": error " << ::GetLastError();
+        break;
+      }
+    }
+  }
+  ~TempFolder() { RemoveTree(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  static void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+          RemoveTree(path);
+        } else {
+          ::DeleteFileA(path.c_str());
+        }
+      } while (::FindNextFileA(search, &found));
+      ::FindClose(search);
+    }
+    ::RemoveDirectoryA(folder.c_str());
+  }
+
+  std::string path_;
+};
+
+// The Win32 backend's files with drive C: moved to `root`; the rest
+// scripted.
+class RootedWin32Platform : public ScriptedPlatform {
+ public:
+  explicit RootedWin32Platform(std::string root) : root_(std::move(root)) {}
+
+  std::string_view Separators() const override { return "\\:/"; }
+  char DirectorySeparator() const override { return '\\'; }
+
+  std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override {
+    return files_.FindFirst(Rooted(pattern), status);
+  }
+  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
+                                             Status* status) override {
+    return files_.FindFirstInTree(Rooted(pattern), Shifted(pattern, trustedPrefix), status);
+  }
+  std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
+                                     Status* status) override {
+    return files_.OpenExisting(Rooted(name), access, share, status);
+  }
+  std::unique_ptr<File> Create(std::string_view name, Status* status) override {
+    return files_.Create(Rooted(name), status);
+  }
+  std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override {
+    return files_.CreateNew(Rooted(name), status);
+  }
+  std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override {
+    return files_.OpenAppend(Rooted(name), status);
+  }
+  Status SetAttributes(std::string_view name, std::uint32_t attributes) override {
+    return files_.SetAttributes(Rooted(name), attributes);
+  }
+  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
+                             std::size_t trustedPrefix) override {
+    return files_.SetAttributesInTree(Rooted(name), attributes, Shifted(name, trustedPrefix));
+  }
+  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
+                                   Status* status) override {
+    return files_.OpenInTree(Rooted(name), Shifted(name, trustedPrefix), status);
+  }
+  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override {
+    return files_.RemoveFile(Rooted(name), Shifted(name, trustedPrefix));
+  }
+  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) override {
+    return files_.RemoveFileForced(Rooted(name), Shifted(name, trustedPrefix));
+  }
+  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
+                                         Status* status) override {
+    return files_.LockFolder(Rooted(name), timeoutMs, status);
+  }
+  Status RemoveEntry(std::string_view name) override { return files_.RemoveEntry(Rooted(name)); }
+
+ private:
+  static bool OnDriveC(std::string_view name) {
+    return name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') && name[1] == ':';
+  }
+  std::string Rooted(std::string_view name) const {
+    return OnDriveC(name) ? root_ + std::string(name.substr(2)) : std::string(name);
+  }
+  std::size_t Shifted(std::string_view name, std::size_t trustedPrefix) const {
+    return OnDriveC(name) ? trustedPrefix + root_.size() - 2 : trustedPrefix;
+  }
+
+  std::string root_;
+  Win32FileSystem files_;
+};
+
+class HostScratch : public Scratch {
+ public:
+  [[nodiscard]] Backend backend() const override { return Backend::kHostWin32; }
+  Platform& platform() override { return platform_; }
+  void AddFile(std::string_view relative, std::string_view contents,
+               std::uint32_t attributes) override {
+    const std::size_t slash = relative.find_last_of("/\\");
+    if (slash != std::string_view::npos) AddDirectory(relative.substr(0, slash));
+    const std::string path = Path(relative);
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // an earlier one may be read-only
+    const HANDLE file =
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << ::GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(::WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr));
+    ::CloseHandle(file);
+    EXPECT_TRUE(::SetFileAttributesA(path.c_str(), attributes)) << path;
+  }
+  void AddDirectory(std::string_view relative) override {
+    for (std::size_t end = 0; end != std::string_view::npos;) {
+      end = relative.find_first_of("/\\", end + 1);
+      ::CreateDirectoryA(Path(relative.substr(0, end)).c_str(), nullptr);
+    }
+  }
+  void SetSize(std::string_view relative, std::uint64_t size) override {
+    const HANDLE file = ::CreateFileA(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    EXPECT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file));
+    ::CloseHandle(file);
+  }
+  bool Exists(std::string_view relative) override {
+    return ::GetFileAttributesA(Path(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  std::string Contents(std::string_view relative) override {
+    const HANDLE file = ::CreateFileA(Path(relative).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "(missing)";
+    std::string contents;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) contents.append(buffer, got);
+    ::CloseHandle(file);
+    return contents;
+  }
+
+ private:
+  std::string Path(std::string_view relative) const { return folder_.path() + "\\" + std::string(relative); }
+
+  TempFolder folder_;
+  RootedWin32Platform platform_{folder_.path()};
+};
+
+const BackendUnderTest kHostBackends[] = {
+    {"HostWin32", [] { return std::unique_ptr<Scratch>(new HostScratch); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Host, PlatformContractTest,
+                         ::testing::Combine(::testing::ValuesIn(kHostBackends),
+                                            ::testing::ValuesIn(ContractCases())),
+                         ContractCaseName);
+
+}  // namespace
+}  // namespace zorv::platform::contract
