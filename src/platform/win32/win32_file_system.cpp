@@ -53,6 +53,12 @@ constexpr DriveKindCategory kDriveKinds[] = {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The last component of a name: what follows its last "\\", "/" or ":".
+std::string_view LastComponent(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/:");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
 bool IsReparsePoint(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
 // Attributes as SetFileAttributesA and FileBasicInfo take them: the
@@ -74,9 +80,7 @@ DirEntry MakeEntry(const WIN32_FIND_DATAA& found) {
 // wildcards delivers no reparse point, and finding nothing is no error
 // there; a pattern naming one entry delivers it as it is, or fails.
 std::unique_ptr<DirSearch> Search(const std::string& pattern, Status* status) {
-  const std::size_t cut = pattern.find_last_of("\\/:");
-  const bool wildcards =
-      HasWildcards(std::string_view(pattern).substr(cut == std::string::npos ? 0 : cut + 1));
+  const bool wildcards = HasWildcards(LastComponent(pattern));
   WIN32_FIND_DATAA found;
   UniqueSearchHandle search(::FindFirstFileA(pattern.c_str(), &found));
   if (!search.valid()) {
@@ -127,11 +131,83 @@ Status Hold(const std::string& name, DWORD access, DWORD share, DWORD flags, Hel
   return Status::Ok();
 }
 
+// The part of `name` from the first component that `trustedPrefix` does not
+// cover whole: the components the walk found.
+std::string_view WalkedPart(std::string_view name, std::size_t trustedPrefix) {
+  std::size_t start = std::min(trustedPrefix, name.size());
+  while (start > 0 && !IsSeparator(name[start - 1]) && name[start - 1] != ':') --start;
+  return name.substr(start);
+}
+
+// The path the system gives an open handle (GetFinalPathNameByHandleA),
+// links and junctions resolved; empty when it gives none.
+std::string FinalPath(HANDLE handle) {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleA(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+}
+
+// True when `path` ends with the components `tail` after a separator,
+// ignoring ASCII case and taking "/" for "\\".
+bool EndsWithComponents(std::string_view path, std::string_view tail) {
+  if (path.size() <= tail.size() || !IsSeparator(path[path.size() - tail.size() - 1])) return false;
+  const std::string_view end = path.substr(path.size() - tail.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const char want = tail[i] == '/' ? '\\' : common::UpperAsciiChar(tail[i]);
+    if (common::UpperAsciiChar(end[i]) != want) return false;
+  }
+  return true;
+}
+
+// The folder that holds the entry `name`, as CreateFileA takes it.
+std::string FolderOf(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/");
+  if (cut != std::string_view::npos) return std::string(name.substr(0, cut + 1));
+  if (name.size() >= 2 && name[1] == ':') return std::string(name.substr(0, 2));
+  return ".";
+}
+
+// True when `handle` is the entry `name` names in its folder and no link to
+// it: the handle's real path is the folder's real path and the name's last
+// component, and ends with `walked` (the components below a walk's trusted
+// prefix). Wine shows a host's symbolic link to a file as a plain file,
+// opens its target even with FILE_FLAG_OPEN_REPARSE_POINT, and deletes the
+// target through it; this is what stops it. The folder's path is kept for
+// the next entry of the same folder.
+bool IsEntryItself(FolderPathCache& folders, HANDLE handle, std::string_view name,
+                   std::string_view walked) {
+  const std::string folder = FolderOf(name);
+  if (folder != folders.name || folders.path.empty()) {
+    HeldEntry held;
+    folders.path.clear();
+    if (Hold(folder, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS, &held).ok()) {
+      folders.path = FinalPath(held.handle.get());
+    }
+    folders.name = folder;
+    if (folders.path.empty()) return false;
+  }
+  const std::string path = FinalPath(handle);
+  const std::string_view leaf = LastComponent(name);
+  const std::string expected =
+      folders.path + (IsSeparator(folders.path.back()) ? "" : "\\") + std::string(leaf);
+  return common::EqualIgnoringAsciiCase(path, expected) && EndsWithComponents(path, walked);
+}
+
+
 // Holds a file of a walk: the directories below the trusted prefix are no
-// reparse points, and the entry itself (not followed, unless the user named
-// all of it) is a disk file, neither a directory nor a reparse point.
-Status HoldWalkedFile(std::string_view name, std::size_t trustedPrefix, DWORD access,
-                      HeldEntry* held) {
+// reparse points, the entry itself (not followed, unless the user named all
+// of it) is a disk file, neither a directory nor a reparse point, and the
+// handle is at the entry the walk found (IsEntryItself).
+Status HoldWalkedFile(FolderPathCache& folders, std::string_view name, std::size_t trustedPrefix,
+                      DWORD access, HeldEntry* held) {
   if (Status s = RefuseLinkedDirectories(name, trustedPrefix); !s.ok()) return s;
   const bool userNamed = trustedPrefix >= name.size();
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (userNamed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -139,8 +215,11 @@ Status HoldWalkedFile(std::string_view name, std::size_t trustedPrefix, DWORD ac
   if ((held->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return Status::Error(ERROR_ACCESS_DENIED);
   }
-  if (!userNamed && IsReparsePoint(held->info.dwFileAttributes)) return Status::Error(kLinkRefused);
   if (::GetFileType(held->handle.get()) != FILE_TYPE_DISK) return Status::Error(ERROR_INVALID_PARAMETER);
+  if (!userNamed && (IsReparsePoint(held->info.dwFileAttributes) ||
+                     !IsEntryItself(folders, held->handle.get(), name, WalkedPart(name, trustedPrefix)))) {
+    return Status::Error(kLinkRefused);
+  }
   return Status::Ok();
 }
 
@@ -312,7 +391,10 @@ std::unique_ptr<File> Win32FileSystem::OpenAppend(std::string_view name, Status*
   Status s = Hold(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &held);
-  if (s.ok() && IsReparsePoint(held.info.dwFileAttributes)) s = Status::Error(kLinkRefused);
+  if (s.ok() && (IsReparsePoint(held.info.dwFileAttributes) ||
+                 !IsEntryItself(folders_, held.handle.get(), path, LastComponent(path)))) {
+    s = Status::Error(kLinkRefused);
+  }
   if (s.ok() && (held.info.dwFileAttributes &
                  (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     s = Status::Error(ERROR_ACCESS_DENIED);
@@ -333,7 +415,7 @@ Status Win32FileSystem::SetAttributes(std::string_view name, std::uint32_t attri
 Status Win32FileSystem::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                                             std::size_t trustedPrefix) {
   HeldEntry held;
-  if (Status s = HoldWalkedFile(name, trustedPrefix, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
+  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
       !s.ok()) {
     return s;
   }
@@ -343,13 +425,13 @@ Status Win32FileSystem::SetAttributesInTree(std::string_view name, std::uint32_t
 std::unique_ptr<File> Win32FileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                                   Status* status) {
   HeldEntry held;
-  const Status s = HoldWalkedFile(name, trustedPrefix, GENERIC_READ, &held);
+  const Status s = HoldWalkedFile(folders_, name, trustedPrefix, GENERIC_READ, &held);
   return FileOrNull(s, std::move(held.handle), status);
 }
 
 Status Win32FileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   HeldEntry held;
-  if (Status s = HoldWalkedFile(name, trustedPrefix, DELETE | FILE_READ_ATTRIBUTES, &held); !s.ok()) {
+  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix, DELETE | FILE_READ_ATTRIBUTES, &held); !s.ok()) {
     return s;
   }
   if ((held.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -360,7 +442,7 @@ Status Win32FileSystem::RemoveFile(std::string_view name, std::size_t trustedPre
 
 Status Win32FileSystem::RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
   HeldEntry held;
-  if (Status s = HoldWalkedFile(name, trustedPrefix,
+  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix,
                                 DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
       !s.ok()) {
     return s;
@@ -415,6 +497,11 @@ Status Win32FileSystem::RemoveEntry(std::string_view name) {
   const DWORD attributes = held.info.dwFileAttributes;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsReparsePoint(attributes)) {
     return Status::Error(ERROR_ACCESS_DENIED);
+  }
+  // A link the system opened through (wine's host links) cannot be removed
+  // as an entry: deleting through the handle would delete its target.
+  if (!IsReparsePoint(attributes) && !IsEntryItself(folders_, held.handle.get(), name, LastComponent(name))) {
+    return Status::Error(kLinkRefused);
   }
   return DeleteHeldForced(held);
 }

@@ -27,11 +27,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
 namespace zorv::platform {
+
+// The folder whose real path a walked entry was last checked against, and
+// that path: the files of one folder come one after another.
+struct FolderPathCache {
+  std::string name;
+  std::string path;
+};
 
 class Win32FileSystem {
  public:
@@ -68,6 +76,9 @@ class Win32FileSystem {
   // Deletes the entry itself (a link, never what it leads to), read-only
   // or not; a directory is refused (ERROR_ACCESS_DENIED).
   Status RemoveEntry(std::string_view name);
+
+ private:
+  FolderPathCache folders_;
 };
 
 }  // namespace zorv::platform

@@ -84,10 +84,17 @@ void Win32Keyboard::TakeByte(bool wait) {
   if (!wait && pipe_) {
     DWORD available = 0;
     if (!::PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) {
-      ended_ = true;  // the writing end is closed
+      // A closed writing end: no key can come. Another failure is a pipe
+      // that cannot be asked (wine's pipes from the host): it is read like
+      // a file, which waits only while its writer is still to send.
+      if (::GetLastError() == ERROR_BROKEN_PIPE) {
+        ended_ = true;
+        return;
+      }
+      pipe_ = false;
+    } else if (available == 0) {
       return;
     }
-    if (available == 0) return;
   }
   // One byte at a time, so that input shared with another process loses
   // nothing to us.

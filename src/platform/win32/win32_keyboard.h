@@ -34,8 +34,8 @@ class Win32Keyboard {
   // when no more can come.
   bool TakeConsoleEvents(DWORD timeoutMs);
   // Reads one byte of input that is not a console as a key; without `wait`
-  // only when one is there (a pipe says so; a file always has one until
-  // its end).
+  // only when one is there (a pipe says so; a file, and a pipe that cannot
+  // be asked, always have one until their end).
   void TakeByte(bool wait);
 
   HANDLE input_;

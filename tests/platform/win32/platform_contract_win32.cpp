@@ -9,57 +9,10 @@
 #include "platform/testing/scripted_platform.h"
 #include "platform/win32/win32_file_system.h"
 #include "../platform_contract.h"
+#include "win32_temp_folder.h"
 
 namespace zorv::platform::contract {
 namespace {
-
-// A fresh folder in the temporary directory, removed with all it holds.
-class TempFolder {
- public:
-  TempFolder() {
-    char temp[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathA(sizeof temp, temp);
-    EXPECT_GT(length, 0u);
-    for (unsigned n = 0;; ++n) {
-      path_ = std::string(temp, length) + "zorv-contract-" + std::to_string(::GetCurrentProcessId()) +
-              "-" + std::to_string(n);
-      if (::CreateDirectoryA(path_.c_str(), nullptr)) break;
-      if (::GetLastError() != ERROR_ALREADY_EXISTS) {
-        ADD_FAILURE() << "cannot make " << path_ << ": error " << ::GetLastError();
-        break;
-      }
-    }
-  }
-  ~TempFolder() { RemoveTree(path_); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  static void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
-        ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-          RemoveTree(path);
-        } else {
-          ::DeleteFileA(path.c_str());
-        }
-      } while (::FindNextFileA(search, &found));
-      ::FindClose(search);
-    }
-    ::RemoveDirectoryA(folder.c_str());
-  }
-
-  std::string path_;
-};
 
 // The Win32 backend's files with drive C: moved to `root`; the rest
 // scripted.
@@ -134,27 +87,12 @@ class HostScratch : public Scratch {
   Platform& platform() override { return platform_; }
   void AddFile(std::string_view relative, std::string_view contents,
                std::uint32_t attributes) override {
-    const std::size_t slash = relative.find_last_of("/\\");
-    if (slash != std::string_view::npos) AddDirectory(relative.substr(0, slash));
-    const std::string path = Path(relative);
-    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // an earlier one may be read-only
-    const HANDLE file =
-        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << ::GetLastError();
-    DWORD written = 0;
-    EXPECT_TRUE(::WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr));
-    ::CloseHandle(file);
-    EXPECT_TRUE(::SetFileAttributesA(path.c_str(), attributes)) << path;
+    folder_.AddFile(relative, contents, attributes);
   }
-  void AddDirectory(std::string_view relative) override {
-    for (std::size_t end = 0; end != std::string_view::npos;) {
-      end = relative.find_first_of("/\\", end + 1);
-      ::CreateDirectoryA(Path(relative.substr(0, end)).c_str(), nullptr);
-    }
-  }
+  void AddDirectory(std::string_view relative) override { folder_.AddDirectory(relative); }
   void SetSize(std::string_view relative, std::uint64_t size) override {
-    const HANDLE file = ::CreateFileA(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileA(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(size);
@@ -164,22 +102,14 @@ class HostScratch : public Scratch {
   bool Exists(std::string_view relative) override {
     return ::GetFileAttributesA(Path(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
-  std::string Contents(std::string_view relative) override {
-    const HANDLE file = ::CreateFileA(Path(relative).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "(missing)";
-    std::string contents;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) contents.append(buffer, got);
-    ::CloseHandle(file);
-    return contents;
-  }
+  std::string Contents(std::string_view relative) override { return folder_.Contents(relative); }
 
  private:
-  std::string Path(std::string_view relative) const { return folder_.path() + "\\" + std::string(relative); }
+  std::string Path(std::string_view relative) const {
+    return folder_.path() + "\\" + std::string(relative);
+  }
 
-  TempFolder folder_;
+  testing::Win32TempFolder folder_;
   RootedWin32Platform platform_{folder_.path()};
 };
 

@@ -1,0 +1,83 @@
+# ZORVCL.EXE under wine with host symbolic links where the walk, the report
+# and the base loader meet names: a link to a file below the target, a link
+# to a folder below it, a report.txt and a "$zorv$.$$$" that lead out of the
+# run's folder. Deleting everything the scan finds ("E" and "DS") must
+# delete the run's own infected file and nothing that a link leads to, and
+# neither the report nor the loader may write through a link.
+#   cmake -DEMULATOR=... -DZORVCL=... -DEICAR=... -DBASE_DIR=... -DWORK=...
+#         -DTARGET=... -P links_not_followed.cmake
+# WORK is the host folder of the run, TARGET its "run\\t" as the program
+# names it.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/run/t ${WORK}/outside/sub)
+foreach(copy run/t/own.com outside/victim.com outside/sub/victim.com)
+  configure_file(${EICAR} ${WORK}/${copy} COPYONLY)
+endforeach()
+file(WRITE ${WORK}/outside/report.txt "kept")
+file(WRITE ${WORK}/outside/decoded.bin "kept")
+file(CREATE_LINK ../../outside/victim.com ${WORK}/run/t/link.com SYMBOLIC)
+file(CREATE_LINK ../../outside/sub ${WORK}/run/t/linked SYMBOLIC)
+file(COPY ${BASE_DIR}/zorv.avb ${BASE_DIR}/zorv.klb DESTINATION ${WORK}/run)
+
+function(run_scanner)
+  execute_process(COMMAND ${EMULATOR} ${ZORVCL} ${ARGN}
+    WORKING_DIRECTORY ${WORK}/run INPUT_FILE /dev/null
+    OUTPUT_VARIABLE console ERROR_QUIET RESULT_VARIABLE code)
+  set(console "${console}" PARENT_SCOPE)
+  set(code "${code}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+# Records `text` as a failure unless the condition (the other arguments)
+# holds.
+function(expect text)
+  if(NOT (${ARGN}))
+    set(failures "${failures}\n  ${text}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+run_scanner(${TARGET} E DS)
+expect("the scan ended with ${code}, not 0" code EQUAL 0)
+if(NOT EXISTS ${WORK}/run/t/own.com)
+  set(ownGone TRUE)
+endif()
+expect("the run's own infected file was not deleted" ownGone)
+foreach(kept outside/victim.com outside/sub/victim.com)
+  if(EXISTS ${WORK}/${kept})
+    set(keptThere TRUE)
+  else()
+    set(keptThere FALSE)
+  endif()
+  expect("${kept}, reached only through a link, was deleted" keptThere)
+endforeach()
+if(IS_SYMLINK ${WORK}/run/t/link.com AND IS_SYMLINK ${WORK}/run/t/linked)
+  set(linksThere TRUE)
+endif()
+expect("a link below the target was removed" linksThere)
+string(FIND "${console}" "victim" victimShown)
+expect("a file behind a link was scanned:\n${console}" victimShown EQUAL -1)
+
+# The report and the loader's temporary file as links out of the folder.
+file(CREATE_LINK ../outside/report.txt ${WORK}/run/report.txt SYMBOLIC)
+run_scanner(${TARGET} /r)
+set(report "")
+if(EXISTS ${WORK}/outside/report.txt)
+  file(READ ${WORK}/outside/report.txt report)
+endif()
+string(COMPARE EQUAL "${report}" "kept" reportKept)
+expect("the report was written through a link" reportKept)
+file(REMOVE ${WORK}/run/report.txt)
+file(CREATE_LINK ../outside/decoded.bin "${WORK}/run/$zorv$.$$$" SYMBOLIC)
+run_scanner(${TARGET})
+set(decoded "")
+if(EXISTS ${WORK}/outside/decoded.bin)
+  file(READ ${WORK}/outside/decoded.bin decoded)
+endif()
+string(COMPARE EQUAL "${decoded}" "kept" decodedKept)
+expect("the base loader wrote or deleted through its temporary file's link" decodedKept)
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
