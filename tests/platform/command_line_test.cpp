@@ -20,7 +20,8 @@ TEST(SplitCommandLine, BlanksSeparateAndQuotesGroup) {
       {"  a \t\tb\r\n c  ", {"a", "b", "c"}},
       {"a\x01" "b\x1f" "c", {"a", "b", "c"}},
       // Quotes group blanks into the argument and are dropped, wherever they stand.
-      {"\"C:\\Program Files\\x.exe\" \"my dir\\*.com\"", {"C:\\Program Files\\x.exe", "my dir\\*.com"}},
+      {"\"C:\\Program Files\\x.exe\" \"my dir\\*.com\"",
+       {"C:\\Program Files\\x.exe", "my dir\\*.com"}},
       {"pre\"fix mid\"dle", {"prefix middle"}},
       {"\"a\"\"b\"", {"ab"}},
       // An empty pair gives no argument; a quoted blank is one.

@@ -28,7 +28,8 @@ Win32Console::Win32Console(HANDLE output, HANDLE error) : output_(output), error
   attribute_ = screen.wAttributes;
   WORD atCursor = 0;
   DWORD read = 0;
-  if (::ReadConsoleOutputAttribute(output_, &atCursor, 1, screen.dwCursorPosition, &read) && read == 1) {
+  if (::ReadConsoleOutputAttribute(output_, &atCursor, 1, screen.dwCursorPosition, &read) &&
+      read == 1) {
     attribute_ = atCursor;
   }
   RememberConsoleOutput(output_, attribute_, ::GetConsoleOutputCP());

@@ -144,8 +144,9 @@ std::string_view WalkedPart(std::string_view name, std::size_t trustedPrefix) {
 std::string FinalPath(HANDLE handle) {
   std::string path(MAX_PATH, '\0');
   for (;;) {
-    const DWORD length = ::GetFinalPathNameByHandleA(handle, path.data(), static_cast<DWORD>(path.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length =
+        ::GetFinalPathNameByHandleA(handle, path.data(), static_cast<DWORD>(path.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
@@ -201,7 +202,6 @@ bool IsEntryItself(FolderPathCache& folders, HANDLE handle, std::string_view nam
   return common::EqualIgnoringAsciiCase(path, expected) && EndsWithComponents(path, walked);
 }
 
-
 // Holds a file of a walk: the directories below the trusted prefix are no
 // reparse points, the entry itself (not followed, unless the user named all
 // of it) is a disk file, neither a directory nor a reparse point, and the
@@ -215,9 +215,11 @@ Status HoldWalkedFile(FolderPathCache& folders, std::string_view name, std::size
   if ((held->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return Status::Error(ERROR_ACCESS_DENIED);
   }
-  if (::GetFileType(held->handle.get()) != FILE_TYPE_DISK) return Status::Error(ERROR_INVALID_PARAMETER);
-  if (!userNamed && (IsReparsePoint(held->info.dwFileAttributes) ||
-                     !IsEntryItself(folders, held->handle.get(), name, WalkedPart(name, trustedPrefix)))) {
+  if (::GetFileType(held->handle.get()) != FILE_TYPE_DISK)
+    return Status::Error(ERROR_INVALID_PARAMETER);
+  if (!userNamed &&
+      (IsReparsePoint(held->info.dwFileAttributes) ||
+       !IsEntryItself(folders, held->handle.get(), name, WalkedPart(name, trustedPrefix)))) {
     return Status::Error(kLinkRefused);
   }
   return Status::Ok();
@@ -352,8 +354,8 @@ std::unique_ptr<DirSearch> Win32FileSystem::FindFirst(std::string_view pattern, 
 }
 
 std::unique_ptr<DirSearch> Win32FileSystem::FindFirstInTree(std::string_view pattern,
-                                                           std::size_t trustedPrefix,
-                                                           Status* status) {
+                                                            std::size_t trustedPrefix,
+                                                            Status* status) {
   if (Status s = RefuseLinkedDirectories(pattern, trustedPrefix); !s.ok()) {
     SetStatus(status, s);
     return nullptr;
@@ -395,8 +397,8 @@ std::unique_ptr<File> Win32FileSystem::OpenAppend(std::string_view name, Status*
                  !IsEntryItself(folders_, held.handle.get(), path, LastComponent(path)))) {
     s = Status::Error(kLinkRefused);
   }
-  if (s.ok() && (held.info.dwFileAttributes &
-                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+  if (s.ok() &&
+      (held.info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     s = Status::Error(ERROR_ACCESS_DENIED);
   }
   if (s.ok() && ::GetFileType(held.handle.get()) != FILE_TYPE_DISK) {
@@ -415,7 +417,8 @@ Status Win32FileSystem::SetAttributes(std::string_view name, std::uint32_t attri
 Status Win32FileSystem::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                                             std::size_t trustedPrefix) {
   HeldEntry held;
-  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
+  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix,
+                                FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
       !s.ok()) {
     return s;
   }
@@ -431,7 +434,9 @@ std::unique_ptr<File> Win32FileSystem::OpenInTree(std::string_view name, std::si
 
 Status Win32FileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   HeldEntry held;
-  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix, DELETE | FILE_READ_ATTRIBUTES, &held); !s.ok()) {
+  if (Status s =
+          HoldWalkedFile(folders_, name, trustedPrefix, DELETE | FILE_READ_ATTRIBUTES, &held);
+      !s.ok()) {
     return s;
   }
   if ((held.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -453,8 +458,8 @@ Status Win32FileSystem::RemoveFileForced(std::string_view name, std::size_t trus
 std::unique_ptr<FolderLock> Win32FileSystem::LockFolder(std::string_view name, int timeoutMs,
                                                         Status* status) {
   HeldEntry folder;
-  Status s = Hold(std::string(name), FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS,
-                  &folder);
+  Status s =
+      Hold(std::string(name), FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS, &folder);
   if (s.ok() && (folder.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     s = Status::Error(ERROR_DIRECTORY);
   }
@@ -478,7 +483,8 @@ std::unique_ptr<FolderLock> Win32FileSystem::LockFolder(std::string_view name, i
   }
   // An abandoned mutex is one whose holder ended without letting it go: it
   // is ours now all the same.
-  const DWORD waited = ::WaitForSingleObject(mutex.get(), static_cast<DWORD>(std::max(timeoutMs, 0)));
+  const DWORD waited =
+      ::WaitForSingleObject(mutex.get(), static_cast<DWORD>(std::max(timeoutMs, 0)));
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     SetStatus(status, waited == WAIT_TIMEOUT ? Status::Error(WAIT_TIMEOUT) : LastErrorStatus());
     return nullptr;
@@ -500,7 +506,8 @@ Status Win32FileSystem::RemoveEntry(std::string_view name) {
   }
   // A link the system opened through (wine's host links) cannot be removed
   // as an entry: deleting through the handle would delete its target.
-  if (!IsReparsePoint(attributes) && !IsEntryItself(folders_, held.handle.get(), name, LastComponent(name))) {
+  if (!IsReparsePoint(attributes) &&
+      !IsEntryItself(folders_, held.handle.get(), name, LastComponent(name))) {
     return Status::Error(kLinkRefused);
   }
   return DeleteHeldForced(held);

@@ -13,8 +13,8 @@ constexpr DWORD kEventBatch = 16;
 
 // Keys whose key-downs give no key: the modifiers and the lock keys.
 constexpr WORD kIgnoredKeys[] = {
-    VK_SHIFT,  VK_CONTROL, VK_MENU,   VK_LWIN,     VK_RWIN,    VK_CAPITAL, VK_NUMLOCK,
-    VK_SCROLL, VK_LSHIFT,  VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU,  VK_RMENU,
+    VK_SHIFT,  VK_CONTROL, VK_MENU,   VK_LWIN,     VK_RWIN,     VK_CAPITAL, VK_NUMLOCK,
+    VK_SCROLL, VK_LSHIFT,  VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU,   VK_RMENU,
 };
 
 struct KeyCode {
@@ -43,8 +43,9 @@ void TranslateKeyDown(const KEY_EVENT_RECORD& key, std::deque<std::uint8_t>* key
           std::find_if(std::begin(kExtendedCodes), std::end(kExtendedCodes),
                        [&](const KeyCode& k) { return k.scanCode == key.wVirtualScanCode; });
       keys->push_back(0);
-      keys->push_back(found != std::end(kExtendedCodes) ? found->code
-                                                        : static_cast<std::uint8_t>(key.wVirtualScanCode));
+      keys->push_back(found != std::end(kExtendedCodes)
+                          ? found->code
+                          : static_cast<std::uint8_t>(key.wVirtualScanCode));
     }
   }
 }

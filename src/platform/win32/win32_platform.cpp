@@ -55,7 +55,8 @@ std::unique_ptr<DirSearch> Win32Platform::FindFirst(std::string_view pattern, St
   return files_.FindFirst(pattern, status);
 }
 std::unique_ptr<DirSearch> Win32Platform::FindFirstInTree(std::string_view pattern,
-                                                          std::size_t trustedPrefix, Status* status) {
+                                                          std::size_t trustedPrefix,
+                                                          Status* status) {
   return files_.FindFirstInTree(pattern, trustedPrefix, status);
 }
 std::unique_ptr<File> Win32Platform::OpenExisting(std::string_view name, Access access, Share share,

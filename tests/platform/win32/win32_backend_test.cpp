@@ -38,7 +38,8 @@ TEST_F(Win32BackendTest, SharingModesAreTheSystems) {
   Status status;
   auto shared = files_.OpenExisting(Path("held.bin"), Access::kRead, Share::kReadWrite, &status);
   ASSERT_NE(shared, nullptr) << status.code;
-  EXPECT_NE(files_.OpenExisting(Path("held.bin"), Access::kRead, Share::kReadWrite, &status), nullptr);
+  EXPECT_NE(files_.OpenExisting(Path("held.bin"), Access::kRead, Share::kReadWrite, &status),
+            nullptr);
   EXPECT_EQ(files_.OpenExisting(Path("held.bin"), Access::kRead, Share::kNone, &status), nullptr);
   EXPECT_EQ(status.code, ERROR_SHARING_VIOLATION);
 

@@ -75,9 +75,9 @@ void Win32TempFolder::AddDirectory(std::string_view relative) {
 }
 
 std::string Win32TempFolder::Contents(std::string_view relative) const {
-  const HANDLE file = ::CreateFileA(Path(relative).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      ::CreateFileA(Path(relative).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "(missing)";
   std::string contents;
   char buffer[4096];
