@@ -78,6 +78,12 @@ void Win32Console::ClearToEndOfLine() {
   ::WriteConsoleOutputA(output_, blanks.data(), COORD{width, 1}, COORD{0, 0}, &region);
 }
 
+std::size_t Win32Console::Width() {
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  if (!console_ || !::GetConsoleScreenBufferInfo(output_, &screen) || screen.dwSize.X <= 0) return 0;
+  return static_cast<std::size_t>(screen.dwSize.X);
+}
+
 void Win32Console::WriteErrorLine(std::string_view text) {
   if (!line_.atStart()) EndLine();
   Emit(error_, std::string(text) + kLineEnd);

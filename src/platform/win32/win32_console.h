@@ -13,6 +13,7 @@
 // the handle at once.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include <windows.h>
@@ -32,6 +33,9 @@ class Win32Console {
   void EndLine();
   void ClearToEndOfLine();
   void WriteErrorLine(std::string_view text);
+  // The columns of the screen buffer, where a line wraps; 0 when standard
+  // output is not a console.
+  std::size_t Width();
 
  private:
   void SetAttribute(WORD attribute);

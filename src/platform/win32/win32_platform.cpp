@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "common/ascii_case.h"
 #include "platform/host_platform.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_process.h"
@@ -47,6 +48,9 @@ void Win32Platform::WriteErrorLine(std::string_view text) { console_.WriteErrorL
 
 bool Win32Platform::KeyWaiting() { return keyboard_.KeyWaiting(); }
 std::uint8_t Win32Platform::ReadKey() { return keyboard_.ReadKey(); }
+
+std::size_t Win32Platform::ConsoleWidth() { return console_.Width(); }
+std::string Win32Platform::HostSpelling(std::string_view typed) { return common::UpperAscii(typed); }
 
 std::uint32_t Win32Platform::LogicalDrives() { return files_.LogicalDrives(); }
 DriveCategory Win32Platform::DriveCategoryOf(char letter) { return files_.DriveCategoryOf(letter); }

@@ -47,6 +47,13 @@ class Win32Platform : public Platform {
   std::string_view Separators() const override { return "\\:/"; }
   char DirectorySeparator() const override { return '\\'; }
 
+  // Names are shown as they are, and a typed target is upper-cased: the
+  // console shows no terminal controls, and case is the file system's
+  // business.
+  std::string ShownName(std::string_view name) const override { return std::string(name); }
+  std::size_t ConsoleWidth() override;
+  std::string HostSpelling(std::string_view typed) override;
+
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
   std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
                                              Status* status) override;

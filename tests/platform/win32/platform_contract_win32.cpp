@@ -15,13 +15,16 @@ namespace zorv::platform::contract {
 namespace {
 
 // The Win32 backend's files with drive C: moved to `root`; the rest
-// scripted.
+// scripted, names shown and typed targets kept as they are (the contract
+// asks only about files).
 class RootedWin32Platform : public ScriptedPlatform {
  public:
   explicit RootedWin32Platform(std::string root) : root_(std::move(root)) {}
 
   std::string_view Separators() const override { return "\\:/"; }
   char DirectorySeparator() const override { return '\\'; }
+  std::string ShownName(std::string_view name) const override { return std::string(name); }
+  std::string HostSpelling(std::string_view typed) override { return std::string(typed); }
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override {
     return files_.FindFirst(Rooted(pattern), status);
