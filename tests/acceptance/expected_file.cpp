@@ -85,8 +85,24 @@ std::string LineDiff(const std::string& expected, const std::string& actual) {
   return diff;
 }
 
+namespace {
+
+std::string ExpectedPath(const std::string& name) {
+  return std::string(ZORV_EXPECTED_DIR) + "/" + name + ".txt";
+}
+
+::testing::AssertionResult Compared(const std::string& path, const std::string& expected,
+                                    const std::string& actual, std::string_view advice) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << path << " differs from the run (- expected, + actual, | ends a line):\n"
+         << LineDiff(expected, actual) << advice;
+}
+
+}  // namespace
+
 ::testing::AssertionResult MatchesExpectedFile(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(ZORV_EXPECTED_DIR) + "/" + name + ".txt";
+  const std::string path = ExpectedPath(name);
   if (UpdateRequested()) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << actual;
@@ -100,11 +116,19 @@ std::string LineDiff(const std::string& expected, const std::string& actual) {
                                          << actual;
   }
   const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (expected == actual) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << path << " differs from the run (- expected, + actual, | ends a line):\n"
-         << LineDiff(expected, actual)
-         << "If the change is intended, rerun with ZORV_UPDATE_EXPECTED=1 and review the file.";
+  return Compared(path, expected, actual,
+                  "If the change is intended, rerun with ZORV_UPDATE_EXPECTED=1 and review the file.");
+}
+
+::testing::AssertionResult MatchesDerivedExpectation(
+    const std::string& name, const std::string& actual,
+    const std::function<std::string(const std::string&)>& derive) {
+  const std::string path = ExpectedPath(name);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ::testing::AssertionFailure() << "no expected output " << path;
+  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return Compared(path + " (derived)", derive(expected), actual,
+                  "The derived text comes from the file; a run never writes it.");
 }
 
 }  // namespace zorv::acceptance

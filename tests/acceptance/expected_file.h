@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace zorv::acceptance {
@@ -15,6 +16,12 @@ namespace zorv::acceptance {
 // With the environment variable ZORV_UPDATE_EXPECTED=1 the file is written
 // with `actual` instead, and the comparison succeeds.
 ::testing::AssertionResult MatchesExpectedFile(const std::string& name, const std::string& actual);
+
+// Like MatchesExpectedFile against the expected text as `derive` turns it
+// into another platform's; such a run never writes the file.
+::testing::AssertionResult MatchesDerivedExpectation(
+    const std::string& name, const std::string& actual,
+    const std::function<std::string(const std::string&)>& derive);
 
 // The diff of two texts, line by line, with two lines of context around
 // each change; empty when they are equal.

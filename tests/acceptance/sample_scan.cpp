@@ -39,6 +39,11 @@ std::string DateDaysAgo(int days) {
 
 }  // namespace
 
+Scanner LinuxScanner() {
+  const auto same = [](const std::string& text) { return text; };
+  return Scanner{{}, testing::ZorvclPath(), testing::ZorvclPath(), same, same, same};
+}
+
 std::string ShippedSamplesFolder() { return testing::SourceDir() + "/data/samples"; }
 std::string ShippedSamplesTablePath() { return testing::SourceDir() + "/data/samples.md"; }
 std::string ShippedSourcePath() { return testing::SourceDir() + "/data/base/zorv.src"; }
@@ -61,14 +66,16 @@ std::string ScanOutcome::ExpectedText() const {
 }
 
 ScanOutcome SampleScan::Run(const std::vector<std::string>& options,
-                            const std::optional<std::string>& keys,
-                            const std::string& target) const {
-  std::vector<std::string> command{testing::ZorvclPath(), samples_ / target};
+                            const std::optional<std::string>& keys, const std::string& target,
+                            const Scanner& scanner) const {
+  std::vector<std::string> command = scanner.launcher;
+  command.push_back(scanner.program);
+  command.push_back(scanner.nameOf(samples_ / target));
   command.insert(command.end(), options.begin(), options.end());
   ScanOutcome outcome;
   outcome.process = testing::RunProcess(command, base_.path(), keys, kTimeout);
-  const RunPaths paths{samples_.path(), testing::ZorvclPath()};
-  outcome.console = NormaliseConsole(outcome.process.out, paths);
+  const RunPaths paths{scanner.shownFolderOf(samples_.path()), scanner.shownProgram};
+  outcome.console = NormaliseConsole(scanner.consoleOf(outcome.process.out), paths);
   if (base_.Exists("report.txt")) outcome.report = NormaliseReport(base_.Read("report.txt"), paths);
   return outcome;
 }

@@ -6,6 +6,7 @@
 // on that day.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,18 +26,34 @@ struct ScanOutcome {
   [[nodiscard]] std::string ExpectedText() const;
 };
 
+// The scanner program a run starts, and how it names the host's paths.
+struct Scanner {
+  std::vector<std::string> launcher;  // what starts the program (wine), or nothing
+  std::string program;                // the program, as the launcher takes it
+  std::string shownProgram;           // the program's own path as it prints it
+  // A host path as the program takes it, and the scanned folder as the
+  // program shows it.
+  std::function<std::string(const std::string&)> nameOf;
+  std::function<std::string(const std::string&)> shownFolderOf;
+  // Its console output as a Linux run would give it, line ends aside.
+  std::function<std::string(const std::string&)> consoleOf;
+};
+
+// The built zorvcl of this build.
+Scanner LinuxScanner();
+
 class SampleScan {
  public:
   // Copies data/samples and builds the base dated `baseAgeDays` calendar
   // days before today.
   explicit SampleScan(int baseAgeDays = 0);
 
-  // Runs zorvcl on `target`, a name inside the samples' folder ("" for the
-  // folder itself), with `options` after it and `keys` as standard input
+  // Runs the scanner on `target`, a name inside the samples' folder ("" for
+  // the folder itself), with `options` after it and `keys` as standard input
   // (kNoInput: closed).
   ScanOutcome Run(const std::vector<std::string>& options,
                   const std::optional<std::string>& keys = testing::kNoInput,
-                  const std::string& target = "") const;
+                  const std::string& target = "", const Scanner& scanner = LinuxScanner()) const;
 
   [[nodiscard]] const std::string& samplesFolder() const { return samples_.path(); }
   // The base folder as it was before any run.

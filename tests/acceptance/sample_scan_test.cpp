@@ -18,11 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
+#include "common/ascii_case.h"
 #include "expected_file.h"
 #include "folder_snapshot.h"
 #include "samples_table.h"
+#include "win32_runs.h"
 
 namespace zorv::acceptance {
 namespace {
@@ -81,14 +84,15 @@ std::set<std::string> ExpectedGone(const AcceptanceCase& c) {
   return gone;
 }
 
-class Cases : public ::testing::TestWithParam<AcceptanceCase> {};
-
-TEST_P(Cases, GiveTheExpectedOutputAndTouchOnlyWhatTheyShould) {
-  const AcceptanceCase& c = GetParam();
+// Runs the case with `scanner` and checks what it printed, reported, deleted
+// and kept; `matchesExpected` compares the outcome's text with the case's
+// expectation.
+template <typename MatchesExpected>
+void CheckCase(const AcceptanceCase& c, const Scanner& scanner, MatchesExpected matchesExpected) {
   const SampleScan scan(c.baseAgeDays);
-  const ScanOutcome outcome = scan.Run(c.options, c.keys, c.target);
+  const ScanOutcome outcome = scan.Run(c.options, c.keys, c.target, scanner);
 
-  EXPECT_TRUE(MatchesExpectedFile(c.name, outcome.ExpectedText()));
+  EXPECT_TRUE(matchesExpected(outcome.ExpectedText()));
   EXPECT_EQ(outcome.process.out.find(kOutdated) != std::string::npos,
             c.baseAgeDays >= kWarningFromDays)
       << outcome.console;
@@ -106,10 +110,55 @@ TEST_P(Cases, GiveTheExpectedOutputAndTouchOnlyWhatTheyShould) {
       << "in the base folder, the run's current directory";
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleRuns, Cases, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<AcceptanceCase>& info) {
-                           return std::string(info.param.name);
-                         });
+std::string CaseName(const ::testing::TestParamInfo<AcceptanceCase>& info) {
+  return info.param.name;
+}
+
+class Cases : public ::testing::TestWithParam<AcceptanceCase> {};
+
+TEST_P(Cases, GiveTheExpectedOutputAndTouchOnlyWhatTheyShould) {
+  const AcceptanceCase& c = GetParam();
+  CheckCase(c, LinuxScanner(),
+            [&](const std::string& text) { return MatchesExpectedFile(c.name, text); });
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRuns, Cases, ::testing::ValuesIn(kCases), CaseName);
+
+// The same cases on ZORVCL.EXE under wine, only where the Win32 build's
+// tests name it (win32_runs.h); their expectations are the Linux ones
+// through the mapping, never files of their own.
+class Win32Cases : public ::testing::TestWithParam<AcceptanceCase> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Win32Cases);
+
+Scanner Win32Scanner(const Win32Setting& setting) {
+  const auto nameOf = [setting](const std::string& hostPath) {
+    return WinePath(setting, hostPath);
+  };
+  return Scanner{
+      {"wine"},
+      setting.program,
+      WinePath(setting, setting.program),
+      nameOf,
+      [nameOf](const std::string& hostPath) { return common::UpperAscii(nameOf(hostPath)); },
+      WithLfLineEnds};
+}
+
+TEST_P(Win32Cases, GiveTheLinuxOutputThroughTheMapping) {
+  const AcceptanceCase& c = GetParam();
+  const std::optional<Win32Setting> setting = Win32SettingFromEnvironment();
+  ASSERT_TRUE(setting.has_value());
+  CheckCase(c, Win32Scanner(*setting), [&](const std::string& text) {
+    return MatchesDerivedExpectation(c.name, text, Win32Expectation);
+  });
+}
+
+std::vector<AcceptanceCase> Win32CaseList() {
+  if (!Win32SettingFromEnvironment()) return {};
+  return std::vector<AcceptanceCase>(std::begin(kCases), std::end(kCases));
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32SampleRuns, Win32Cases, ::testing::ValuesIn(Win32CaseList()),
+                         CaseName);
 
 }  // namespace
 }  // namespace zorv::acceptance

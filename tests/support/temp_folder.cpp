@@ -14,9 +14,15 @@ namespace fs = std::filesystem;
 namespace zorv::testing {
 namespace {
 
+// ZORV_TEST_TMPDIR first: a test can put its folders somewhere without
+// changing TMPDIR for the programs it starts (wine finds its running server
+// through TMPDIR).
 std::string TempRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  return (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  for (const char* variable : {"ZORV_TEST_TMPDIR", "TMPDIR"}) {
+    const char* tmp = std::getenv(variable);
+    if (tmp != nullptr && *tmp != '\0') return tmp;
+  }
+  return "/tmp";
 }
 
 // Removes `path` and all below it without following links; directories get

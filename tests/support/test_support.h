@@ -16,10 +16,10 @@
 
 namespace zorv::testing {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when
-// the object goes, also read-only files and directories that cannot be
-// listed or entered (their permissions are widened first). Symbolic links
-// inside are removed, never followed.
+// A fresh folder under $ZORV_TEST_TMPDIR, $TMPDIR or /tmp, removed with
+// everything in it when the object goes, also read-only files and
+// directories that cannot be listed or entered (their permissions are
+// widened first). Symbolic links inside are removed, never followed.
 class TempFolder {
  public:
   TempFolder();
