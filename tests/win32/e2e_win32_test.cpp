@@ -1,0 +1,192 @@
+// End-to-end runs of ZORVCL.EXE as a Windows process, started by this test
+// under wine with CreateProcessA: how runs end (0, 3, 4, 25, a run-time
+// error), keys from a file, a read-only report, deletion with E and DS, and
+// a file that another process holds open without sharing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../platform/win32/win32_temp_folder.h"
+
+namespace zorv::win32 {
+namespace {
+
+constexpr DWORD kRunTimeoutMs = 60000;
+
+struct RunResult {
+  DWORD exitCode = 0;
+  std::string out, err;
+};
+
+std::string ReadWhole(const std::string& path) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(missing)";
+  std::string contents;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    contents.append(buffer, got);
+  }
+  ::CloseHandle(file);
+  return contents;
+}
+
+// A file handle the child inherits as one of its standard handles.
+HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class Win32Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"zorv.avb", "zorv.klb"}) {
+      ASSERT_TRUE(::CopyFileA((std::string(ZORV_BASE_DIR) + "\\" + name).c_str(),
+                              Path(name).c_str(), FALSE))
+          << name << ": error " << ::GetLastError();
+    }
+  }
+
+  std::string Path(const std::string& relative) const {
+    return folder_.path() + "\\" + relative;
+  }
+  void Copy(const std::string& sample, const std::string& relative) {
+    folder_.AddDirectory(relative.substr(0, relative.find_last_of('\\')));
+    ASSERT_TRUE(::CopyFileA((std::string(ZORV_SAMPLES_DIR) + "\\" + sample).c_str(),
+                            Path(relative).c_str(), FALSE));
+  }
+  bool Exists(const std::string& relative) const {
+    return ::GetFileAttributesA(Path(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // Runs ZORVCL.EXE in the folder with `arguments`; standard input is the
+  // file holding `keys`, or the NUL device without them.
+  RunResult Run(const std::vector<std::string>& arguments,
+                const std::optional<std::string>& keys = std::nullopt) {
+    std::string input = "NUL";
+    if (keys) {
+      folder_.AddFile("keys.in", *keys, FILE_ATTRIBUTE_ARCHIVE);
+      input = Path("keys.in");
+    }
+    const HANDLE in = Inheritable(input, GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = Inheritable(Path("run.out"), GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = Inheritable(Path("run.err"), GENERIC_WRITE, CREATE_ALWAYS);
+    std::string line = std::string("\"") + ZORV_ZORVCL + "\"";
+    for (const std::string& argument : arguments) line += " \"" + argument + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    RunResult result;
+    const BOOL started = ::CreateProcessA(ZORV_ZORVCL, line.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, folder_.path().c_str(), &startup, &process);
+    for (const HANDLE handle : {in, out, err}) ::CloseHandle(handle);
+    EXPECT_TRUE(started) << "error " << ::GetLastError();
+    if (!started) return result;
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, kRunTimeoutMs), WAIT_OBJECT_0);
+    ::GetExitCodeProcess(process.hProcess, &result.exitCode);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    result.out = ReadWhole(Path("run.out"));
+    result.err = ReadWhole(Path("run.err"));
+    return result;
+  }
+
+  static bool Holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+
+  platform::testing::Win32TempFolder folder_;
+};
+
+TEST_F(Win32Run, RunsEndWithTheirCodes) {
+  Copy("clean.txt", "tree\\a.txt");
+  Copy("clean.txt", "tree\\b.txt");
+  const RunResult walked = Run({Path("tree")});
+  EXPECT_EQ(walked.exitCode, 0u) << walked.out;
+  EXPECT_TRUE(Holds(walked.out, "Scanned files        : 2\r\n")) << walked.out;
+
+  const RunResult prompt = Run({});
+  EXPECT_EQ(prompt.exitCode, 4u);
+  EXPECT_TRUE(Holds(prompt.out, "Press \"Enter\" to scan all drive(s), or press \"Esc\" to exit\r\n"));
+  EXPECT_FALSE(Holds(prompt.out, "Drive Type"));
+
+  const RunResult cancelled = Run({Path("tree")}, "\x1by");
+  EXPECT_EQ(cancelled.exitCode, 3u);
+  EXPECT_TRUE(Holds(cancelled.out, "Cancel scan process? (Yes/No):  y"));
+
+  const RunResult goneOn = Run({Path("tree")}, "\x1bn");
+  EXPECT_EQ(goneOn.exitCode, 0u);
+  EXPECT_TRUE(Holds(goneOn.out, "Cancel scan process? (Yes/No):  n"));
+  EXPECT_TRUE(Holds(goneOn.out, "Scanned files        : 2\r\n"));
+}
+
+TEST_F(Win32Run, ADamagedBaseEndsWith25AndAMissingMainBaseIsARunTimeError) {
+  std::string avb = folder_.Contents("zorv.avb");
+  ASSERT_GT(avb.size(), 150u);
+  avb[143] = avb[144] = avb[145] = '\xFF';
+  avb[146] = '\x7F';
+  folder_.AddFile("zorv.avb", avb, FILE_ATTRIBUTE_ARCHIVE);
+  const RunResult damaged = Run({Path("missing")});
+  EXPECT_EQ(damaged.exitCode, 25u) << damaged.out;
+  EXPECT_FALSE(Exists("$zorv$.$$$"));
+
+  // A sound base under another name, the control file beside it.
+  ASSERT_TRUE(::DeleteFileA(Path("zorv.avb").c_str()));
+  ASSERT_TRUE(::CopyFileA((std::string(ZORV_BASE_DIR) + "\\zorv.avb").c_str(),
+                          Path("other.avb").c_str(), FALSE));
+  const RunResult missing = Run({Path("missing")});
+  EXPECT_EQ(missing.exitCode, 2u) << missing.out;
+  EXPECT_TRUE(Holds(missing.err, "Runtime error 2 at open zorv.avb")) << missing.err;
+}
+
+TEST_F(Win32Run, AReadOnlyReportIsLeftAsItWasAndTheRunFails) {
+  const std::string old = "older run\r\nwithout a line end";
+  folder_.AddFile("report.txt", old, FILE_ATTRIBUTE_READONLY);
+  const RunResult run = Run({Path("missing"), "/r"}, "k");
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(run.out, "\aError creating report file!  \r\nPress any key ...\r\n");
+  EXPECT_EQ(folder_.Contents("report.txt"), old);
+}
+
+TEST_F(Win32Run, DeletesWhatEAndDsAskFor) {
+  Copy("eicar.com", "tree\\eicar.com");
+  Copy("self-copy.bat", "tree\\self-copy.bat");
+  Copy("clean.txt", "tree\\clean.txt");
+  ASSERT_TRUE(::SetFileAttributesA(Path("tree\\eicar.com").c_str(), FILE_ATTRIBUTE_READONLY));
+
+  const RunResult infectedOnly = Run({Path("tree"), "E"});
+  EXPECT_EQ(infectedOnly.exitCode, 0u);
+  EXPECT_FALSE(Exists("tree\\eicar.com")) << infectedOnly.out;
+  EXPECT_TRUE(Exists("tree\\self-copy.bat"));
+
+  const RunResult suspicious = Run({Path("tree"), "DS"});
+  EXPECT_EQ(suspicious.exitCode, 0u);
+  EXPECT_FALSE(Exists("tree\\self-copy.bat")) << suspicious.out;
+  EXPECT_TRUE(Exists("tree\\clean.txt"));
+}
+
+TEST_F(Win32Run, AFileHeldWithoutSharingIsAnOpenErrorAndTheRunGoesOn) {
+  Copy("clean.txt", "tree\\a.txt");
+  Copy("eicar.com", "tree\\b.com");
+  const HANDLE held = ::CreateFileA(Path("tree\\a.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunResult run = Run({Path("tree")});
+  ::CloseHandle(held);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(Holds(run.out, "a.txt : I/O open error (32)")) << run.out;
+  EXPECT_TRUE(Holds(run.out, "b.com : infected EICAR-Test-File")) << run.out;
+}
+
+}  // namespace
+}  // namespace zorv::win32
