@@ -117,7 +117,8 @@ TEST_F(Win32Run, RunsEndWithTheirCodes) {
 
   const RunResult prompt = Run({});
   EXPECT_EQ(prompt.exitCode, 4u);
-  EXPECT_TRUE(Holds(prompt.out, "Press \"Enter\" to scan all drive(s), or press \"Esc\" to exit\r\n"));
+  EXPECT_TRUE(
+      Holds(prompt.out, "Press \"Enter\" to scan all drive(s), or press \"Esc\" to exit\r\n"));
   EXPECT_FALSE(Holds(prompt.out, "Drive Type"));
 
   const RunResult cancelled = Run({Path("tree")}, "\x1by");

@@ -10,8 +10,9 @@ namespace {
 
 constexpr UINT kInterruptExitCode = 130;
 
-// Guarded by g_lock: the control handler reads what the main thread writes.
-CRITICAL_SECTION g_lock;
+// Guarded by g_lock (statically ready, so no call order matters): the
+// control handler reads what the main thread writes.
+SRWLOCK g_lock = SRWLOCK_INIT;
 HANDLE g_consoleOutput = nullptr;
 WORD g_startAttribute = 0;
 UINT g_startCodePage = 0;
@@ -19,8 +20,8 @@ char g_removeName[MAX_PATH + 1];
 
 class Locked {
  public:
-  Locked() { ::EnterCriticalSection(&g_lock); }
-  ~Locked() { ::LeaveCriticalSection(&g_lock); }
+  Locked() { ::AcquireSRWLockExclusive(&g_lock); }
+  ~Locked() { ::ReleaseSRWLockExclusive(&g_lock); }
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
 };
@@ -38,7 +39,7 @@ BOOL WINAPI OnControl(DWORD event) {
   }
   // Held until the process is gone, so the main thread changes nothing
   // meanwhile.
-  ::EnterCriticalSection(&g_lock);
+  ::AcquireSRWLockExclusive(&g_lock);
   if (g_consoleOutput != nullptr) {
     ::SetConsoleTextAttribute(g_consoleOutput, g_startAttribute);
     ::SetConsoleOutputCP(g_startCodePage);
@@ -74,7 +75,6 @@ std::vector<std::string> ProcessArguments() {
 }
 
 void InstallExitHandlers() {
-  ::InitializeCriticalSection(&g_lock);
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   ::SetConsoleCtrlHandler(OnControl, TRUE);
 }

@@ -1,0 +1,130 @@
+// Drives the Win32 console of the backend on a real console and reads the
+// screen back: the attribute found at the cursor at start and the colours
+// built on it, the code page 437 bytes as cells, clear-to-end-of-line
+// (blanks in the current attribute to the right edge, cursor unchanged),
+// the title, and the attribute and output code page put back at the end.
+// Run it in a pseudo-terminal, where wine's console works:
+//   script -qec "wine console_probe.exe LOG" /dev/null
+// It exits with 0 when every check holds, else 1, with the failed checks
+// in the file LOG (wine's console redraw makes the terminal's bytes no
+// good for comparing).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/win32/win32_console.h"
+#include "platform/win32/win32_process.h"
+
+namespace {
+
+constexpr WORD kStartAttribute = 0x1E;  // yellow on blue
+constexpr UINT kStartCodePage = 850;
+
+HANDLE g_output;
+std::string g_failures;
+
+void Check(bool holds, const std::string& what) {
+  if (!holds) g_failures += what + "\n";
+}
+
+CONSOLE_SCREEN_BUFFER_INFO Screen() {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  ::GetConsoleScreenBufferInfo(g_output, &screen);
+  return screen;
+}
+
+// The characters and attributes of `length` cells of row `y` from column `x`.
+std::string Characters(SHORT x, SHORT y, DWORD length) {
+  std::string cells(length, '\0');
+  DWORD read = 0;
+  ::ReadConsoleOutputCharacterA(g_output, cells.data(), length, COORD{x, y}, &read);
+  cells.resize(read);
+  return cells;
+}
+
+bool AllAttributes(SHORT x, SHORT y, DWORD length, WORD attribute) {
+  std::basic_string<WORD> attributes(length, 0);
+  DWORD read = 0;
+  ::ReadConsoleOutputAttribute(g_output, attributes.data(), length, COORD{x, y}, &read);
+  if (read != length) return false;
+  for (const WORD a : attributes) {
+    if (a != attribute) return false;
+  }
+  return true;
+}
+
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  g_output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!::GetConsoleMode(g_output, &mode)) {
+    g_failures = "standard output is no console\n";
+  } else {
+    // The state the program finds: an attribute at the cursor and a code
+    // page of the console's own.
+    ::SetConsoleOutputCP(kStartCodePage);
+    ::SetConsoleTextAttribute(g_output, kStartAttribute);
+    DWORD written = 0;
+    ::WriteFile(g_output, "  \r", 3, &written, nullptr);
+    const SHORT row = Screen().dwCursorPosition.Y;
+    {
+      zorv::platform::Win32Console console(g_output, ::GetStdHandle(STD_ERROR_HANDLE));
+      Check(console.Width() == static_cast<std::size_t>(Screen().dwSize.X), "width is the buffer's");
+      Check(::GetConsoleOutputCP() == 437, "code page 437 for the run");
+
+      console.SetTextColor(15);  // keeps the background found at start
+      console.Write("W");
+      Check(AllAttributes(0, row, 1, 0x1F), "white on the starting blue");
+      console.SetBackgroundColor(4);
+      console.Write("\xDB\xFE");
+      Check(Characters(1, row, 2) == "\xDB\xFE", "code page 437 bytes as they are");
+      Check(AllAttributes(1, row, 2, 0x4F), "white on red");
+
+      console.SetBackgroundColor(0);
+      console.SetTextColor(7);
+      // The whole row written to its right edge first, so that a clear that
+      // stops short shows.
+      const std::string full(static_cast<std::size_t>(Screen().dwSize.X), 'x');
+      DWORD filled = 0;
+      ::WriteConsoleOutputCharacterA(g_output, full.data(), static_cast<DWORD>(full.size()),
+                                     COORD{0, row}, &filled);
+      console.Write("\rAB");
+      console.ClearToEndOfLine();
+      const CONSOLE_SCREEN_BUFFER_INFO screen = Screen();
+      const auto rest = static_cast<DWORD>(screen.dwSize.X - 2);
+      Check(screen.dwCursorPosition.X == 2 && screen.dwCursorPosition.Y == row,
+            "the clear leaves the cursor where it was");
+      Check(Characters(0, row, 2) == "AB", "the text before the cursor stays");
+      Check(Characters(2, row, rest) == std::string(rest, ' '), "blanks to the right edge");
+      Check(AllAttributes(2, row, rest, 0x07), "the blanks in the current attribute");
+
+      console.EndLine();
+      Check(Screen().dwCursorPosition.X == 0 && Screen().dwCursorPosition.Y == row + 1,
+            "a line end goes to the start of the next line");
+
+      console.SetTitle("Zorv! probe ");
+      char title[64] = {};
+      ::GetConsoleTitleA(title, sizeof title);
+      Check(std::string(title) == "Zorv! probe ", std::string("title, got \"") + title + "\"");
+      console.SetTextColor(14);
+    }
+    zorv::platform::RestoreConsoleState();
+    Check(Screen().wAttributes == kStartAttribute,
+          "attribute put back, got " + Hex(Screen().wAttributes));
+    Check(::GetConsoleOutputCP() == kStartCodePage, "code page put back");
+  }
+  if (FILE* log = std::fopen(argv[1], "wb")) {
+    std::fputs(g_failures.empty() ? "all checks hold\n" : g_failures.c_str(), log);
+    std::fclose(log);
+  }
+  return g_failures.empty() ? 0 : 1;
+}
