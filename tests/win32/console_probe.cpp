@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     const SHORT row = Screen().dwCursorPosition.Y;
     {
       zorv::platform::Win32Console console(g_output, ::GetStdHandle(STD_ERROR_HANDLE));
-      Check(console.Width() == static_cast<std::size_t>(Screen().dwSize.X), "width is the buffer's");
+      Check(console.Width() == static_cast<std::size_t>(Screen().dwSize.X),
+            "width is the buffer's");
       Check(::GetConsoleOutputCP() == 437, "code page 437 for the run");
 
       console.SetTextColor(15);  // keeps the background found at start

@@ -53,9 +53,7 @@ class Win32Run : public ::testing::Test {
     }
   }
 
-  std::string Path(const std::string& relative) const {
-    return folder_.path() + "\\" + relative;
-  }
+  std::string Path(const std::string& relative) const { return folder_.path() + "\\" + relative; }
   void Copy(const std::string& sample, const std::string& relative) {
     folder_.AddDirectory(relative.substr(0, relative.find_last_of('\\')));
     ASSERT_TRUE(::CopyFileA((std::string(ZORV_SAMPLES_DIR) + "\\" + sample).c_str(),

@@ -80,7 +80,8 @@ void Win32Console::ClearToEndOfLine() {
 
 std::size_t Win32Console::Width() {
   CONSOLE_SCREEN_BUFFER_INFO screen;
-  if (!console_ || !::GetConsoleScreenBufferInfo(output_, &screen) || screen.dwSize.X <= 0) return 0;
+  if (!console_ || !::GetConsoleScreenBufferInfo(output_, &screen) || screen.dwSize.X <= 0)
+    return 0;
   return static_cast<std::size_t>(screen.dwSize.X);
 }
 

@@ -50,7 +50,9 @@ bool Win32Platform::KeyWaiting() { return keyboard_.KeyWaiting(); }
 std::uint8_t Win32Platform::ReadKey() { return keyboard_.ReadKey(); }
 
 std::size_t Win32Platform::ConsoleWidth() { return console_.Width(); }
-std::string Win32Platform::HostSpelling(std::string_view typed) { return common::UpperAscii(typed); }
+std::string Win32Platform::HostSpelling(std::string_view typed) {
+  return common::UpperAscii(typed);
+}
 
 std::uint32_t Win32Platform::LogicalDrives() { return files_.LogicalDrives(); }
 DriveCategory Win32Platform::DriveCategoryOf(char letter) { return files_.DriveCategoryOf(letter); }
