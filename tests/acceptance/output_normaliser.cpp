@@ -13,8 +13,6 @@ namespace {
 constexpr std::string_view kLoadingLine = " Virus database loading";
 constexpr std::string_view kTimeLabel = "Time                 : ";
 constexpr std::string_view kNoLineEnd = "<no line end>";
-// The console shows a long absolute name as this and the name itself.
-constexpr std::string_view kElidedFolder = "/.../";
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
@@ -56,12 +54,11 @@ std::vector<std::pair<std::string, std::string>> Placeholders(const RunPaths& pa
     if (program.empty()) continue;
     forms.emplace_back(program, "<ZORVCL>");
     forms.emplace_back(
-        std::string(kElidedFolder) + std::filesystem::path(program).filename().string(),
-        "<ZORVCL>");
+        paths.elidedFolder + std::filesystem::path(program).filename().string(), "<ZORVCL>");
   }
   const std::string& folder = paths.scannedFolder;
   forms.emplace_back(folder, "<SAMPLES>");
-  forms.emplace_back(kElidedFolder, "<SAMPLES>/");
+  forms.emplace_back(paths.elidedFolder, paths.elidedAs);
   return forms;
 }
 

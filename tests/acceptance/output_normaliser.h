@@ -20,6 +20,10 @@ namespace zorv::acceptance {
 struct RunPaths {
   std::string scannedFolder;  // the folder as given, spelled as the host has it
   std::string program;        // the zorvcl the run started
+  // The folder part of a long name elided on the console, and its
+  // placeholder with the separator that follows it.
+  std::string elidedFolder = "/.../";
+  std::string elidedAs = "<SAMPLES>/";
 };
 
 // The console output from the base loading line on, line by line as a

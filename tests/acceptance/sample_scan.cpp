@@ -74,7 +74,8 @@ ScanOutcome SampleScan::Run(const std::vector<std::string>& options,
   command.insert(command.end(), options.begin(), options.end());
   ScanOutcome outcome;
   outcome.process = testing::RunProcess(command, base_.path(), keys, kTimeout);
-  const RunPaths paths{scanner.shownFolderOf(samples_.path()), scanner.shownProgram};
+  const RunPaths paths{scanner.shownFolderOf(samples_.path()), scanner.shownProgram,
+                       scanner.elidedFolder, scanner.elidedAs};
   outcome.console = NormaliseConsole(scanner.consoleOf(outcome.process.out), paths);
   if (base_.Exists("report.txt")) outcome.report = NormaliseReport(base_.Read("report.txt"), paths);
   return outcome;

@@ -37,6 +37,10 @@ struct Scanner {
   std::function<std::string(const std::string&)> shownFolderOf;
   // Its console output as a Linux run would give it, line ends aside.
   std::function<std::string(const std::string&)> consoleOf;
+  // The folder part of a long name it elides on the console, and the
+  // placeholder of the normalised text for it.
+  std::string elidedFolder = "/.../";
+  std::string elidedAs = "<SAMPLES>/";
 };
 
 // The built zorvcl of this build.

@@ -140,7 +140,9 @@ Scanner Win32Scanner(const Win32Setting& setting) {
       WinePath(setting, setting.program),
       nameOf,
       [nameOf](const std::string& hostPath) { return common::UpperAscii(nameOf(hostPath)); },
-      WithLfLineEnds};
+      WithLfLineEnds,
+      std::string(1, setting.drive) + ":\\...\\",
+      "<SAMPLES>\\"};
 }
 
 TEST_P(Win32Cases, GiveTheLinuxOutputThroughTheMapping) {

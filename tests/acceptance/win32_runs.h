@@ -10,7 +10,8 @@
 // The mapping, and nothing else, is what may differ from a Linux run:
 // - names: the drive prefix, upper-cased as the walk upper-cases the target
 //   (both in the "<SAMPLES>" of the normalised text), and "\" after it; the
-//   entries keep the file system's spelling;
+//   entries keep the file system's spelling; a long name's folder elided
+//   as "D:\...\" where Linux writes "/.../" (both become the placeholder);
 // - the "Drive Type" line that a target with a drive letter gets, on the
 //   console after the self-check and in the report after "Started at:"
 //   (wine's drives report NTFS);
