@@ -22,20 +22,6 @@ struct RunResult {
   std::string out, err;
 };
 
-std::string ReadWhole(const std::string& path) {
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "(missing)";
-  std::string contents;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    contents.append(buffer, got);
-  }
-  ::CloseHandle(file);
-  return contents;
-}
-
 // A file handle the child inherits as one of its standard handles.
 HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -94,8 +80,8 @@ class Win32Run : public ::testing::Test {
     ::GetExitCodeProcess(process.hProcess, &result.exitCode);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    result.out = ReadWhole(Path("run.out"));
-    result.err = ReadWhole(Path("run.err"));
+    result.out = folder_.Contents("run.out");
+    result.err = folder_.Contents("run.err");
     return result;
   }
 
