@@ -354,7 +354,10 @@ const std::vector<ContractCase>& ContractCases() {
                     ListingInTree(p, "C:\\work/sub/*.*", 3, TreeListing::kFiles)});
      },
      ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | . .. sub | "
-     "README x1 x22 | (none)"},
+     "README x1 x22 | (none)",
+     // Win32 host: wine's "*." matches every name
+     ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | . .. sub | "
+     ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | (none)"},
     {"AWalkedNameWithABackslashIsOneEntry",
      [](Scratch& s) {
        // A POSIX walk joins with "/": "back\victim.bat" below its target is

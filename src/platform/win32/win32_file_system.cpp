@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,10 +77,20 @@ DirEntry MakeEntry(const WIN32_FIND_DATAA& found) {
   return entry;
 }
 
-// FindFirstFileA over the whole pattern, its entries sorted. A pattern with
+// Whether a walk's listing of the kind `listing` delivers `entry`; a
+// directory's read-only attribute is not reported there.
+bool Listed(TreeListing listing, DirEntry* entry) {
+  const bool directory = (entry->attributes & kAttrDirectory) != 0;
+  if (directory) entry->attributes &= ~kAttrReadOnly;
+  return directory == (listing == TreeListing::kDirectories);
+}
+
+// FindFirstFileA over the whole pattern, its entries sorted; for a walk's
+// listing (`listing`) only the entries of its kind. A pattern with
 // wildcards delivers no reparse point, and finding nothing is no error
 // there; a pattern naming one entry delivers it as it is, or fails.
-std::unique_ptr<DirSearch> Search(const std::string& pattern, Status* status) {
+std::unique_ptr<DirSearch> Search(const std::string& pattern, std::optional<TreeListing> listing,
+                                  Status* status) {
   const bool wildcards = HasWildcards(LastComponent(pattern));
   WIN32_FIND_DATAA found;
   UniqueSearchHandle search(::FindFirstFileA(pattern.c_str(), &found));
@@ -92,7 +103,8 @@ std::unique_ptr<DirSearch> Search(const std::string& pattern, Status* status) {
   std::vector<DirEntry> entries;
   do {
     if (wildcards && IsReparsePoint(found.dwFileAttributes)) continue;
-    entries.push_back(MakeEntry(found));
+    DirEntry entry = MakeEntry(found);
+    if (!listing || Listed(*listing, &entry)) entries.push_back(std::move(entry));
   } while (::FindNextFileA(search.get(), &found));
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
@@ -350,17 +362,17 @@ DriveCategory Win32FileSystem::DriveCategoryOf(char letter) const {
 }
 
 std::unique_ptr<DirSearch> Win32FileSystem::FindFirst(std::string_view pattern, Status* status) {
-  return Search(std::string(pattern), status);
+  return Search(std::string(pattern), std::nullopt, status);
 }
 
 std::unique_ptr<DirSearch> Win32FileSystem::FindFirstInTree(std::string_view pattern,
                                                             std::size_t trustedPrefix,
-                                                            Status* status) {
+                                                            TreeListing listing, Status* status) {
   if (Status s = RefuseLinkedDirectories(pattern, trustedPrefix); !s.ok()) {
     SetStatus(status, s);
     return nullptr;
   }
-  return Search(std::string(pattern), status);
+  return Search(std::string(pattern), listing, status);
 }
 
 std::unique_ptr<File> Win32FileSystem::OpenExisting(std::string_view name, Access access,

@@ -49,7 +49,7 @@ class Win32FileSystem {
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
   std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             Status* status);
+                                             TreeListing listing, Status* status);
 
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status);

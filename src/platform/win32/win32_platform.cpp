@@ -62,8 +62,8 @@ std::unique_ptr<DirSearch> Win32Platform::FindFirst(std::string_view pattern, St
 }
 std::unique_ptr<DirSearch> Win32Platform::FindFirstInTree(std::string_view pattern,
                                                           std::size_t trustedPrefix,
-                                                          Status* status) {
-  return files_.FindFirstInTree(pattern, trustedPrefix, status);
+                                                          TreeListing listing, Status* status) {
+  return files_.FindFirstInTree(pattern, trustedPrefix, listing, status);
 }
 std::unique_ptr<File> Win32Platform::OpenExisting(std::string_view name, Access access, Share share,
                                                   Status* status) {

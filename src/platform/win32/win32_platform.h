@@ -56,7 +56,7 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
   std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             Status* status) override;
+                                             TreeListing listing, Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;

@@ -30,8 +30,9 @@ class RootedWin32Platform : public ScriptedPlatform {
     return files_.FindFirst(Rooted(pattern), status);
   }
   std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             Status* status) override {
-    return files_.FindFirstInTree(Rooted(pattern), Shifted(pattern, trustedPrefix), status);
+                                             TreeListing listing, Status* status) override {
+    return files_.FindFirstInTree(Rooted(pattern), Shifted(pattern, trustedPrefix), listing,
+                                  status);
   }
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override {
