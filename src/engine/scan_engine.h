@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/virus_base.h"
+#include "engine/base_index.h"
 #include "engine/sample_buffers.h"
 #include "platform/platform.h"
 
@@ -22,18 +23,24 @@ struct ScanSettings {
 bool IsExecutableExtension(std::string_view upperExtension);
 
 // The engine's per-run state: the three sample buffers, refilled for every
-// file, and the platform files are opened through. One per run; the buffers
-// are allocated once, here.
+// file, the platform files are opened through, and the index of the base
+// files are matched against. One per run; the buffers are allocated once,
+// here.
 class ScanEngine {
  public:
   explicit ScanEngine(platform::Platform& platform);
 
   [[nodiscard]] platform::Platform& platform() const { return platform_; }
   [[nodiscard]] SampleBuffers& samples() const { return *samples_; }
+  // The index of `base` as it is now: the one built last when the base has
+  // not changed since, otherwise a new one, which replaces it. A run builds
+  // it once, after loading, before the first file.
+  const BaseIndex& IndexOf(const base::VirusBase& base);
 
  private:
   platform::Platform& platform_;
   std::unique_ptr<SampleBuffers> samples_;
+  BaseIndex index_;
 };
 
 // Classifies the file, matches it against the base in base order, then runs

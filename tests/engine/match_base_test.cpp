@@ -108,7 +108,7 @@ TEST_F(MatchBaseTest, FirstMatchInBaseOrderWinsAcrossKindsAndBaseFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    EXPECT_EQ(MatchBase(base_, recordCount, c.kind, *samples_), c.expected);
+    EXPECT_EQ(MatchBase(base_, BaseIndex(base_), recordCount, c.kind, *samples_), c.expected);
   }
 }
 
@@ -133,7 +133,7 @@ TEST_F(MatchBaseTest, RecordPastTheCountNeverMatches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.recordCount);
-    EXPECT_EQ(MatchBase(base_, c.recordCount, FileKind::Plain, *samples_), c.expected);
+    EXPECT_EQ(MatchBase(base_, BaseIndex(base_), c.recordCount, FileKind::Plain, *samples_), c.expected);
   }
 }
 
@@ -189,6 +189,7 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
     fileEnds.push_back(stream.size());
     std::sort(fileEnds.begin(), fileEnds.end());
     const std::int32_t loaded = AppendAsFiles(base_, stream, fileEnds);
+    const BaseIndex index(base_);
 
     const auto whole = static_cast<std::int32_t>(chunks);
     const std::int32_t recordCounts[] = {
@@ -204,7 +205,7 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
           while (base_.ReadRecord(spare)) {
           }
         }
-        EXPECT_EQ(MatchBase(base_, recordCount, kind, *samples_), expected);
+        EXPECT_EQ(MatchBase(base_, index, recordCount, kind, *samples_), expected);
         RecordBytes first;
         EXPECT_EQ(base_.ReadRecord(first), chunks > 0);  // left cleared and rewound
         if (!expected.empty()) {

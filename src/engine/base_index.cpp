@@ -1,0 +1,228 @@
+#include "engine/base_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "base/virus_record.h"
+#include "engine/match_record.h"
+
+namespace zorv::engine {
+namespace {
+
+using base::kRecordSize;
+
+// The lead bytes of a record that make its key; region 1 shorter than this
+// makes a shorter key.
+constexpr std::size_t kKeyBytes = 16;
+constexpr std::size_t kSampleSlots = std::size(base::kSampleSelectors);
+constexpr std::size_t kKindSlots = std::size(kFileKinds);
+// One slot for every offset of every sample of every kind.
+constexpr std::size_t kAnchorSlots = kKindSlots * kSampleSlots * kSampleSize;
+// Filter bits per record: with two bits set per record, about one key in a
+// hundred that is not there passes an anchor's filter.
+constexpr std::size_t kFilterBitsPerRecord = 16;
+constexpr std::size_t kMaxFilterWords = std::size_t{1} << 16;
+// Marks a kind, selector or record that has no slot.
+constexpr std::size_t kNoSlot = ~std::size_t{0};
+
+std::size_t KindSlot(std::uint8_t kindByte) {
+  for (std::size_t k = 0; k < kKindSlots; ++k) {
+    if (KindByte(kFileKinds[k]) == kindByte) return k;
+  }
+  return kNoSlot;
+}
+
+std::size_t SampleSlot(std::uint8_t selectorByte) {
+  for (std::size_t s = 0; s < kSampleSlots; ++s) {
+    if (base::SelectorByte(base::kSampleSelectors[s]) == selectorByte) return s;
+  }
+  return kNoSlot;
+}
+
+std::size_t KeyLength(const base::VirusRecord& record) {
+  return std::min<std::size_t>(record.length1, kKeyBytes);
+}
+
+// The anchor slot of a record that can match some file of a kind that files
+// have, kNoSlot for any other record.
+std::size_t AnchorSlot(const base::VirusRecord& record) {
+  const std::size_t kind = KindSlot(record.kind);
+  if (kind == kNoSlot || !CanMatchSomeSamples(record)) return kNoSlot;
+  return (kind * kSampleSlots + SampleSlot(record.sample1)) * kSampleSize + record.offset1;
+}
+
+// A well-mixed 32-bit value of the `length` bytes at `key` (at most 16).
+std::uint32_t Fingerprint(const std::uint8_t* key, std::size_t length) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (length == kKeyBytes) {
+    std::memcpy(&low, key, sizeof low);
+    std::memcpy(&high, key + sizeof low, sizeof high);
+  } else {
+    std::uint8_t padded[kKeyBytes] = {};
+    std::memcpy(padded, key, length);
+    std::memcpy(&low, padded, sizeof low);
+    std::memcpy(&high, padded + sizeof low, sizeof high);
+  }
+  std::uint64_t mixed = low * 0x9E3779B97F4A7C15u ^ std::rotl(high * 0xC2B2AE3D27D4EB4Fu, 31);
+  mixed ^= mixed >> 29;
+  mixed *= 0xBF58476D1CE4E5B9u;
+  mixed ^= mixed >> 32;
+  return static_cast<std::uint32_t>(mixed);
+}
+
+// The two filter bits of a fingerprint, within the word its low bits choose.
+std::uint64_t FilterBits(std::uint32_t fingerprint) {
+  return std::uint64_t{1} << ((fingerprint >> 20) & 63) |
+         std::uint64_t{1} << ((fingerprint >> 26) & 63);
+}
+
+std::size_t FilterWords(std::size_t records) {
+  const std::size_t bits = records * kFilterBitsPerRecord;
+  return std::min(std::bit_ceil((bits + 63) / 64), kMaxFilterWords);
+}
+
+}  // namespace
+
+BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentStamp()) {
+  const std::size_t records = base.wholeRecords();
+  auto recordAt = [&base](std::size_t number) {
+    return base::VirusRecord::Decode(base.data() + number * kRecordSize);
+  };
+
+  // Count the records of every slot, then place them slot by slot in base
+  // order, with the length of their key.
+  std::vector<std::uint32_t> slotEnd(kAnchorSlots + 1, 0);
+  for (std::size_t number = 0; number < records; ++number) {
+    const std::size_t slot = AnchorSlot(recordAt(number));
+    if (slot != kNoSlot) ++slotEnd[slot + 1];
+  }
+  for (std::size_t slot = 0; slot < kAnchorSlots; ++slot) slotEnd[slot + 1] += slotEnd[slot];
+  const std::size_t entries = slotEnd[kAnchorSlots];
+  fingerprints_.resize(entries);
+  recordNumbers_.resize(entries);
+  std::vector<std::uint8_t> keyLengths(entries);
+  for (std::size_t number = 0; number < records; ++number) {
+    const base::VirusRecord record = recordAt(number);
+    const std::size_t slot = AnchorSlot(record);
+    if (slot == kNoSlot) continue;
+    // slotEnd[slot] is the next free entry of the slot; once every record
+    // is placed it is where the slot ends.
+    const std::uint32_t entry = slotEnd[slot]++;
+    const std::size_t keyLength = KeyLength(record);
+    fingerprints_[entry] = Fingerprint(record.leadBytes.data() + 1, keyLength);
+    recordNumbers_[entry] = static_cast<std::uint32_t>(number);
+    keyLengths[entry] = static_cast<std::uint8_t>(keyLength);
+  }
+
+  // Sort every slot by key length, fingerprint and record number; each run
+  // of one key length is an anchor.
+  firstAnchor_.reserve(kKindSlots + 1);
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
+  std::uint32_t slotBegin = 0;
+  for (std::size_t slot = 0; slot < kAnchorSlots; ++slot) {
+    if (slot % (kSampleSlots * kSampleSize) == 0) {
+      firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
+    }
+    const std::uint32_t end = slotEnd[slot];
+    sorted.clear();
+    for (std::uint32_t entry = slotBegin; entry < end; ++entry) {
+      sorted.emplace_back(std::uint64_t{keyLengths[entry]} << 32 | fingerprints_[entry],
+                          recordNumbers_[entry]);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const std::uint32_t entry = slotBegin + static_cast<std::uint32_t>(i);
+      const auto keyLength = static_cast<std::uint8_t>(sorted[i].first >> 32);
+      fingerprints_[entry] = static_cast<std::uint32_t>(sorted[i].first);
+      recordNumbers_[entry] = sorted[i].second;
+      if (i == 0 || keyLength != static_cast<std::uint8_t>(sorted[i - 1].first >> 32)) {
+        anchors_.push_back({.firstEntry = entry,
+                            .firstFilterWord = 0,
+                            .filterWordMask = 0,
+                            .offset = static_cast<std::uint16_t>(slot % kSampleSize),
+                            .sampleSlot = static_cast<std::uint8_t>(slot / kSampleSize % kSampleSlots),
+                            .keyLength = keyLength});
+      }
+    }
+    slotBegin = end;
+  }
+  firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
+  anchors_.push_back({.firstEntry = static_cast<std::uint32_t>(entries),
+                      .firstFilterWord = 0,
+                      .filterWordMask = 0,
+                      .offset = 0,
+                      .sampleSlot = 0,
+                      .keyLength = 0});
+  anchors_.shrink_to_fit();
+
+  // Every anchor's filter, sized to its records.
+  std::size_t words = 0;
+  for (std::size_t a = 0; a + 1 < anchors_.size(); ++a) {
+    const std::size_t own = FilterWords(anchors_[a + 1].firstEntry - anchors_[a].firstEntry);
+    anchors_[a].firstFilterWord = static_cast<std::uint32_t>(words);
+    anchors_[a].filterWordMask = static_cast<std::uint32_t>(own - 1);
+    words += own;
+  }
+  filterWords_.assign(words, 0);
+  for (std::size_t a = 0; a + 1 < anchors_.size(); ++a) {
+    const Anchor& anchor = anchors_[a];
+    for (std::uint32_t entry = anchor.firstEntry; entry < anchors_[a + 1].firstEntry; ++entry) {
+      const std::uint32_t fingerprint = fingerprints_[entry];
+      filterWords_[anchor.firstFilterWord + (fingerprint & anchor.filterWordMask)] |=
+          FilterBits(fingerprint);
+    }
+  }
+}
+
+std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTried, FileKind kind,
+                             const SampleBuffers& samples) const {
+  assert(Indexes(base));
+  const std::size_t kindSlot = KindSlot(KindByte(kind));
+  if (kindSlot == kNoSlot || anchors_.empty()) return {};
+  const Sample* const bySlot[] = {&samples.startSample, &samples.entrySample, &samples.tailSample};
+  static_assert(std::size(bySlot) == kSampleSlots);
+
+  std::size_t best = recordsTried;  // the number of the first matching record found so far
+  std::string verdict;
+  const std::uint32_t lastAnchor = firstAnchor_[kindSlot + 1];
+  for (std::uint32_t a = firstAnchor_[kindSlot]; a < lastAnchor; ++a) {
+    const Anchor& anchor = anchors_[a];
+    const std::uint32_t fingerprint =
+        Fingerprint(bySlot[anchor.sampleSlot]->data() + anchor.offset, anchor.keyLength);
+    const std::uint64_t bits = FilterBits(fingerprint);
+    if ((filterWords_[anchor.firstFilterWord + (fingerprint & anchor.filterWordMask)] & bits) !=
+        bits) {
+      continue;
+    }
+    const auto first = fingerprints_.begin() + anchor.firstEntry;
+    const auto last = fingerprints_.begin() + anchors_[a + 1].firstEntry;
+    for (auto at = std::lower_bound(first, last, fingerprint); at != last && *at == fingerprint;
+         ++at) {
+      const std::uint32_t number = recordNumbers_[static_cast<std::size_t>(at - fingerprints_.begin())];
+      if (number >= best) break;  // the rest of the run comes later in the base
+      std::string found =
+          MatchRecord(base::VirusRecord::Decode(base.data() + number * kRecordSize), samples);
+      if (!found.empty()) {
+        best = number;
+        verdict = std::move(found);
+        break;
+      }
+    }
+  }
+  return verdict;
+}
+
+std::size_t BaseIndex::MemoryBytes() const {
+  return anchors_.capacity() * sizeof(Anchor) +
+         firstAnchor_.capacity() * sizeof(std::uint32_t) +
+         fingerprints_.capacity() * sizeof(std::uint32_t) +
+         recordNumbers_.capacity() * sizeof(std::uint32_t) +
+         filterWords_.capacity() * sizeof(std::uint64_t);
+}
+
+}  // namespace zorv::engine

@@ -1,0 +1,75 @@
+// An index of the base's records by the place in a file they look at, so
+// that matching a file costs a look-up per place rather than a pass over
+// every record of its kind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/virus_base.h"
+#include "engine/file_kind.h"
+#include "engine/sample_buffers.h"
+
+namespace zorv::engine {
+
+// A record looks at its sample at offset1 with its lead bytes, so the index
+// files each record under an anchor: its kind, its sample, offset1 and how
+// many of its lead bytes make its key (the first 16 of region 1, or fewer
+// for a shorter region). Under an anchor the records are sorted by a 32-bit
+// fingerprint of their key, each anchor with a small bit filter of those
+// fingerprints. Matching a file reads the key at every anchor of the file's
+// kind, in the order of the samples' bytes, and tries only the records whose
+// fingerprint it finds there, with the full record matching rules.
+//
+// The index holds record numbers, not records: the records stay in the base
+// alone, and a candidate is read from there. Records that can match no file
+// (see CanMatchSomeSamples) and records of kinds that no file gets are left
+// out.
+class BaseIndex {
+ public:
+  // The index of an empty base.
+  BaseIndex() = default;
+  explicit BaseIndex(const base::VirusBase& base);
+
+  // True when this is the index of `base` as it is now.
+  [[nodiscard]] bool Indexes(const base::VirusBase& base) const {
+    return base.contentStamp() == contentStamp_;
+  }
+
+  // The verdict of the first record, in base order among the first
+  // `recordsTried` whole records of `base`, that is of `kind` and matches
+  // the samples; an empty text when none does. `base` is the base the index
+  // was built from, unchanged since (Indexes(base)); its read position and
+  // error state are not used.
+  [[nodiscard]] std::string Match(const base::VirusBase& base, std::size_t recordsTried,
+                                  FileKind kind, const SampleBuffers& samples) const;
+
+  // The bytes the index takes in memory.
+  [[nodiscard]] std::size_t MemoryBytes() const;
+
+ private:
+  struct Anchor {
+    std::uint32_t firstEntry;  // its records end where the next anchor's begin
+    std::uint32_t firstFilterWord;
+    std::uint32_t filterWordMask;  // the filter has a power of two of words
+    std::uint16_t offset;
+    std::uint8_t sampleSlot;  // position of the selector in base::kSampleSelectors
+    std::uint8_t keyLength;
+  };
+
+  std::uint64_t contentStamp_ = 0;
+  // The anchors of every kind of kFileKinds, that kind's anchors from
+  // firstAnchor_[k] to firstAnchor_[k + 1], sorted by sample, offset and key
+  // length; a last anchor closes the entries of the one before it.
+  std::vector<Anchor> anchors_;
+  std::vector<std::uint32_t> firstAnchor_;
+  // One entry per indexed record, grouped by anchor, sorted under each by
+  // fingerprint and then by record number.
+  std::vector<std::uint32_t> fingerprints_;
+  std::vector<std::uint32_t> recordNumbers_;
+  std::vector<std::uint64_t> filterWords_;
+};
+
+}  // namespace zorv::engine
