@@ -25,7 +25,7 @@ constexpr std::size_t kAnchorSlots = kKindSlots * kSampleSlots * kSampleSize;
 // Filter bits per record: with two bits set per record, about one key in a
 // hundred that is not there passes an anchor's filter.
 constexpr std::size_t kFilterBitsPerRecord = 16;
-constexpr std::size_t kMaxFilterWords = std::size_t{1} << 16;
+constexpr std::size_t kFilterWordBits = 32;
 // Marks a kind, selector or record that has no slot.
 constexpr std::size_t kNoSlot = ~std::size_t{0};
 
@@ -55,7 +55,9 @@ std::size_t AnchorSlot(const base::VirusRecord& record) {
   return (kind * kSampleSlots + SampleSlot(record.sample1)) * kSampleSize + record.offset1;
 }
 
-// A well-mixed 32-bit value of the `length` bytes at `key` (at most 16).
+// A 32-bit value of the `length` bytes at `key` (at most 16), cheap enough
+// to be taken at every anchor of a file: two independent products whose high
+// halves depend on every byte.
 std::uint32_t Fingerprint(const std::uint8_t* key, std::size_t length) {
   std::uint64_t low = 0;
   std::uint64_t high = 0;
@@ -68,22 +70,28 @@ std::uint32_t Fingerprint(const std::uint8_t* key, std::size_t length) {
     std::memcpy(&low, padded, sizeof low);
     std::memcpy(&high, padded + sizeof low, sizeof high);
   }
-  std::uint64_t mixed = low * 0x9E3779B97F4A7C15u ^ std::rotl(high * 0xC2B2AE3D27D4EB4Fu, 31);
-  mixed ^= mixed >> 29;
-  mixed *= 0xBF58476D1CE4E5B9u;
-  mixed ^= mixed >> 32;
-  return static_cast<std::uint32_t>(mixed);
+  // The offsets keep keys of zeros, which files hold at many places, from
+  // giving a fingerprint of zero bits.
+  low ^= 0x243F6A8885A308D3u;
+  high ^= 0x13198A2E03707344u;
+  return static_cast<std::uint32_t>((low * 0x9E3779B97F4A7C15u ^ high * 0xC2B2AE3D27D4EB4Fu) >> 32);
 }
 
-// The two filter bits of a fingerprint, within the word its low bits choose.
-std::uint64_t FilterBits(std::uint32_t fingerprint) {
-  return std::uint64_t{1} << ((fingerprint >> 20) & 63) |
-         std::uint64_t{1} << ((fingerprint >> 26) & 63);
+// The filter word of a fingerprint among an anchor's `words` (a power of
+// two; from its high bits), and the two different bits it sets there (from
+// its low bits).
+std::uint32_t FilterWord(std::uint32_t fingerprint, std::uint32_t words) {
+  return (fingerprint >> 10) & (words - 1);
+}
+
+std::uint32_t FilterBits(std::uint32_t fingerprint) {
+  const std::uint32_t first = fingerprint & 31;
+  const std::uint32_t second = (fingerprint >> 5) & 31;
+  return std::uint32_t{1} << first | std::uint32_t{1} << (second == first ? (second + 1) & 31 : second);
 }
 
 std::size_t FilterWords(std::size_t records) {
-  const std::size_t bits = records * kFilterBitsPerRecord;
-  return std::min(std::bit_ceil((bits + 63) / 64), kMaxFilterWords);
+  return std::bit_ceil((records * kFilterBitsPerRecord + kFilterWordBits - 1) / kFilterWordBits);
 }
 
 }  // namespace
@@ -141,9 +149,8 @@ BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentSt
       fingerprints_[entry] = static_cast<std::uint32_t>(sorted[i].first);
       recordNumbers_[entry] = sorted[i].second;
       if (i == 0 || keyLength != static_cast<std::uint8_t>(sorted[i - 1].first >> 32)) {
-        anchors_.push_back({.firstEntry = entry,
-                            .firstFilterWord = 0,
-                            .filterWordMask = 0,
+        firstEntry_.push_back(entry);
+        anchors_.push_back({.firstFilterWord = 0,
                             .offset = static_cast<std::uint16_t>(slot % kSampleSize),
                             .sampleSlot = static_cast<std::uint8_t>(slot / kSampleSize % kSampleSlots),
                             .keyLength = keyLength});
@@ -152,29 +159,23 @@ BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentSt
     slotBegin = end;
   }
   firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
-  anchors_.push_back({.firstEntry = static_cast<std::uint32_t>(entries),
-                      .firstFilterWord = 0,
-                      .filterWordMask = 0,
-                      .offset = 0,
-                      .sampleSlot = 0,
-                      .keyLength = 0});
+  firstEntry_.push_back(static_cast<std::uint32_t>(entries));
+  anchors_.push_back({.firstFilterWord = 0, .offset = 0, .sampleSlot = 0, .keyLength = 0});
   anchors_.shrink_to_fit();
+  firstEntry_.shrink_to_fit();
 
   // Every anchor's filter, sized to its records.
   std::size_t words = 0;
-  for (std::size_t a = 0; a + 1 < anchors_.size(); ++a) {
-    const std::size_t own = FilterWords(anchors_[a + 1].firstEntry - anchors_[a].firstEntry);
+  for (std::size_t a = 0; a < anchors_.size(); ++a) {
     anchors_[a].firstFilterWord = static_cast<std::uint32_t>(words);
-    anchors_[a].filterWordMask = static_cast<std::uint32_t>(own - 1);
-    words += own;
+    if (a + 1 < anchors_.size()) words += FilterWords(firstEntry_[a + 1] - firstEntry_[a]);
   }
   filterWords_.assign(words, 0);
   for (std::size_t a = 0; a + 1 < anchors_.size(); ++a) {
-    const Anchor& anchor = anchors_[a];
-    for (std::uint32_t entry = anchor.firstEntry; entry < anchors_[a + 1].firstEntry; ++entry) {
-      const std::uint32_t fingerprint = fingerprints_[entry];
-      filterWords_[anchor.firstFilterWord + (fingerprint & anchor.filterWordMask)] |=
-          FilterBits(fingerprint);
+    std::uint32_t* const filter = filterWords_.data() + anchors_[a].firstFilterWord;
+    const std::uint32_t own = anchors_[a + 1].firstFilterWord - anchors_[a].firstFilterWord;
+    for (std::uint32_t entry = firstEntry_[a]; entry < firstEntry_[a + 1]; ++entry) {
+      filter[FilterWord(fingerprints_[entry], own)] |= FilterBits(fingerprints_[entry]);
     }
   }
 }
@@ -194,13 +195,13 @@ std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTri
     const Anchor& anchor = anchors_[a];
     const std::uint32_t fingerprint =
         Fingerprint(bySlot[anchor.sampleSlot]->data() + anchor.offset, anchor.keyLength);
-    const std::uint64_t bits = FilterBits(fingerprint);
-    if ((filterWords_[anchor.firstFilterWord + (fingerprint & anchor.filterWordMask)] & bits) !=
-        bits) {
+    const std::uint32_t bits = FilterBits(fingerprint);
+    const std::uint32_t own = anchors_[a + 1].firstFilterWord - anchor.firstFilterWord;
+    if ((filterWords_[anchor.firstFilterWord + FilterWord(fingerprint, own)] & bits) != bits) {
       continue;
     }
-    const auto first = fingerprints_.begin() + anchor.firstEntry;
-    const auto last = fingerprints_.begin() + anchors_[a + 1].firstEntry;
+    const auto first = fingerprints_.begin() + firstEntry_[a];
+    const auto last = fingerprints_.begin() + firstEntry_[a + 1];
     for (auto at = std::lower_bound(first, last, fingerprint); at != last && *at == fingerprint;
          ++at) {
       const std::uint32_t number = recordNumbers_[static_cast<std::size_t>(at - fingerprints_.begin())];
@@ -220,9 +221,10 @@ std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTri
 std::size_t BaseIndex::MemoryBytes() const {
   return anchors_.capacity() * sizeof(Anchor) +
          firstAnchor_.capacity() * sizeof(std::uint32_t) +
+         filterWords_.capacity() * sizeof(std::uint32_t) +
+         firstEntry_.capacity() * sizeof(std::uint32_t) +
          fingerprints_.capacity() * sizeof(std::uint32_t) +
-         recordNumbers_.capacity() * sizeof(std::uint32_t) +
-         filterWords_.capacity() * sizeof(std::uint64_t);
+         recordNumbers_.capacity() * sizeof(std::uint32_t);
 }
 
 }  // namespace zorv::engine

@@ -50,10 +50,10 @@ class BaseIndex {
   [[nodiscard]] std::size_t MemoryBytes() const;
 
  private:
+  // What a file's pass reads at every anchor, kept small: the pass reads all
+  // anchors of the kind, and their filters, in order.
   struct Anchor {
-    std::uint32_t firstEntry;  // its records end where the next anchor's begin
-    std::uint32_t firstFilterWord;
-    std::uint32_t filterWordMask;  // the filter has a power of two of words
+    std::uint32_t firstFilterWord;  // its filter ends where the next anchor's begins
     std::uint16_t offset;
     std::uint8_t sampleSlot;  // position of the selector in base::kSampleSelectors
     std::uint8_t keyLength;
@@ -62,14 +62,17 @@ class BaseIndex {
   std::uint64_t contentStamp_ = 0;
   // The anchors of every kind of kFileKinds, that kind's anchors from
   // firstAnchor_[k] to firstAnchor_[k + 1], sorted by sample, offset and key
-  // length; a last anchor closes the entries of the one before it.
+  // length; a last anchor closes the one before it.
   std::vector<Anchor> anchors_;
   std::vector<std::uint32_t> firstAnchor_;
+  std::vector<std::uint32_t> filterWords_;
+  // Per anchor (and the last one): where its records begin among the
+  // entries. Read, like the entries, only where a filter lets a key pass.
+  std::vector<std::uint32_t> firstEntry_;
   // One entry per indexed record, grouped by anchor, sorted under each by
   // fingerprint and then by record number.
   std::vector<std::uint32_t> fingerprints_;
   std::vector<std::uint32_t> recordNumbers_;
-  std::vector<std::uint64_t> filterWords_;
 };
 
 }  // namespace zorv::engine

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/virus_base.h"
 #include "engine/base_index.h"
+#include "engine/file_kind.h"
 #include "engine/sample_buffers.h"
 #include "platform/platform.h"
 
@@ -58,5 +60,14 @@ class ScanEngine {
 // every open of the scan.
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      platform::WalkedName file, ScanSettings settings);
+
+// Signature matching of a classified file: its kind and samples in, the
+// verdict of the first matching record (or an empty text) out.
+using SignatureMatcher = std::function<std::string(FileKind, const SampleBuffers&)>;
+
+// ScanFile with its signature matching done by `match`, which ScanFile
+// itself gives the base's index; a benchmark sets other matchers beside it.
+std::string ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
+                              const SignatureMatcher& match);
 
 }  // namespace zorv::engine
