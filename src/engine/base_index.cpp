@@ -1,6 +1,7 @@
 #include "engine/base_index.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -70,28 +71,36 @@ std::uint32_t Fingerprint(const std::uint8_t* key, std::size_t length) {
     std::memcpy(&low, padded, sizeof low);
     std::memcpy(&high, padded + sizeof low, sizeof high);
   }
-  // The offsets keep keys of zeros, which files hold at many places, from
+  // The constant keeps keys of zeros, which files hold at many places, from
   // giving a fingerprint of zero bits.
-  low ^= 0x243F6A8885A308D3u;
-  high ^= 0x13198A2E03707344u;
-  return static_cast<std::uint32_t>((low * 0x9E3779B97F4A7C15u ^ high * 0xC2B2AE3D27D4EB4Fu) >> 32);
+  return static_cast<std::uint32_t>((low * 0x9E3779B97F4A7C15u ^ high * 0xC2B2AE3D27D4EB4Fu) >> 32) ^
+         0x243F6A88u;
 }
 
-// The filter word of a fingerprint among an anchor's `words` (a power of
-// two; from its high bits), and the two different bits it sets there (from
-// its low bits).
-std::uint32_t FilterWord(std::uint32_t fingerprint, std::uint32_t words) {
-  return (fingerprint >> 10) & (words - 1);
+// The filter word of a fingerprint among an anchor's 2^`wordsLog2` words
+// (its top bits), and the two different bits it sets there, which its low
+// ten bits choose through a table.
+std::uint32_t FilterWord(std::uint32_t fingerprint, std::uint8_t wordsLog2) {
+  return static_cast<std::uint32_t>((std::uint64_t{fingerprint} << wordsLog2) >> 32);
 }
 
-std::uint32_t FilterBits(std::uint32_t fingerprint) {
-  const std::uint32_t first = fingerprint & 31;
-  const std::uint32_t second = (fingerprint >> 5) & 31;
-  return std::uint32_t{1} << first | std::uint32_t{1} << (second == first ? (second + 1) & 31 : second);
+constexpr std::array<std::uint32_t, 1024> MakeFilterBitPairs() {
+  std::array<std::uint32_t, 1024> pairs{};
+  for (std::uint32_t i = 0; i < pairs.size(); ++i) {
+    const std::uint32_t first = i & 31;
+    const std::uint32_t second = (first + 1 + (i >> 5) % 31) & 31;
+    pairs[i] = std::uint32_t{1} << first | std::uint32_t{1} << second;
+  }
+  return pairs;
 }
 
-std::size_t FilterWords(std::size_t records) {
-  return std::bit_ceil((records * kFilterBitsPerRecord + kFilterWordBits - 1) / kFilterWordBits);
+constexpr std::array<std::uint32_t, 1024> kFilterBitPairs = MakeFilterBitPairs();
+
+std::uint32_t FilterBits(std::uint32_t fingerprint) { return kFilterBitPairs[fingerprint & 1023]; }
+
+std::uint8_t FilterWordsLog2(std::size_t records) {
+  const std::size_t words = (records * kFilterBitsPerRecord + kFilterWordBits - 1) / kFilterWordBits;
+  return static_cast<std::uint8_t>(std::bit_width(words - 1));
 }
 
 }  // namespace
@@ -129,13 +138,11 @@ BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentSt
 
   // Sort every slot by key length, fingerprint and record number; each run
   // of one key length is an anchor.
-  firstAnchor_.reserve(kKindSlots + 1);
+  firstAnchor_.reserve(kKindSlots * kSampleSlots + 1);
   std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
   std::uint32_t slotBegin = 0;
   for (std::size_t slot = 0; slot < kAnchorSlots; ++slot) {
-    if (slot % (kSampleSlots * kSampleSize) == 0) {
-      firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
-    }
+    if (slot % kSampleSize == 0) firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
     const std::uint32_t end = slotEnd[slot];
     sorted.clear();
     for (std::uint32_t entry = slotBegin; entry < end; ++entry) {
@@ -152,15 +159,14 @@ BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentSt
         firstEntry_.push_back(entry);
         anchors_.push_back({.firstFilterWord = 0,
                             .offset = static_cast<std::uint16_t>(slot % kSampleSize),
-                            .sampleSlot = static_cast<std::uint8_t>(slot / kSampleSize % kSampleSlots),
-                            .keyLength = keyLength});
+                            .keyLength = keyLength,
+                            .filterWordsLog2 = 0});
       }
     }
     slotBegin = end;
   }
   firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
   firstEntry_.push_back(static_cast<std::uint32_t>(entries));
-  anchors_.push_back({.firstFilterWord = 0, .offset = 0, .sampleSlot = 0, .keyLength = 0});
   anchors_.shrink_to_fit();
   firstEntry_.shrink_to_fit();
 
@@ -168,14 +174,15 @@ BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentSt
   std::size_t words = 0;
   for (std::size_t a = 0; a < anchors_.size(); ++a) {
     anchors_[a].firstFilterWord = static_cast<std::uint32_t>(words);
-    if (a + 1 < anchors_.size()) words += FilterWords(firstEntry_[a + 1] - firstEntry_[a]);
+    anchors_[a].filterWordsLog2 = FilterWordsLog2(firstEntry_[a + 1] - firstEntry_[a]);
+    words += std::size_t{1} << anchors_[a].filterWordsLog2;
   }
   filterWords_.assign(words, 0);
-  for (std::size_t a = 0; a + 1 < anchors_.size(); ++a) {
-    std::uint32_t* const filter = filterWords_.data() + anchors_[a].firstFilterWord;
-    const std::uint32_t own = anchors_[a + 1].firstFilterWord - anchors_[a].firstFilterWord;
+  for (std::size_t a = 0; a < anchors_.size(); ++a) {
+    const Anchor& anchor = anchors_[a];
+    std::uint32_t* const filter = filterWords_.data() + anchor.firstFilterWord;
     for (std::uint32_t entry = firstEntry_[a]; entry < firstEntry_[a + 1]; ++entry) {
-      filter[FilterWord(fingerprints_[entry], own)] |= FilterBits(fingerprints_[entry]);
+      filter[FilterWord(fingerprints_[entry], anchor.filterWordsLog2)] |= FilterBits(fingerprints_[entry]);
     }
   }
 }
@@ -184,38 +191,47 @@ std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTri
                              const SampleBuffers& samples) const {
   assert(Indexes(base));
   const std::size_t kindSlot = KindSlot(KindByte(kind));
-  if (kindSlot == kNoSlot || anchors_.empty()) return {};
+  if (kindSlot == kNoSlot || firstAnchor_.empty()) return {};
   const Sample* const bySlot[] = {&samples.startSample, &samples.entrySample, &samples.tailSample};
   static_assert(std::size(bySlot) == kSampleSlots);
 
-  std::size_t best = recordsTried;  // the number of the first matching record found so far
-  std::string verdict;
-  const std::uint32_t lastAnchor = firstAnchor_[kindSlot + 1];
-  for (std::uint32_t a = firstAnchor_[kindSlot]; a < lastAnchor; ++a) {
-    const Anchor& anchor = anchors_[a];
-    const std::uint32_t fingerprint =
-        Fingerprint(bySlot[anchor.sampleSlot]->data() + anchor.offset, anchor.keyLength);
-    const std::uint32_t bits = FilterBits(fingerprint);
-    const std::uint32_t own = anchors_[a + 1].firstFilterWord - anchor.firstFilterWord;
-    if ((filterWords_[anchor.firstFilterWord + FilterWord(fingerprint, own)] & bits) != bits) {
-      continue;
-    }
-    const auto first = fingerprints_.begin() + firstEntry_[a];
-    const auto last = fingerprints_.begin() + firstEntry_[a + 1];
-    for (auto at = std::lower_bound(first, last, fingerprint); at != last && *at == fingerprint;
-         ++at) {
-      const std::uint32_t number = recordNumbers_[static_cast<std::size_t>(at - fingerprints_.begin())];
-      if (number >= best) break;  // the rest of the run comes later in the base
-      std::string found =
-          MatchRecord(base::VirusRecord::Decode(base.data() + number * kRecordSize), samples);
-      if (!found.empty()) {
-        best = number;
-        verdict = std::move(found);
-        break;
+  Found found{.number = recordsTried, .verdict = {}};
+  // Plain pointers, which the pass keeps in registers.
+  const Anchor* const anchors = anchors_.data();
+  const std::uint32_t* const filterWords = filterWords_.data();
+  for (std::size_t sampleSlot = 0; sampleSlot < kSampleSlots; ++sampleSlot) {
+    const std::size_t group = kindSlot * kSampleSlots + sampleSlot;
+    const std::uint8_t* const sample = bySlot[sampleSlot]->data();
+    const std::uint32_t lastAnchor = firstAnchor_[group + 1];
+    for (std::uint32_t a = firstAnchor_[group]; a < lastAnchor; ++a) {
+      const Anchor& anchor = anchors[a];
+      const std::uint32_t fingerprint = Fingerprint(sample + anchor.offset, anchor.keyLength);
+      const std::uint32_t bits = FilterBits(fingerprint);
+      if ((filterWords[anchor.firstFilterWord + FilterWord(fingerprint, anchor.filterWordsLog2)] &
+           bits) == bits) {
+        TryRecords(a, fingerprint, base, samples, found);
       }
     }
   }
-  return verdict;
+  return std::move(found.verdict);
+}
+
+void BaseIndex::TryRecords(std::uint32_t anchor, std::uint32_t fingerprint,
+                           const base::VirusBase& base, const SampleBuffers& samples,
+                           Found& found) const {
+  const auto first = fingerprints_.begin() + firstEntry_[anchor];
+  const auto last = fingerprints_.begin() + firstEntry_[anchor + 1];
+  for (auto at = std::lower_bound(first, last, fingerprint); at != last && *at == fingerprint;
+       ++at) {
+    const std::uint32_t number = recordNumbers_[static_cast<std::size_t>(at - fingerprints_.begin())];
+    if (number >= found.number) return;  // the rest of the run comes later in the base
+    std::string verdict =
+        MatchRecord(base::VirusRecord::Decode(base.data() + number * kRecordSize), samples);
+    if (!verdict.empty()) {
+      found = {.number = number, .verdict = std::move(verdict)};
+      return;
+    }
+  }
 }
 
 std::size_t BaseIndex::MemoryBytes() const {

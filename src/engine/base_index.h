@@ -53,20 +53,35 @@ class BaseIndex {
   // What a file's pass reads at every anchor, kept small: the pass reads all
   // anchors of the kind, and their filters, in order.
   struct Anchor {
-    std::uint32_t firstFilterWord;  // its filter ends where the next anchor's begins
+    std::uint32_t firstFilterWord;
     std::uint16_t offset;
-    std::uint8_t sampleSlot;  // position of the selector in base::kSampleSelectors
     std::uint8_t keyLength;
+    std::uint8_t filterWordsLog2;  // the filter has 2^filterWordsLog2 words
   };
 
+  // The first record that matches so far: its number (the number of
+  // records tried while there is none) and its verdict.
+  struct Found {
+    std::size_t number;
+    std::string verdict;
+  };
+
+  // Tries the records of `anchor` with `fingerprint` that come before the
+  // one found so far, and keeps the first that matches. Kept out of the
+  // pass over the anchors, which a filter lets through only now and then.
+  [[gnu::noinline]] void TryRecords(std::uint32_t anchor, std::uint32_t fingerprint,
+                                    const base::VirusBase& base, const SampleBuffers& samples,
+                                    Found& found) const;
+
   std::uint64_t contentStamp_ = 0;
-  // The anchors of every kind of kFileKinds, that kind's anchors from
-  // firstAnchor_[k] to firstAnchor_[k + 1], sorted by sample, offset and key
-  // length; a last anchor closes the one before it.
+  // The anchors of every kind of kFileKinds and sample, in groups: the
+  // anchors of the k-th kind's s-th sample (in base::kSampleSelectors) from
+  // firstAnchor_[k * 3 + s] to the next group's, sorted by offset and key
+  // length.
   std::vector<Anchor> anchors_;
   std::vector<std::uint32_t> firstAnchor_;
   std::vector<std::uint32_t> filterWords_;
-  // Per anchor (and the last one): where its records begin among the
+  // Per anchor, and once more at the end: where its records begin among the
   // entries. Read, like the entries, only where a filter lets a key pass.
   std::vector<std::uint32_t> firstEntry_;
   // One entry per indexed record, grouped by anchor, sorted under each by
