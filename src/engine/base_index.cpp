@@ -98,6 +98,22 @@ constexpr std::array<std::uint32_t, 1024> kFilterBitPairs = MakeFilterBitPairs()
 
 std::uint32_t FilterBits(std::uint32_t fingerprint) { return kFilterBitPairs[fingerprint & 1023]; }
 
+// Where the zeros at the end of a sample begin: after its last byte that is
+// not 0x00 (0 for a sample of zeros).
+std::size_t ZerosFrom(const Sample& sample) {
+  std::size_t end = sample.size();
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  static_assert(kSampleSize % kWord == 0);
+  while (end > 0) {
+    std::uint64_t word;
+    std::memcpy(&word, sample.data() + end - kWord, kWord);
+    if (word != 0) break;
+    end -= kWord;
+  }
+  while (end > 0 && sample[end - 1] == 0) --end;
+  return end;
+}
+
 std::uint8_t FilterWordsLog2(std::size_t records) {
   const std::size_t words = (records * kFilterBitsPerRecord + kFilterWordBits - 1) / kFilterWordBits;
   return static_cast<std::uint8_t>(std::bit_width(words - 1));
@@ -187,6 +203,13 @@ BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentSt
   }
 }
 
+bool BaseIndex::FilterPasses(const std::uint32_t* filterWords, const Anchor& anchor,
+                             std::uint32_t fingerprint) {
+  const std::uint32_t bits = FilterBits(fingerprint);
+  return (filterWords[anchor.firstFilterWord + FilterWord(fingerprint, anchor.filterWordsLog2)] &
+          bits) == bits;
+}
+
 std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTried, FileKind kind,
                              const SampleBuffers& samples) const {
   assert(Indexes(base));
@@ -201,14 +224,21 @@ std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTri
   const std::uint32_t* const filterWords = filterWords_.data();
   for (std::size_t sampleSlot = 0; sampleSlot < kSampleSlots; ++sampleSlot) {
     const std::size_t group = kindSlot * kSampleSlots + sampleSlot;
-    const std::uint8_t* const sample = bySlot[sampleSlot]->data();
-    const std::uint32_t lastAnchor = firstAnchor_[group + 1];
+    if (firstAnchor_[group] == firstAnchor_[group + 1]) continue;
+    const Sample& sample = *bySlot[sampleSlot];
+    // A file shorter than a sample leaves zeros at its end. A record whose
+    // region 1 begins there ends there too, on 0x00, whose check value 0 no
+    // record matches: the anchors from there on are passed over.
+    const std::size_t zerosFrom = ZerosFrom(sample);
+    const Anchor* const groupEnd = anchors + firstAnchor_[group + 1];
+    const Anchor* const inZeros =
+        std::partition_point(anchors + firstAnchor_[group], groupEnd,
+                             [zerosFrom](const Anchor& anchor) { return anchor.offset < zerosFrom; });
+    const auto lastAnchor = static_cast<std::uint32_t>(inZeros - anchors);
     for (std::uint32_t a = firstAnchor_[group]; a < lastAnchor; ++a) {
       const Anchor& anchor = anchors[a];
-      const std::uint32_t fingerprint = Fingerprint(sample + anchor.offset, anchor.keyLength);
-      const std::uint32_t bits = FilterBits(fingerprint);
-      if ((filterWords[anchor.firstFilterWord + FilterWord(fingerprint, anchor.filterWordsLog2)] &
-           bits) == bits) {
+      const std::uint32_t fingerprint = Fingerprint(sample.data() + anchor.offset, anchor.keyLength);
+      if (FilterPasses(filterWords, anchor, fingerprint)) {
         TryRecords(a, fingerprint, base, samples, found);
       }
     }
@@ -239,6 +269,7 @@ std::size_t BaseIndex::MemoryBytes() const {
          firstAnchor_.capacity() * sizeof(std::uint32_t) +
          filterWords_.capacity() * sizeof(std::uint32_t) +
          firstEntry_.capacity() * sizeof(std::uint32_t) +
+
          fingerprints_.capacity() * sizeof(std::uint32_t) +
          recordNumbers_.capacity() * sizeof(std::uint32_t);
 }

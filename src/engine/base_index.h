@@ -66,6 +66,10 @@ class BaseIndex {
     std::string verdict;
   };
 
+  // True when the anchor's filter lets `fingerprint` pass.
+  static bool FilterPasses(const std::uint32_t* filterWords, const Anchor& anchor,
+                           std::uint32_t fingerprint);
+
   // Tries the records of `anchor` with `fingerprint` that come before the
   // one found so far, and keeps the first that matches. Kept out of the
   // pass over the anchors, which a filter lets through only now and then.

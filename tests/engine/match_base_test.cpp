@@ -153,14 +153,22 @@ class RandomBases {
   [[nodiscard]] const SampleBuffers& file(std::size_t f) const { return *files_[f]; }
 
   // New files. Bytes from a small alphabet (0x00 among them) make keys and
-  // lead bytes that many places share; now and then a sample is all zeros.
+  // lead bytes that many places share; now and then a sample is all zeros,
+  // and often it ends in zeros from some place on, as a short file leaves it.
   void NewFiles() {
     const std::size_t alphabets[] = {2, 3, 16, 256};
     const std::size_t alphabet = alphabets[Below(std::size(alphabets))];
     for (auto& file : files_) {
       for (Sample* sample : {&file->startSample, &file->entrySample, &file->tailSample}) {
-        const bool zeros = Below(8) == 0;
-        for (std::uint8_t& byte : *sample) byte = zeros ? 0 : static_cast<std::uint8_t>(Below(alphabet));
+        const std::size_t zerosFrom = Below(8) == 0 ? 0 : Below(2) == 0 ? 1 + Below(kSampleSize) : kSampleSize;
+        for (std::size_t i = 0; i < kSampleSize; ++i) {
+          (*sample)[i] = i < zerosFrom ? static_cast<std::uint8_t>(1 + Below(alphabet)) : 0;
+        }
+        if (alphabet < 256 && Below(2) == 0) {  // zeros inside as well
+          for (std::size_t i = 0; i < zerosFrom; ++i) {
+            if (Below(alphabet + 1) == 0) (*sample)[i] = 0;
+          }
+        }
       }
     }
   }
@@ -183,6 +191,13 @@ class RandomBases {
     r.sample1 = r.sample2 = base::SelectorByte(base::kSampleSelectors[which]);
     r.length1 = static_cast<std::uint16_t>(Below(2) == 0 ? 1 + Below(20) : 1 + Below(300));
     r.offset1 = static_cast<std::uint16_t>(Below(kSampleSize - r.length1 + 1));
+    if (Below(4) == 0) {  // region 1 near the last byte that is not 0x00
+      std::size_t last = kSampleSize;
+      while (last > 0 && sample[last - 1] == 0) --last;
+      const std::size_t end = std::max<std::size_t>(last + Below(3), 2) - 1;  // just before, at or after
+      r.length1 = static_cast<std::uint16_t>(1 + Below(std::min<std::size_t>(end, 30)));
+      r.offset1 = static_cast<std::uint16_t>(std::min(end, kSampleSize) - r.length1);
+    }
     r.length2 = static_cast<std::uint16_t>(1 + Below(300));
     r.offset2 = static_cast<std::uint16_t>(Below(kSampleSize - r.length2 + 1));
     r.check1 = testing::ReferenceCheckValue(sample[r.offset1 + r.length1 - 1]);
