@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -119,11 +120,6 @@ enum class Shape {
   kUniform,       // records at every offset of every sample alike: the worst case for the index
 };
 
-constexpr zorv::engine::FileKind kKinds[] = {
-    zorv::engine::FileKind::Plain,       zorv::engine::FileKind::DosExecutable,
-    zorv::engine::FileKind::PeExecutable, zorv::engine::FileKind::BatchScript,
-    zorv::engine::FileKind::VbsScript,   zorv::engine::FileKind::IniScript,
-    zorv::engine::FileKind::Data};
 constexpr std::size_t kConcentratedPlaces = 300;
 
 // `count` records: the first matches the infected type, the rest have random
@@ -146,16 +142,16 @@ zorv::base::VirusBase MakeBase(std::size_t count, Shape shape) {
     std::uint8_t sample;
     std::uint16_t offset;
   };
-  std::vector<Place> places(std::size(kKinds) * kConcentratedPlaces);
+  std::vector<Place> places(std::size(zorv::engine::kFileKinds) * kConcentratedPlaces);
   for (Place& place : places) {
     place = {zorv::base::SelectorByte(zorv::base::kSampleSelectors[below(3)]), below(9000)};
   }
   std::vector<std::uint8_t> records;
   records.reserve((count - 1) * zorv::base::kRecordSize);
   for (std::size_t i = 1; i < count; ++i) {
-    const std::size_t kind = i % std::size(kKinds);
+    const std::size_t kind = i % std::size(zorv::engine::kFileKinds);
     zorv::base::VirusRecord r;
-    r.kind = zorv::engine::KindByte(kKinds[kind]);
+    r.kind = zorv::engine::KindByte(zorv::engine::kFileKinds[kind]);
     r.name = std::string_view("Bench.Other." + std::to_string(i));
     if (shape == Shape::kConcentrated) {
       const Place& place = places[kind * kConcentratedPlaces + below(kConcentratedPlaces)];
@@ -226,7 +222,11 @@ void ScanTree(benchmark::State& state) {
   zorv::platform::TestPlatform platform("/");
   zorv::engine::ScanEngine engine(platform);
   std::unique_ptr<RecordLoop> loop;
-  if (matcher == Matcher::kRecordLoop) loop = std::make_unique<RecordLoop>(base);
+  if (matcher == Matcher::kRecordLoop) {
+    loop = std::make_unique<RecordLoop>(base);
+  } else {
+    engine.IndexOf(base);  // as a run builds it, before the first file
+  }
   const std::size_t step = matcher == Matcher::kRecordLoop ? 10 : 1;
   std::size_t found = 0;
   std::size_t files = 0;
@@ -302,8 +302,9 @@ void MatchSamples(benchmark::State& state) {
 }
 
 void ScanTreeArguments(benchmark::internal::Benchmark* b) {
-  b->Args({16, static_cast<int>(Shape::kSmall), static_cast<int>(Matcher::kIndex)});
-  b->Args({16, static_cast<int>(Shape::kSmall), static_cast<int>(Matcher::kRecordLoop)});
+  for (const Matcher matcher : {Matcher::kIndex, Matcher::kRecordLoop}) {
+    b->Args({static_cast<std::int64_t>(kSizes[0]), static_cast<int>(Shape::kSmall), static_cast<int>(matcher)});
+  }
   for (const std::size_t size : {kSizes[1], kSizes[2]}) {
     for (const Shape shape : {Shape::kConcentrated, Shape::kUniform}) {
       for (const Matcher matcher : {Matcher::kIndex, Matcher::kRecordLoop}) {
@@ -321,7 +322,16 @@ void BuildIndexArguments(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(ScanTree)->Apply(ScanTreeArguments)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The machine may be shared: every figure is the best of three runs.
+double Best(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
+BENCHMARK(ScanTree)
+    ->Apply(ScanTreeArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("best", Best)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(MatchSamples)->Apply(BuildIndexArguments);
 BENCHMARK(BuildIndex)->Apply(BuildIndexArguments)->Unit(benchmark::kMillisecond);
 

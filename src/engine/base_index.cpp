@@ -71,10 +71,7 @@ std::uint32_t Fingerprint(const std::uint8_t* key, std::size_t length) {
     std::memcpy(&low, padded, sizeof low);
     std::memcpy(&high, padded + sizeof low, sizeof high);
   }
-  // The constant keeps keys of zeros, which files hold at many places, from
-  // giving a fingerprint of zero bits.
-  return static_cast<std::uint32_t>((low * 0x9E3779B97F4A7C15u ^ high * 0xC2B2AE3D27D4EB4Fu) >> 32) ^
-         0x243F6A88u;
+  return static_cast<std::uint32_t>((low * 0x9E3779B97F4A7C15u ^ high * 0xC2B2AE3D27D4EB4Fu) >> 32);
 }
 
 // The filter word of a fingerprint among an anchor's 2^`wordsLog2` words
