@@ -157,6 +157,7 @@ BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentSt
   for (std::size_t slot = 0; slot < kAnchorSlots; ++slot) {
     if (slot % kSampleSize == 0) firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
     const std::uint32_t end = slotEnd[slot];
+    if (end == slotBegin) continue;  // most slots of most bases are empty
     sorted.clear();
     for (std::uint32_t entry = slotBegin; entry < end; ++entry) {
       sorted.emplace_back(std::uint64_t{keyLengths[entry]} << 32 | fingerprints_[entry],
