@@ -211,8 +211,9 @@ constexpr std::string_view kShapeNames[] = {"small", "concentrated", "uniform"};
 enum class Matcher { kIndex, kRecordLoop };
 
 // The tree scanned through the engine with one base: args are the record
-// count, the shape and the matcher. The record loop scans every tenth file
-// only (the same mix of types), as it takes up to two milliseconds a file.
+// count, the shape and the matcher. With a large base the record loop scans
+// every tenth file only (the same mix of types), as it takes up to two
+// milliseconds a file; a tenth of the tree is scanned somewhat faster a file.
 void ScanTree(benchmark::State& state) {
   const BenchTree& tree = Tree();
   const auto recordCount = static_cast<std::int32_t>(state.range(0));
@@ -227,7 +228,7 @@ void ScanTree(benchmark::State& state) {
   } else {
     engine.IndexOf(base);  // as a run builds it, before the first file
   }
-  const std::size_t step = matcher == Matcher::kRecordLoop ? 10 : 1;
+  const std::size_t step = matcher == Matcher::kRecordLoop && shape != Shape::kSmall ? 10 : 1;
   std::size_t found = 0;
   std::size_t files = 0;
   for (auto _ : state) {
@@ -270,11 +271,13 @@ void BuildIndex(benchmark::State& state) {
 }
 
 // Matching alone, without reading files: the samples of one file of every
-// type in the tree, matched in turn through the index.
+// type in the tree, matched in turn; args as for ScanTree.
 void MatchSamples(benchmark::State& state) {
   const zorv::base::VirusBase base =
       MakeBase(static_cast<std::size_t>(state.range(0)), static_cast<Shape>(state.range(1)));
+  const auto matcher = static_cast<Matcher>(state.range(2));
   const zorv::engine::BaseIndex index(base);
+  const RecordLoop loop(base);
   zorv::platform::TestPlatform platform("/");
   struct Classified {
     zorv::engine::FileKind kind;
@@ -293,12 +296,18 @@ void MatchSamples(benchmark::State& state) {
   }
   std::size_t found = 0;
   for (auto _ : state) {
+    found = 0;
     for (const Classified& file : files) {
-      found += !index.Match(base, base.wholeRecords(), file.kind, *file.samples).empty();
+      found += !(matcher == Matcher::kIndex
+                     ? index.Match(base, base.wholeRecords(), file.kind, *file.samples)
+                     : loop.Match(file.kind, *file.samples))
+                    .empty();
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
-  state.SetLabel(std::string(kShapeNames[state.range(1)]));
+  state.counters["verdicts"] = static_cast<double>(found);
+  state.SetLabel(std::string(kShapeNames[state.range(1)]) +
+                 (matcher == Matcher::kIndex ? " index" : " record loop"));
 }
 
 void ScanTreeArguments(benchmark::internal::Benchmark* b) {
@@ -332,7 +341,7 @@ BENCHMARK(ScanTree)
     ->Repetitions(3)
     ->ComputeStatistics("best", Best)
     ->ReportAggregatesOnly(true);
-BENCHMARK(MatchSamples)->Apply(BuildIndexArguments);
+BENCHMARK(MatchSamples)->Apply(ScanTreeArguments);
 BENCHMARK(BuildIndex)->Apply(BuildIndexArguments)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,6 +27,9 @@ constexpr std::size_t kAnchorSlots = kKindSlots * kSampleSlots * kSampleSize;
 // hundred that is not there passes an anchor's filter.
 constexpr std::size_t kFilterBitsPerRecord = 16;
 constexpr std::size_t kFilterWordBits = 32;
+// The anchors of a group from which looking for the zeros at the end of a
+// sample costs less than matching the anchors in them would.
+constexpr std::size_t kAnchorsWorthAZeroSearch = 64;
 // Marks a kind, selector or record that has no slot.
 constexpr std::size_t kNoSlot = ~std::size_t{0};
 
@@ -226,8 +229,10 @@ std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTri
     const Sample& sample = *bySlot[sampleSlot];
     // A file shorter than a sample leaves zeros at its end. A record whose
     // region 1 begins there ends there too, on 0x00, whose check value 0 no
-    // record matches: the anchors from there on are passed over.
-    const std::size_t zerosFrom = ZerosFrom(sample);
+    // record matches: the anchors from there on are passed over, where the
+    // group has enough of them to be worth looking for the zeros.
+    const bool manyAnchors = firstAnchor_[group + 1] - firstAnchor_[group] >= kAnchorsWorthAZeroSearch;
+    const std::size_t zerosFrom = manyAnchors ? ZerosFrom(sample) : kSampleSize;
     const Anchor* const groupEnd = anchors + firstAnchor_[group + 1];
     const Anchor* const inZeros =
         std::partition_point(anchors + firstAnchor_[group], groupEnd,

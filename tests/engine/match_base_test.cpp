@@ -173,9 +173,17 @@ class RandomBases {
     }
   }
 
-  // A record of a random kind that matches one of the files, unless its last
-  // byte of region 1 is 0x00; one time in two spoilt in one way.
-  RecordBytes Record(const Bytes& stream, std::string_view name) {
+  // A record of a random kind taken from one of the files, or noise, or a
+  // copy of an earlier record.
+  // With `crowded`, most records are of one kind and the start sample of
+  // the first file, so that they crowd one group of anchors.
+  RecordBytes Record(const Bytes& stream, std::string_view name, bool crowded) {
+    if (crowded && Below(8) != 0) {
+      VirusRecord r = Derived(*files_[0], 0);
+      r.kind = KindByte(FileKind::Plain);
+      r.name = name;
+      return r.Encode();
+    }
     if (Below(8) == 0) return Noise();
     if (Below(8) == 0 && stream.size() >= kRecordSize) {  // a copy of an earlier record
       const std::size_t earlier = Below(stream.size() / kRecordSize) * kRecordSize;
@@ -183,20 +191,30 @@ class RandomBases {
       copy.name = name;
       return copy.Encode();
     }
-    const std::size_t which = Below(std::size(base::kSampleSelectors));
-    const Sample& sample = *Selected(file(Below(kFiles)), which);
-    VirusRecord r;
+    VirusRecord r = Derived(file(Below(kFiles)), Below(std::size(base::kSampleSelectors)));
     r.kind = KindByte(kFileKinds[Below(std::size(kFileKinds))]);
     r.name = name;
+    return r.Encode();
+  }
+
+ private:
+  // A record taken from sample `which` of `file`: it matches the file unless
+  // its region 1 ends on 0x00; one time in two spoilt in one way.
+  VirusRecord Derived(const SampleBuffers& file, std::size_t which) {
+    const Sample& sample = *Selected(file, which);
+    VirusRecord r;
     r.sample1 = r.sample2 = base::SelectorByte(base::kSampleSelectors[which]);
     r.length1 = static_cast<std::uint16_t>(Below(2) == 0 ? 1 + Below(20) : 1 + Below(300));
     r.offset1 = static_cast<std::uint16_t>(Below(kSampleSize - r.length1 + 1));
-    if (Below(4) == 0) {  // region 1 near the last byte that is not 0x00
+    if (Below(4) == 0) {  // region 1 ending next to the last byte that is not 0x00
       std::size_t last = kSampleSize;
       while (last > 0 && sample[last - 1] == 0) --last;
-      const std::size_t end = std::max<std::size_t>(last + Below(3), 2) - 1;  // just before, at or after
-      r.length1 = static_cast<std::uint16_t>(1 + Below(std::min<std::size_t>(end, 30)));
-      r.offset1 = static_cast<std::uint16_t>(std::min(end, kSampleSize) - r.length1);
+      // That byte alone, or a region ending on it, before it or after it.
+      const std::size_t ends[] = {last, last, last - 1, last + 1};
+      const std::size_t choice = Below(std::size(ends));
+      const std::size_t end = std::clamp<std::size_t>(ends[choice], 1, kSampleSize);
+      r.length1 = static_cast<std::uint16_t>(choice == 0 ? 1 : 1 + Below(std::min<std::size_t>(end, 30)));
+      r.offset1 = static_cast<std::uint16_t>(end - r.length1);
     }
     r.length2 = static_cast<std::uint16_t>(1 + Below(300));
     r.offset2 = static_cast<std::uint16_t>(Below(kSampleSize - r.length2 + 1));
@@ -204,10 +222,9 @@ class RandomBases {
     r.check2 = CheckOrOne(sample[r.offset2 + r.length2 - 1]);
     std::copy_n(sample.begin() + r.offset1, std::min<std::size_t>(r.length1, 20), r.leadBytes.begin() + 1);
     if (Below(2) == 0) Spoil(r, sample);
-    return r.Encode();
+    return r;
   }
 
- private:
   static const Sample* Selected(const SampleBuffers& samples, std::size_t which) {
     const Sample* const selected[] = {&samples.startSample, &samples.entrySample, &samples.tailSample};
     return selected[which];
@@ -280,9 +297,12 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
   for (int trial = 0; trial < 150; ++trial) {
     random.NewFiles();
     base_.Release();  // one base object throughout: what was indexed must go with it
-    const std::size_t records = random.Below(60);
+    const bool crowded = trial % 4 == 3;
+    const std::size_t records = crowded ? 100 + random.Below(100) : random.Below(60);
     Bytes stream;
-    for (std::size_t r = 0; r < records; ++r) Put(stream, random.Record(stream, "R" + std::to_string(r)));
+    for (std::size_t r = 0; r < records; ++r) {
+      Put(stream, random.Record(stream, "R" + std::to_string(r), crowded));
+    }
     const std::size_t tail = random.Below(kRecordSize);  // the last file's partial record
     for (std::size_t i = 0; i < tail; ++i) stream.push_back(static_cast<std::uint8_t>(random.Below(256)));
 
