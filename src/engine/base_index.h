@@ -21,7 +21,8 @@ namespace zorv::engine {
 // fingerprint of their key, each anchor with a small bit filter of those
 // fingerprints. Matching a file reads the key at every anchor of the file's
 // kind, in the order of the samples' bytes, and tries only the records whose
-// fingerprint it finds there, with the full record matching rules.
+// fingerprint it finds there, with the full record matching rules; the
+// anchors in the zeros that end a sample of a short file are passed over.
 //
 // The index holds record numbers, not records: the records stay in the base
 // alone, and a candidate is read from there. Records that can match no file
