@@ -7,4 +7,8 @@ std::string EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) 
                           {run.options.allFiles, run.options.maxHeuristic});
 }
 
+void EngineScanner::BaseLoaded(const RunContext& run) {
+  engine_.IndexOf(run.virusBase);
+}
+
 }  // namespace zorv::app

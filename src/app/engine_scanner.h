@@ -10,6 +10,8 @@ class EngineScanner : public FileScanner {
  public:
   explicit EngineScanner(platform::Platform& platform) : engine_(platform) {}
   std::string ScanFile(RunContext& run, platform::WalkedName file) override;
+  // Builds the index of the loaded base, so that the first file does not.
+  void BaseLoaded(const RunContext& run) override;
 
  private:
   engine::ScanEngine engine_;

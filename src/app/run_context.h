@@ -41,6 +41,9 @@ class FileScanner {
   // `run` supplies the base, the record count and the options; `file` the
   // walked name and the part of it the user named.
   virtual std::string ScanFile(RunContext& run, platform::WalkedName file) = 0;
+  // Called once the base is loaded and its count shown, before the first
+  // file: the scanner may prepare what it derives from the base.
+  virtual void BaseLoaded(const RunContext& /*run*/) {}
 };
 
 // The report file while it is open.

@@ -131,6 +131,7 @@ void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
   PrintBanner(platform);
   WriteReportStamp(run, "\"Zorv! console\" created report at:");
   LoadBase(run, with);
+  run.scanner->BaseLoaded(run);
   TakeStartMark(run);
   platform.EndLine();
   CheckOwnFile(run, arguments.front());

@@ -2,10 +2,8 @@
 // one after another in load order, read back as 98-byte records.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "base/virus_record.h"
@@ -19,15 +17,11 @@ namespace zorv::base {
 //
 // The records are the consecutive 98-byte chunks of the whole stream from its
 // start, whatever base file their bytes came from: a base file that ends in a
-// partial record makes the records after it straddle the two files. Besides
-// the stream, the base keeps a copy of its records grouped by kind byte, so
-// that a scan reads only the records of a file's kind, in base order and
-// from one contiguous block; the copy doubles the memory the base takes.
+// partial record makes the records after it straddle the two files.
 class VirusBase {
  public:
-  // Appends bytes at the end (growing in 4096-byte blocks) and files the
-  // records they complete under their kinds; the read position is left at
-  // the end, as a stream being written leaves it.
+  // Appends bytes at the end (growing in 4096-byte blocks); the read
+  // position is left at the end, as a stream being written leaves it.
   void Append(const std::uint8_t* bytes, std::size_t count);
   // Makes room for `count` more bytes, so that appending them moves nothing.
   void Reserve(std::size_t count);
@@ -41,11 +35,11 @@ class VirusBase {
   // The number of whole records in the stream: the reads that succeed after
   // a rewind.
   [[nodiscard]] std::size_t wholeRecords() const { return bytes_.size() / kRecordSize; }
-  // The bytes of those of the first `firstRecords` records whose kind byte is
-  // `kind`, one after another in base order (a multiple of 98 bytes), valid
-  // until the base grows or is released.
-  [[nodiscard]] std::span<const std::uint8_t> RecordsOfKind(std::uint8_t kind,
-                                                            std::size_t firstRecords) const;
+  // Names the bytes the base holds: 0 while it is empty, and a value no
+  // other content of any base has had in this process once bytes are
+  // appended. A copy keeps the stamp, as it keeps the bytes; an index built
+  // from the base stays valid exactly as long as the stamp is unchanged.
+  [[nodiscard]] std::uint64_t contentStamp() const { return contentStamp_; }
   // Frees the memory; the base is empty afterwards.
   void Release();
 
@@ -53,13 +47,7 @@ class VirusBase {
   std::vector<std::uint8_t> bytes_;
   std::size_t position_ = 0;
   bool failed_ = false;
-  // For every kind byte: the numbers of its records (ascending) and their
-  // bytes in the same order.
-  struct KindRecords {
-    std::vector<std::uint32_t> numbers;
-    std::vector<std::uint8_t> bytes;
-  };
-  std::array<KindRecords, 256> byKind_;
+  std::uint64_t contentStamp_ = 0;
 };
 
 }  // namespace zorv::base

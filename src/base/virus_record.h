@@ -32,8 +32,19 @@ enum class SampleSelector : std::uint8_t {
   kTail = 3,   // the end of the file
 };
 
+inline constexpr SampleSelector kSampleSelectors[] = {
+    SampleSelector::kStart, SampleSelector::kEntry, SampleSelector::kTail};
+
 constexpr std::uint8_t SelectorByte(SampleSelector selector) {
   return static_cast<std::uint8_t>(selector);
+}
+
+// True when a selector byte names one of the samples.
+constexpr bool NamesASample(std::uint8_t selectorByte) {
+  for (const SampleSelector selector : kSampleSelectors) {
+    if (SelectorByte(selector) == selectorByte) return true;
+  }
+  return false;
 }
 
 // Where a field lies in the record. Integers are unsigned little-endian.

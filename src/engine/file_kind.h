@@ -17,6 +17,12 @@ enum class FileKind : std::uint8_t {
   Data = 12,          // a data signature in the first bytes, or the file was not read
 };
 
+// Every kind that classification gives a file.
+inline constexpr FileKind kFileKinds[] = {FileKind::Plain,       FileKind::DosExecutable,
+                                          FileKind::PeExecutable, FileKind::BatchScript,
+                                          FileKind::VbsScript,    FileKind::IniScript,
+                                          FileKind::Data};
+
 // The kind as a record's kind byte holds it.
 constexpr std::uint8_t KindByte(FileKind kind) { return static_cast<std::uint8_t>(kind); }
 

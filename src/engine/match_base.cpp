@@ -1,10 +1,6 @@
 #include "engine/match_base.h"
 
 #include <algorithm>
-#include <span>
-
-#include "base/virus_record.h"
-#include "engine/match_record.h"
 
 namespace zorv::engine {
 namespace {
@@ -19,19 +15,11 @@ std::size_t RecordsTried(const base::VirusBase& base, std::int32_t recordCount) 
 
 }  // namespace
 
-std::string MatchBase(base::VirusBase& base, std::int32_t recordCount, FileKind kind,
-                      const SampleBuffers& samples) {
+std::string MatchBase(base::VirusBase& base, const BaseIndex& index, std::int32_t recordCount,
+                      FileKind kind, const SampleBuffers& samples) {
   base.ClearError();
   base.Rewind();
-  // Only the records of the file's kind are read, from the base's contiguous
-  // copy of them: a large base is not walked record by record for every file.
-  const std::span<const std::uint8_t> records =
-      base.RecordsOfKind(KindByte(kind), RecordsTried(base, recordCount));
-  for (std::size_t at = 0; at < records.size(); at += base::kRecordSize) {
-    std::string verdict = MatchRecord(base::VirusRecord::Decode(records.data() + at), samples);
-    if (!verdict.empty()) return verdict;
-  }
-  return {};
+  return index.Match(base, RecordsTried(base, recordCount), kind, samples);
 }
 
 }  // namespace zorv::engine

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/virus_base.h"
+#include "engine/base_index.h"
 #include "engine/file_kind.h"
 #include "engine/sample_buffers.h"
 
@@ -15,8 +16,9 @@ namespace zorv::engine {
 // empty text. The records tried are those a pass reading the base from its
 // start would reach: the first `recordCount` whole records, or every whole
 // record when `recordCount` is 0 or -1 (such a pass reads until a read
-// fails). The base is left with its error state cleared and rewound.
-std::string MatchBase(base::VirusBase& base, std::int32_t recordCount, FileKind kind,
-                      const SampleBuffers& samples);
+// fails). `index` is the index of `base` as it is. The base is left with its
+// error state cleared and rewound.
+std::string MatchBase(base::VirusBase& base, const BaseIndex& index, std::int32_t recordCount,
+                      FileKind kind, const SampleBuffers& samples);
 
 }  // namespace zorv::engine

@@ -31,6 +31,26 @@ const Sample* SelectedSample(const SampleBuffers& samples, std::uint8_t selector
   return nullptr;
 }
 
+bool CanMatchSomeSamples(const base::VirusRecord& record) {
+  if (!base::NamesASample(record.sample1) || record.check1 == 0 || record.length1 == 0 ||
+      record.length2 == 0 || !RegionFits(record.offset1, record.length1) ||
+      !IsRegionCheckValue(record.check1)) {
+    return false;
+  }
+  // The lead array holds 0x00 at byte 0 and past the end of region 1.
+  const std::size_t leadLength = std::min<std::size_t>(record.length1, kLeadCompared - 1);
+  if (record.leadBytes[0] != 0 ||
+      !std::all_of(record.leadBytes.begin() + 1 + leadLength,
+                   record.leadBytes.begin() + kLeadCompared,
+                   [](std::uint8_t byte) { return byte == 0; })) {
+    return false;
+  }
+  // Region 2 yields 1 where it ends on 0x00 or is not read.
+  if (record.sample2 != record.sample1) return record.check2 == 1;
+  return RegionFits(record.offset2, record.length2) &&
+         (record.check2 == 1 || (record.check2 != 0 && IsRegionCheckValue(record.check2)));
+}
+
 std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& samples) {
   const Sample* sample = SelectedSample(samples, record.sample1);
   if (sample == nullptr || record.check1 == 0 || record.length2 == 0 ||

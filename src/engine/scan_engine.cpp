@@ -39,15 +39,32 @@ std::string UnreadText(const Classification& classification) {
 ScanEngine::ScanEngine(platform::Platform& platform)
     : platform_(platform), samples_(std::make_unique<SampleBuffers>()) {}
 
+const BaseIndex& ScanEngine::IndexOf(const base::VirusBase& base) {
+  if (!index_.Indexes(base)) {
+    index_ = BaseIndex();  // the old index goes before the new one is built
+    index_ = BaseIndex(base);
+  }
+  return index_;
+}
+
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      platform::WalkedName file, ScanSettings settings) {
+  const BaseIndex& index = engine.IndexOf(base);
+  return ScanFileMatchedBy(engine, file, settings,
+                           [&](FileKind kind, const SampleBuffers& samples) {
+                             return MatchBase(base, index, recordCount, kind, samples);
+                           });
+}
+
+std::string ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
+                              const SignatureMatcher& match) {
   SampleBuffers& samples = engine.samples();
   const Classification classification =
       ClassifyFile(engine.platform(), samples, file, settings.allFiles);
   if (classification.state != ReadState::kRead) return UnreadText(classification);
   if (classification.kind == FileKind::Data && !settings.allFiles) return {};
 
-  std::string verdict = MatchBase(base, recordCount, classification.kind, samples);
+  std::string verdict = match(classification.kind, samples);
   if (!verdict.empty()) return verdict;
 
   const auto level = settings.maxHeuristic ? heuristics::HeuristicLevel::kMost

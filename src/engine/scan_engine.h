@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/virus_base.h"
+#include "engine/base_index.h"
+#include "engine/file_kind.h"
 #include "engine/sample_buffers.h"
 #include "platform/platform.h"
 
@@ -22,18 +25,24 @@ struct ScanSettings {
 bool IsExecutableExtension(std::string_view upperExtension);
 
 // The engine's per-run state: the three sample buffers, refilled for every
-// file, and the platform files are opened through. One per run; the buffers
-// are allocated once, here.
+// file, the platform files are opened through, and the index of the base
+// files are matched against. One per run; the buffers are allocated once,
+// here.
 class ScanEngine {
  public:
   explicit ScanEngine(platform::Platform& platform);
 
   [[nodiscard]] platform::Platform& platform() const { return platform_; }
   [[nodiscard]] SampleBuffers& samples() const { return *samples_; }
+  // The index of `base` as it is now: the one built last when the base has
+  // not changed since, otherwise a new one, which replaces it. A run builds
+  // it once, after loading, before the first file.
+  const BaseIndex& IndexOf(const base::VirusBase& base);
 
  private:
   platform::Platform& platform_;
   std::unique_ptr<SampleBuffers> samples_;
+  BaseIndex index_;
 };
 
 // Classifies the file, matches it against the base in base order, then runs
@@ -51,5 +60,14 @@ class ScanEngine {
 // every open of the scan.
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      platform::WalkedName file, ScanSettings settings);
+
+// Signature matching of a classified file: its kind and samples in, the
+// verdict of the first matching record (or an empty text) out.
+using SignatureMatcher = std::function<std::string(FileKind, const SampleBuffers&)>;
+
+// ScanFile with its signature matching done by `match`, which ScanFile
+// itself gives the base's index; a benchmark sets other matchers beside it.
+std::string ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
+                              const SignatureMatcher& match);
 
 }  // namespace zorv::engine

@@ -144,7 +144,61 @@ TEST_F(MatchRecordTest, EachConditionDecides) {
     VirusRecord record = base;
     c.change(record, *samples_);
     EXPECT_EQ(!Match(record).empty(), c.matches);
+    if (c.matches) {
+      EXPECT_TRUE(CanMatchSomeSamples(record));
+    }
     *samples_ = original;
+  }
+}
+
+TEST_F(MatchRecordTest, KnowsTheRecordsThatNoSamplesMatch) {
+  const std::uint32_t notACheckValue = kCrc32Table[5] ^ 1;
+  // Region 1 cut to `length` bytes, the lead bytes after them zero.
+  auto shorten = [](VirusRecord& r, std::uint16_t length) {
+    r.length1 = length;
+    std::fill(r.leadBytes.begin() + 1 + length, r.leadBytes.end(), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void(VirusRecord&)> change;
+    bool canMatch;
+  } cases[] = {
+      {"unchanged", [](VirusRecord&) {}, true},
+      {"another sample selected",
+       [](VirusRecord& r) { r.sample1 = r.sample2 = SelectorByte(SampleSelector::kTail); }, true},
+      {"sample selector 2", [](VirusRecord& r) { r.sample1 = r.sample2 = 2; }, false},
+      {"sample selector 200", [](VirusRecord& r) { r.sample1 = r.sample2 = 200; }, false},
+      {"check1 zero", [](VirusRecord& r) { r.check1 = 0; }, false},
+      {"check1 of another last byte", [](VirusRecord& r) { r.check1 = kCrc32Table[77]; }, true},
+      {"check1 of no byte", [&](VirusRecord& r) { r.check1 = notACheckValue; }, false},
+      {"length1 zero", [](VirusRecord& r) { r.length1 = 0; }, false},
+      {"length2 zero", [](VirusRecord& r) { r.length2 = 0; r.check2 = 1; }, false},
+      {"lead byte 63 set", [](VirusRecord& r) { r.leadBytes[0] = 1; }, false},
+      {"region 1 of 6 bytes", [&](VirusRecord& r) { shorten(r, 6); }, true},
+      {"region 1 of 6 bytes, padding byte 70 set",
+       [&](VirusRecord& r) { shorten(r, 6); r.leadBytes[7] = 1; }, false},
+      {"region 1 of 5 bytes, byte 82 set",
+       [&](VirusRecord& r) { shorten(r, 5); r.leadBytes[19] = 1; }, false},
+      {"region 1 of 5 bytes, byte 83 set (never compared)",
+       [&](VirusRecord& r) { shorten(r, 5); r.leadBytes[20] = 1; }, true},
+      {"region 1 ends at the sample's end", [](VirusRecord& r) { r.offset1 = 10210; }, true},
+      {"region 1 past the sample's end", [](VirusRecord& r) { r.offset1 = 10211; }, false},
+      {"region 2 past the sample's end", [](VirusRecord& r) { r.offset2 = 10233; }, false},
+      {"check2 zero", [](VirusRecord& r) { r.check2 = 0; }, false},
+      {"check2 one", [](VirusRecord& r) { r.check2 = 1; }, true},
+      {"check2 of no byte", [&](VirusRecord& r) { r.check2 = notACheckValue; }, false},
+      {"region 2 in another sample, check2 1",
+       [](VirusRecord& r) { r.sample2 = SelectorByte(SampleSelector::kTail); r.check2 = 1; }, true},
+      {"region 2 in another sample, check2 of a byte",
+       [](VirusRecord& r) { r.sample2 = SelectorByte(SampleSelector::kTail); }, false},
+      {"region 2 in no sample and past any end, check2 1",
+       [](VirusRecord& r) { r.sample2 = 9; r.offset2 = 65535; r.check2 = 1; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirusRecord record = Matching();
+    c.change(record);
+    EXPECT_EQ(CanMatchSomeSamples(record), c.canMatch);
   }
 }
 

@@ -76,6 +76,24 @@ TEST_F(ScanFileTest, FirstMatchingRecordInBaseOrderWins) {
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected First.Virus");
 }
 
+// The engine keeps the index of the base it matched last; a base that has
+// changed since is indexed again, whatever object holds it.
+TEST_F(ScanFileTest, ABaseThatChangedIsIndexedAgain) {
+  Add(RecordFor(kOtherBody, kPlain, "Other.Virus"));
+  EXPECT_EQ(Scan("a.com", kVirusBody), "");
+  Add(RecordFor(kVirusBody, kPlain, "Added.Virus"));
+  EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Added.Virus");
+  base_.Release();
+  recordCount_ = 0;
+  EXPECT_EQ(Scan("a.com", kVirusBody), "");
+  Add(RecordFor(kVirusBody, kPlain, "Reloaded.Virus"));
+  EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Reloaded.Virus");
+  base::VirusBase other;
+  testing::AppendRecord(other, RecordFor(kVirusBody, kPlain, "Other.Base"));
+  EXPECT_EQ(ScanFile(engine_, other, 1, Write("b.com", kVirusBody), {}), ": infected Other.Base");
+  EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Reloaded.Virus");
+}
+
 TEST_F(ScanFileTest, SuspicionRecordAndEmptyName) {
   Add(RecordFor(kVirusBody, kPlain, "", base::kSuspicionVerdict));
   EXPECT_EQ(Scan("a.com", kVirusBody), ": suspicion ");
