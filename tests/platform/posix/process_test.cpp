@@ -126,6 +126,42 @@ TEST(Pipes, CarryPlainTextAndNoEscapeSequences) {
   EXPECT_EQ(result.err, "err\n");
 }
 
+// Console output to a file is held, so the test reads the file the probe
+// wrote.
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Output held for a standard output that is no terminal is written, once,
+// when a termination signal ends the process; the carriage return left on
+// the line gets no line end, since the line is no terminal's.
+TEST_F(Terminal, WritesHeldOutputOnceWhenASignalEndsTheProcess) {
+  TempTree tree;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const std::string out = tree / "out.txt";
+    PtyChild child(testing::PtyProgram{{testing::ProbePath(), "held"}, "", out}, Launch::kDirect);
+    ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+    ::kill(child.pid(), sig);
+    EXPECT_EQ(child.Wait(), 128 + sig);
+    EXPECT_EQ(FileText(out), "held text\r");
+  }
+}
+
+// Text held for a standard output shared with standard error goes out
+// before the error line, so that the two keep their order.
+TEST(Pipes, WriteHeldOutputBeforeAnErrorLine) {
+  TempTree tree;
+  const std::string out = tree / "both.txt";
+  const auto result = zorv::testing::RunProcess(
+      {"/bin/sh", "-c", "exec \"$0\" console >\"$1\" 2>&1", testing::ProbePath(), out}, "/", "");
+  EXPECT_EQ(result.exitCode, 7);
+  EXPECT_EQ(FileText(out), "\u2588\u2580\u25A0\r\a\nopen\nerr\n");
+}
+
 TEST(Pipes, TakeEachByteAsAKeyAndEscOnceTheInputEnds) {
   const auto keys = RunWithPipes({"keys"}, "\x1b[Aq");
   EXPECT_EQ(keys.exitCode, 0);
