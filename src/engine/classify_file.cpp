@@ -54,6 +54,15 @@ std::size_t SampleBytesAt(std::int64_t offset, std::int64_t size) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(size - offset, 0, kSampleLength));
 }
 
+// The first bytes of a file of `size` bytes into `start`, zeros after those
+// it gives; `got` says how many it gave.
+platform::Status ReadStartSample(platform::File& file, std::int64_t size, Sample& start,
+                                 std::size_t* got) {
+  const platform::Status status = platform::ReadFully(file, start.data(), SampleBytesAt(0, size), got);
+  if (status.ok()) std::fill(start.begin() + static_cast<std::ptrdiff_t>(*got), start.end(), 0);
+  return status;
+}
+
 // Reads what the file holds of a sample's length at `offset` into `sample`,
 // nothing past the size it gave. Positions past the bytes delivered keep
 // what they held. False when the read failed.
@@ -73,22 +82,28 @@ void FillEntrySample(const ReadFile& read, std::optional<std::int64_t> entryOffs
   }
 }
 
-// The last sample-length bytes of a file at least that long. Where they
-// overlap the start of the file that the start sample holds, they are taken
-// from there, so only the rest is read.
+// The last sample-length bytes of a file at least that long; zeros for a
+// shorter one. Where they overlap the start of the file that the start
+// sample holds, they are taken from there, so only the rest is read. Bytes
+// a short read leaves out are zeros.
 void FillTailSample(const ReadFile& read, SampleBuffers& samples) {
-  if (read.size < kSampleLength) return;
+  Sample& tail = samples.tailSample;
+  if (read.size < kSampleLength) {
+    tail.fill(0);
+    return;
+  }
   const std::int64_t tailStart = read.size - kSampleLength;
   const std::size_t overlap = read.startRead == kSampleSize ? SampleBytesAt(tailStart, kSampleLength) : 0;
-  std::copy_n(samples.startSample.begin() + (kSampleSize - overlap), overlap,
-              samples.tailSample.begin());
+  std::copy_n(samples.startSample.begin() + (kSampleSize - overlap), overlap, tail.begin());
   std::size_t got = 0;
   if (overlap < kSampleSize &&
       !platform::ReadFullyAt(read.file, tailStart + static_cast<std::int64_t>(overlap),
-                             samples.tailSample.data() + overlap, kSampleSize - overlap, &got)
+                             tail.data() + overlap, kSampleSize - overlap, &got)
            .ok()) {
-    samples.tailSample.fill(0);
+    tail.fill(0);
+    return;
   }
+  std::fill(tail.begin() + static_cast<std::ptrdiff_t>(overlap + got), tail.end(), 0);
 }
 
 // The 200 bytes at the PE header offset, or zeros when the offset lies
@@ -112,15 +127,18 @@ FileKind ScriptKindOverride(std::string_view upperExtension, FileKind kind) {
   return kind;
 }
 
-Classification Unread(ReadState state, int errorCode = 0) {
+// A file left unread: all three samples are zeros.
+Classification Unread(SampleBuffers& samples, ReadState state, int errorCode = 0) {
+  samples.Clear();
   return Classification{FileKind::Data, state, errorCode};
 }
 
 // The header kind and the entry and tail samples. Returns nothing for a DOS
 // executable whose entry point lies too near the end: it stays a DOS
-// executable, with no override.
+// executable, with no override, and zeros in both.
 std::optional<FileKind> ClassifyByHeader(const ReadFile& read, SampleBuffers& samples) {
   if (!StartsWithMz(samples.startSample) || read.size < kMinExecutableSize) {
+    samples.entrySample.fill(0);
     if (read.size < kSampleLength) {
       samples.tailSample = samples.startSample;
     } else {
@@ -137,7 +155,11 @@ std::optional<FileKind> ClassifyByHeader(const ReadFile& read, SampleBuffers& sa
   } else {
     kind = FileKind::DosExecutable;
     entryOffset = DosEntryOffset(samples.startSample);
-    if (*entryOffset > read.size - kDosEntryMargin) return std::nullopt;
+    if (*entryOffset > read.size - kDosEntryMargin) {
+      samples.entrySample.fill(0);
+      samples.tailSample.fill(0);
+      return std::nullopt;
+    }
   }
   FillEntrySample(read, entryOffset, samples);
   FillTailSample(read, samples);
@@ -148,10 +170,11 @@ std::optional<FileKind> ClassifyByHeader(const ReadFile& read, SampleBuffers& sa
 
 Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples,
                             platform::WalkedName walked, bool allFiles) {
-  samples.Clear();
+  // Each sample is written whole below, with zeros where the file gives no
+  // bytes, so that nothing of the file before stays.
   platform::Status status;
   auto file = platform.OpenInTree(walked.name, walked.trustedPrefix, &status);
-  if (!file) return Unread(ReadState::kOpenFailed, status.code);
+  if (!file) return Unread(samples, ReadState::kOpenFailed, status.code);
 
   ExtensionBuffer extensionBuffer;
   const std::string_view extension =
@@ -160,16 +183,13 @@ Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples
   std::int64_t size = 0;
   std::size_t got = 0;
   if (!allFiles && IsNoScanExtension(extension)) {
-    result = Unread(ReadState::kNoScan);
+    result = Unread(samples, ReadState::kNoScan);
   } else if (status = file->Size(&size); !status.ok()) {
-    result = Unread(ReadState::kReadFailed, status.code);
+    result = Unread(samples, ReadState::kReadFailed, status.code);
   } else if (size == 0) {
-    result = Unread(ReadState::kEmpty);
-  } else if (status = platform::ReadFully(*file, samples.startSample.data(), SampleBytesAt(0, size),
-                                           &got);
-             !status.ok()) {
-    samples.startSample.fill(0);
-    result = Unread(ReadState::kReadFailed, status.code);
+    result = Unread(samples, ReadState::kEmpty);
+  } else if (status = ReadStartSample(*file, size, samples.startSample, &got); !status.ok()) {
+    result = Unread(samples, ReadState::kReadFailed, status.code);
   } else if (const auto headerKind = ClassifyByHeader(ReadFile{*file, size, got}, samples)) {
     result.kind = ScriptKindOverride(extension, *headerKind);
     if (HasDataSignature(samples.startSample)) result.kind = FileKind::Data;

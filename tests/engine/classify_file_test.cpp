@@ -73,6 +73,32 @@ TEST_F(ClassifyFileTest, EmptyFileIsUnreadData) {
   ExpectSamples(kZeros, kZeros, kZeros);
 }
 
+// The buffers are reused from file to file: whatever the file before left in
+// them, each file gets the samples it gets in fresh buffers.
+TEST_F(ClassifyFileTest, SamplesDoNotDependOnTheFileBefore) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"big.exe", DosImage(30000, 0x20, 0, 4)},        // three full samples
+      {"short.txt", Patterned(100)},                   // start and tail only
+      {"long.txt", Patterned(15000, 2)},               // tail read apart from the start
+      {"small.exe", DosImage(5000, 0x20, 0, 4)},       // no tail
+      {"late.exe", DosImage(5000, 0x20, 0x200, 4)},    // entry past the end: no entry, no tail
+      {"pe.exe", PeImage(PeLayout{})},
+      {"empty.txt", ""},
+  };
+  for (const auto& [name, content] : files) Write(name, content);
+  for (const auto& [before, beforeContent] : files) {
+    for (const auto& [name, content] : files) {
+      SCOPED_TRACE(before + " then " + name);
+      SampleBuffers fresh;
+      const Classification alone = ClassifyFile(platform_, fresh, Name(name), true);
+      (void)ClassifyFile(platform_, *samples_, Name(before), true);
+      const Classification after = ClassifyFile(platform_, *samples_, Name(name), true);
+      EXPECT_EQ(after.kind, alone.kind);
+      ExpectSamples(fresh.startSample, fresh.entrySample, fresh.tailSample);
+    }
+  }
+}
+
 TEST_F(ClassifyFileTest, PlainFilesShareStartAndTail) {
   const std::string text = Patterned(100);
   EXPECT_EQ(KindOf("notes.txt", text), FileKind::Plain);
