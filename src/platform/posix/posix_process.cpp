@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,12 +52,15 @@ volatile sig_atomic_t g_lineOpen = 0;
 char g_removePath[PATH_MAX + 1];
 
 // Console output held back while standard output is no terminal. The
-// bytes up to g_heldLength count as written: a handler writes them before
-// the process ends or stops. While g_heldBusy is set the main path is
-// changing or writing them, and a handler leaves them to it: one that ends
-// the process notes its signal in g_deferredSignal, raised again once the
-// main path is done, so that no byte is lost or goes out twice.
+// bytes from g_heldSent to g_heldLength count as written and are still to
+// go out: a handler writes them before the process ends or stops, as far as
+// standard output takes them without waiting. While g_heldBusy is set the
+// main path is changing or writing them, and a handler leaves them to it:
+// one that ends the process notes its signal in g_deferredSignal, raised
+// again as soon as the main path is done, so that no byte goes out twice and
+// a write that waits for a reader does not hold the signal back.
 char g_held[16384];
+volatile sig_atomic_t g_heldSent = 0;
 volatile sig_atomic_t g_heldLength = 0;
 volatile sig_atomic_t g_heldBusy = 0;
 volatile sig_atomic_t g_deferredSignal = 0;
@@ -161,10 +165,21 @@ void ResumeConsoleState() {
 }
 
 // Writes the held console output from a handler that runs while the main
-// path is not writing it.
+// path is not writing it, each piece only when standard output can take it
+// at once (a pipe takes PIPE_BUF bytes without waiting once poll says so):
+// a reader that takes nothing cannot keep the process from ending.
 void WriteHeldOutput() {
-  WriteConsole(std::string_view(g_held, static_cast<std::size_t>(g_heldLength)));
-  g_heldLength = 0;
+  auto sent = static_cast<std::size_t>(g_heldSent);
+  const auto length = static_cast<std::size_t>(g_heldLength);
+  while (sent < length) {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) break;
+    const ssize_t n = ::write(STDOUT_FILENO, g_held + sent, std::min<std::size_t>(length - sent, PIPE_BUF));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  g_heldSent = static_cast<sig_atomic_t>(sent);
 }
 
 void OnExitSignal(int sig) {
@@ -289,8 +304,20 @@ void HoldConsoleOutput(std::string_view bytes) {
 
 void FlushHeldConsoleOutput() {
   if (g_heldLength == 0) return;
+  // One write at a time is busy, so that a signal that interrupts a write
+  // waiting for a reader takes effect after it.
+  while (g_heldSent < g_heldLength) {
+    HeldOutputBusy busy;
+    const ssize_t n = ::write(STDOUT_FILENO, g_held + g_heldSent,
+                              static_cast<std::size_t>(g_heldLength - g_heldSent));
+    if (n > 0) {
+      g_heldSent = static_cast<sig_atomic_t>(g_heldSent + n);
+    } else if (n == 0 || errno != EINTR) {
+      break;  // a console that cannot be written to has nobody to tell
+    }
+  }
   HeldOutputBusy busy;
-  WriteConsole(std::string_view(g_held, static_cast<std::size_t>(g_heldLength)));
+  g_heldSent = 0;
   g_heldLength = 0;
 }
 

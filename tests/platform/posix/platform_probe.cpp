@@ -15,6 +15,7 @@
 //   platform_probe held              writes "held text\r" to the console,
 //                                    "ready" straight to standard error,
 //                                    and waits for a signal
+//   platform_probe flood             writes lines to the console for ever
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -101,6 +102,14 @@ void Held(PosixPlatform& p) {
   for (;;) ::pause();
 }
 
+void Flood(PosixPlatform& p) {
+  const std::string line(1000, 'x');
+  for (;;) {
+    p.Write(line);
+    p.EndLine();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,5 +121,6 @@ int main(int argc, char** argv) {
   if (mode == "wait" && argc > 2) Wait(platform, argv[2]);
   if (mode == "standard" && argc > 2) Standard(platform, argv[2]);
   if (mode == "held") Held(platform);
+  if (mode == "flood") Flood(platform);
   platform.Exit(2);
 }

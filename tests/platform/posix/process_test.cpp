@@ -8,7 +8,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "child_process.h"
 #include "temp_tree.h"
@@ -149,6 +154,50 @@ TEST_F(Terminal, WritesHeldOutputOnceWhenASignalEndsTheProcess) {
     EXPECT_EQ(child.Wait(), 128 + sig);
     EXPECT_EQ(FileText(out), "held text\r");
   }
+}
+
+// A termination signal ends the process while its console output waits for
+// a pipe that nobody reads.
+TEST(Pipes, ATerminationSignalEndsAWriteThatWaitsForTheReader) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    const std::string probe = testing::ProbePath();
+    ::execl(probe.c_str(), probe.c_str(), "flood", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  // The pipe is full once less than a page of its capacity is left (the
+  // lines do not fill pages exactly); the probe then waits in a write.
+  // Guards against a hang, not timings.
+  const int full = ::fcntl(ends[0], F_GETPIPE_SZ) - 4096;
+  int held = 0;
+  for (int step = 0; step < 1000 && held < full; ++step) {
+    ::poll(nullptr, 0, 10);
+    ASSERT_EQ(::ioctl(ends[0], FIONREAD, &held), 0);
+  }
+  ASSERT_GE(held, full);
+  ::poll(nullptr, 0, 20);  // let the probe's next write start waiting
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int step = 0; step < 500 && ended == 0; ++step) {
+    ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == 0) ::poll(nullptr, 0, 10);
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(ends[0]);
+  ASSERT_NE(ended, 0) << "the probe did not end on SIGTERM";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
 
 // Text held for a standard output shared with standard error goes out
