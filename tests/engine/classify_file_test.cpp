@@ -74,7 +74,8 @@ TEST_F(ClassifyFileTest, EmptyFileIsUnreadData) {
 }
 
 // The buffers are reused from file to file: whatever the file before left in
-// them, each file gets the samples it gets in fresh buffers.
+// them, each file gets the samples it gets in fresh buffers, also where a
+// read after the first one fails.
 TEST_F(ClassifyFileTest, SamplesDoNotDependOnTheFileBefore) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"big.exe", DosImage(30000, 0x20, 0, 4)},        // three full samples
@@ -86,15 +87,24 @@ TEST_F(ClassifyFileTest, SamplesDoNotDependOnTheFileBefore) {
       {"empty.txt", ""},
   };
   for (const auto& [name, content] : files) Write(name, content);
-  for (const auto& [before, beforeContent] : files) {
-    for (const auto& [name, content] : files) {
-      SCOPED_TRACE(before + " then " + name);
-      SampleBuffers fresh;
-      const Classification alone = ClassifyFile(platform_, fresh, Name(name), true);
-      (void)ClassifyFile(platform_, *samples_, Name(before), true);
-      const Classification after = ClassifyFile(platform_, *samples_, Name(name), true);
-      EXPECT_EQ(after.kind, alone.kind);
-      ExpectSamples(fresh.startSample, fresh.entrySample, fresh.tailSample);
+  for (const bool laterReadsFail : {false, true}) {
+    const auto classify = [&](SampleBuffers& samples, const std::string& name) {
+      platform_.ClearFaults();
+      if (laterReadsFail) platform_.FailAfter(Operation::kRead, 1, memory_error::kIoError);
+      const Classification c = ClassifyFile(platform_, samples, Name(name), true);
+      platform_.ClearFaults();
+      return c;
+    };
+    for (const auto& [before, beforeContent] : files) {
+      for (const auto& [name, content] : files) {
+        SCOPED_TRACE(before + " then " + name + (laterReadsFail ? ", later reads failing" : ""));
+        SampleBuffers fresh;
+        const Classification alone = classify(fresh, name);
+        (void)ClassifyFile(platform_, *samples_, Name(before), true);
+        const Classification after = classify(*samples_, name);
+        EXPECT_EQ(after.kind, alone.kind);
+        ExpectSamples(fresh.startSample, fresh.entrySample, fresh.tailSample);
+      }
     }
   }
 }
