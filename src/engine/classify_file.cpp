@@ -54,41 +54,79 @@ std::size_t SampleBytesAt(std::int64_t offset, std::int64_t size) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(size - offset, 0, kSampleLength));
 }
 
-// Reads what the file holds of a sample's length at `offset` into `sample`,
-// nothing past the size it gave. Positions past the bytes delivered keep
-// what they held. False when the read failed.
-bool ReadSampleAt(const ReadFile& read, std::int64_t offset, Sample& sample) {
-  std::size_t got = 0;
-  return platform::ReadFullyAt(read.file, offset, sample.data(), SampleBytesAt(offset, read.size), &got)
-      .ok();
+// Ends a sample after its first `length` bytes, which the caller has just
+// written: zeros replace what an earlier file left beyond them.
+void EndSampleAt(Sample& sample, std::size_t& extent, std::size_t length) {
+  if (extent > length) {
+    std::fill(sample.begin() + static_cast<std::ptrdiff_t>(length),
+              sample.begin() + static_cast<std::ptrdiff_t>(extent), 0);
+  }
+  extent = length;
+}
+
+// Makes `to` a copy of `from`.
+void CopySample(const Sample& from, std::size_t fromExtent, Sample& to, std::size_t& toExtent) {
+  std::copy_n(from.begin(), fromExtent, to.begin());
+  EndSampleAt(to, toExtent, fromExtent);
+}
+
+// Reads up to `length` bytes at `offset` into `sample` from `at` on, noting
+// first that the read may write them all, a failing one too.
+platform::Status ReadIntoSample(platform::File& file, std::int64_t offset, Sample& sample,
+                                std::size_t& extent, std::size_t at, std::size_t length,
+                                std::size_t* got) {
+  extent = std::max(extent, at + length);
+  return platform::ReadFullyAt(file, offset, sample.data() + at, length, got);
+}
+
+// The first bytes of a file of `size` bytes into the start sample, zeros
+// after those it gives; `got` says how many it gave.
+platform::Status ReadStartSample(platform::File& file, std::int64_t size, SampleBuffers& samples,
+                                 std::size_t* got) {
+  samples.startExtent = std::max(samples.startExtent, SampleBytesAt(0, size));
+  const platform::Status status =
+      platform::ReadFully(file, samples.startSample.data(), SampleBytesAt(0, size), got);
+  if (status.ok()) EndSampleAt(samples.startSample, samples.startExtent, *got);
+  return status;
 }
 
 // The entry sample: the start sample, overwritten from its first byte by
 // what the file holds at the entry offset (nothing past the end of the file).
 void FillEntrySample(const ReadFile& read, std::optional<std::int64_t> entryOffset,
                      SampleBuffers& samples) {
-  samples.entrySample = samples.startSample;
-  if (entryOffset && !ReadSampleAt(read, *entryOffset, samples.entrySample)) {
-    samples.entrySample = samples.startSample;
+  CopySample(samples.startSample, samples.startExtent, samples.entrySample, samples.entryExtent);
+  if (!entryOffset) return;
+  std::size_t got = 0;
+  if (!ReadIntoSample(read.file, *entryOffset, samples.entrySample, samples.entryExtent, 0,
+                      SampleBytesAt(*entryOffset, read.size), &got)
+           .ok()) {
+    CopySample(samples.startSample, samples.startExtent, samples.entrySample, samples.entryExtent);
   }
 }
 
-// The last sample-length bytes of a file at least that long. Where they
-// overlap the start of the file that the start sample holds, they are taken
-// from there, so only the rest is read.
+// The last sample-length bytes of a file at least that long; zeros for a
+// shorter one. Where they overlap the start of the file that the start
+// sample holds, they are taken from there, so only the rest is read. Bytes
+// a short read leaves out are zeros.
 void FillTailSample(const ReadFile& read, SampleBuffers& samples) {
-  if (read.size < kSampleLength) return;
+  Sample& tail = samples.tailSample;
+  if (read.size < kSampleLength) {
+    EndSampleAt(tail, samples.tailExtent, 0);
+    return;
+  }
   const std::int64_t tailStart = read.size - kSampleLength;
   const std::size_t overlap = read.startRead == kSampleSize ? SampleBytesAt(tailStart, kSampleLength) : 0;
-  std::copy_n(samples.startSample.begin() + (kSampleSize - overlap), overlap,
-              samples.tailSample.begin());
+  std::copy_n(samples.startSample.begin() + (kSampleSize - overlap), overlap, tail.begin());
+  samples.tailExtent = std::max(samples.tailExtent, overlap);
   std::size_t got = 0;
   if (overlap < kSampleSize &&
-      !platform::ReadFullyAt(read.file, tailStart + static_cast<std::int64_t>(overlap),
-                             samples.tailSample.data() + overlap, kSampleSize - overlap, &got)
+      !ReadIntoSample(read.file, tailStart + static_cast<std::int64_t>(overlap), tail,
+                      samples.tailExtent, overlap, kSampleSize - overlap, &got)
            .ok()) {
-    samples.tailSample.fill(0);
+    EndSampleAt(tail, samples.tailExtent, 0);
+    return;
   }
+  EndSampleAt(tail, samples.tailExtent, overlap + got);
 }
 
 // The 200 bytes at the PE header offset, or zeros when the offset lies
@@ -112,17 +150,20 @@ FileKind ScriptKindOverride(std::string_view upperExtension, FileKind kind) {
   return kind;
 }
 
-Classification Unread(ReadState state, int errorCode = 0) {
+// A file left unread: all three samples are zeros.
+Classification Unread(SampleBuffers& samples, ReadState state, int errorCode = 0) {
+  samples.Clear();
   return Classification{FileKind::Data, state, errorCode};
 }
 
 // The header kind and the entry and tail samples. Returns nothing for a DOS
 // executable whose entry point lies too near the end: it stays a DOS
-// executable, with no override.
+// executable, with no override, and zeros in both.
 std::optional<FileKind> ClassifyByHeader(const ReadFile& read, SampleBuffers& samples) {
   if (!StartsWithMz(samples.startSample) || read.size < kMinExecutableSize) {
+    EndSampleAt(samples.entrySample, samples.entryExtent, 0);
     if (read.size < kSampleLength) {
-      samples.tailSample = samples.startSample;
+      CopySample(samples.startSample, samples.startExtent, samples.tailSample, samples.tailExtent);
     } else {
       FillTailSample(read, samples);
     }
@@ -137,7 +178,11 @@ std::optional<FileKind> ClassifyByHeader(const ReadFile& read, SampleBuffers& sa
   } else {
     kind = FileKind::DosExecutable;
     entryOffset = DosEntryOffset(samples.startSample);
-    if (*entryOffset > read.size - kDosEntryMargin) return std::nullopt;
+    if (*entryOffset > read.size - kDosEntryMargin) {
+      EndSampleAt(samples.entrySample, samples.entryExtent, 0);
+      EndSampleAt(samples.tailSample, samples.tailExtent, 0);
+      return std::nullopt;
+    }
   }
   FillEntrySample(read, entryOffset, samples);
   FillTailSample(read, samples);
@@ -148,10 +193,12 @@ std::optional<FileKind> ClassifyByHeader(const ReadFile& read, SampleBuffers& sa
 
 Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples,
                             platform::WalkedName walked, bool allFiles) {
-  samples.Clear();
+  // Each sample is written whole below, with zeros where the file gives no
+  // bytes, so that nothing of the file before stays (see the extents of
+  // SampleBuffers).
   platform::Status status;
   auto file = platform.OpenInTree(walked.name, walked.trustedPrefix, &status);
-  if (!file) return Unread(ReadState::kOpenFailed, status.code);
+  if (!file) return Unread(samples, ReadState::kOpenFailed, status.code);
 
   ExtensionBuffer extensionBuffer;
   const std::string_view extension =
@@ -160,16 +207,13 @@ Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples
   std::int64_t size = 0;
   std::size_t got = 0;
   if (!allFiles && IsNoScanExtension(extension)) {
-    result = Unread(ReadState::kNoScan);
+    result = Unread(samples, ReadState::kNoScan);
   } else if (status = file->Size(&size); !status.ok()) {
-    result = Unread(ReadState::kReadFailed, status.code);
+    result = Unread(samples, ReadState::kReadFailed, status.code);
   } else if (size == 0) {
-    result = Unread(ReadState::kEmpty);
-  } else if (status = platform::ReadFully(*file, samples.startSample.data(), SampleBytesAt(0, size),
-                                           &got);
-             !status.ok()) {
-    samples.startSample.fill(0);
-    result = Unread(ReadState::kReadFailed, status.code);
+    result = Unread(samples, ReadState::kEmpty);
+  } else if (status = ReadStartSample(*file, size, samples, &got); !status.ok()) {
+    result = Unread(samples, ReadState::kReadFailed, status.code);
   } else if (const auto headerKind = ClassifyByHeader(ReadFile{*file, size, got}, samples)) {
     result.kind = ScriptKindOverride(extension, *headerKind);
     if (HasDataSignature(samples.startSample)) result.kind = FileKind::Data;

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
+
 namespace zorv::platform {
 
 namespace {
@@ -79,9 +81,14 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t pos) {
 char32_t Cp437UpperHalf(unsigned char byte) { return byte < 0x80 ? byte : kUpperHalf[byte - 0x80]; }
 
 std::string ConsoleTextToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
+  // Most text is plain ASCII, which stays as it is: it is taken in one copy
+  // up to its first byte of the upper half.
+  const auto firstHigh = std::find_if(text.begin(), text.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  std::string out(text.begin(), firstHigh);
+  if (firstHigh == text.end()) return out;
+  out.reserve(text.size() + text.size() / 2);
+  for (auto pos = static_cast<std::size_t>(firstHigh - text.begin()); pos < text.size();) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
       out += text[pos++];

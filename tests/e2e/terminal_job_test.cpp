@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include <poll.h>
 #include <termios.h>
 
 #include "child_process.h"
@@ -108,6 +109,27 @@ TEST_F(TerminalJobTest, ScanInTheBackgroundFinishesAndWritesItsOutput) {
       EXPECT_FALSE(Holds(out, "\x1b")) << out;
     }
   }
+}
+
+// With standard output to a file, the question after Esc is in the file
+// before the scanner waits for the answer, though it ends no line.
+TEST_F(TerminalJobTest, WithOutputToAFileTheCancelQuestionIsWrittenBeforeTheAnswerIsAwaited) {
+  dir.Write("tree/a.txt", "a");
+  const std::string out = dir / "out.txt";
+  // Esc is typed before the scan starts: the first look at the keyboard finds it.
+  PtyChild child(ScanOfTree(out), Launch::kForegroundJob, "\x1b");
+  const std::string question = "Cancel scan process? (Yes/No): ";
+  // A guard against a hang, not a timing: the text is due before the wait.
+  for (int step = 0; step < 1000; ++step) {
+    if (dir.Exists("out.txt") && Holds(dir.Read("out.txt"), question)) break;
+    ::poll(nullptr, 0, 10);
+  }
+  const std::string shown = dir.Read("out.txt");
+  ASSERT_TRUE(shown.ends_with(question)) << shown;
+  child.Type("y");
+  ASSERT_EQ(child.NextReport(), "exited 3");
+  EXPECT_EQ(child.Wait(), 3);
+  EXPECT_TRUE(Holds(dir.Read("out.txt"), question + " y")) << dir.Read("out.txt");
 }
 
 TEST_F(TerminalJobTest, StopsOnCtrlZAndAfterFgEscAsksWhetherToCancel) {

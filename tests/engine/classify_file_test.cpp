@@ -73,6 +73,42 @@ TEST_F(ClassifyFileTest, EmptyFileIsUnreadData) {
   ExpectSamples(kZeros, kZeros, kZeros);
 }
 
+// The buffers are reused from file to file: whatever the file before left in
+// them, each file gets the samples it gets in fresh buffers, also where a
+// read after the first one fails.
+TEST_F(ClassifyFileTest, SamplesDoNotDependOnTheFileBefore) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"big.exe", DosImage(30000, 0x20, 0, 4)},        // three full samples
+      {"short.txt", Patterned(100)},                   // start and tail only
+      {"long.txt", Patterned(15000, 2)},               // tail read apart from the start
+      {"small.exe", DosImage(5000, 0x20, 0, 4)},       // no tail
+      {"late.exe", DosImage(5000, 0x20, 0x200, 4)},    // entry past the end: no entry, no tail
+      {"pe.exe", PeImage(PeLayout{})},
+      {"empty.txt", ""},
+  };
+  for (const auto& [name, content] : files) Write(name, content);
+  for (const bool laterReadsFail : {false, true}) {
+    const auto classify = [&](SampleBuffers& samples, const std::string& name) {
+      platform_.ClearFaults();
+      if (laterReadsFail) platform_.FailAfter(Operation::kRead, 1, memory_error::kIoError);
+      const Classification c = ClassifyFile(platform_, samples, Name(name), true);
+      platform_.ClearFaults();
+      return c;
+    };
+    for (const auto& [before, beforeContent] : files) {
+      for (const auto& [name, content] : files) {
+        SCOPED_TRACE(before + " then " + name + (laterReadsFail ? ", later reads failing" : ""));
+        SampleBuffers fresh;
+        const Classification alone = classify(fresh, name);
+        (void)ClassifyFile(platform_, *samples_, Name(before), true);
+        const Classification after = classify(*samples_, name);
+        EXPECT_EQ(after.kind, alone.kind);
+        ExpectSamples(fresh.startSample, fresh.entrySample, fresh.tailSample);
+      }
+    }
+  }
+}
+
 TEST_F(ClassifyFileTest, PlainFilesShareStartAndTail) {
   const std::string text = Patterned(100);
   EXPECT_EQ(KindOf("notes.txt", text), FileKind::Plain);

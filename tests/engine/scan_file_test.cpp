@@ -220,6 +220,8 @@ TEST_F(ScanFileTest, ComHeuristicFindsTheMaskNearTheEnd) {
       {"small file, offset 7999", 8005, {{7999, "*.com"}}, ""},
       {"capitals early, small letters late", 10240, {{499, "*.COM"}, {8999, "*.com"}}, com},
       {"only the first occurrence counts", 10240, {{499, "*.COM"}, {9499, "*.COM"}}, ""},
+      {"a first one reaching over position 8000", 10240, {{7998, "*.com"}, {9000, "*.com"}}, ""},
+      {"one ending at the tail's last byte", 10240, {{10235, "*.COM"}}, com},
       {"other capitals", 10240, {{9000, "*.Com"}, {9100, "*.cOM"}}, ""},
   };
   for (const Case& c : cases) {

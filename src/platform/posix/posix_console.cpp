@@ -50,9 +50,20 @@ constexpr std::string_view kBoldOff = "22;";
 }  // namespace
 
 PosixConsole::PosixConsole(int outFd, int errFd)
-    : out_(outFd), err_(errFd), terminal_(::isatty(outFd) == 1) {}
+    : out_(outFd),
+      err_(errFd),
+      terminal_(::isatty(outFd) == 1),
+      hold_(!terminal_ && outFd == STDOUT_FILENO) {}
+
+void PosixConsole::Flush() {
+  if (hold_) FlushHeldConsoleOutput();
+}
 
 void PosixConsole::Emit(int fd, std::string_view bytes) {
+  if (fd == out_ && hold_) {
+    HoldConsoleOutput(bytes);
+    return;
+  }
   // A console that cannot be written to has nobody to tell; the run goes on.
   WriteAll(fd, bytes.data(), bytes.size(), nullptr);
 }
@@ -111,6 +122,7 @@ void PosixConsole::Write(std::string_view text) {
 
 void PosixConsole::EndLine() {
   Emit(out_, "\n");
+  Flush();
   line_.Ended();
   NoteLineHoldsText(false);
 }
@@ -122,6 +134,7 @@ void PosixConsole::ClearToEndOfLine() {
 
 void PosixConsole::WriteErrorLine(std::string_view text) {
   if (!line_.atStart()) EndLine();
+  Flush();
   Emit(err_, ConsoleTextToUtf8(std::string(text) + "\n"));
 }
 

@@ -9,8 +9,11 @@
 // title is saved before the first title is set and shown again at the end.
 // When standard output is not a terminal those write nothing, while text,
 // carriage returns, line ends and the bell are written as they are. Text
-// goes through ConsoleTextToUtf8, and every call reaches the descriptor at
-// once (no buffering).
+// goes through ConsoleTextToUtf8. On a terminal every call reaches it at
+// once. Otherwise the output to standard output is held in the process's
+// buffer (HoldConsoleOutput) and written at the end of each line, before an
+// error line, at Flush and at exit, so that a file's progress text goes out
+// in one write.
 #pragma once
 
 #include <string>
@@ -31,6 +34,10 @@ class PosixConsole {
   void EndLine();
   void ClearToEndOfLine();
   void WriteErrorLine(std::string_view text);
+  // Writes the output held so far; called before anything that can wait or
+  // end the process.
+  void Flush();
+  [[nodiscard]] bool terminal() const { return terminal_; }
 
  private:
   void Emit(int fd, std::string_view bytes);
@@ -45,6 +52,7 @@ class PosixConsole {
   int out_;
   int err_;
   bool terminal_;
+  bool hold_;  // output to standard output is held back
   // The palette colours set last; -1 while the terminal's own are shown.
   int foreground_ = -1;
   int background_ = -1;

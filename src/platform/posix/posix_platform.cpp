@@ -36,11 +36,15 @@ PosixPlatform::PosixPlatform(int argc, char** argv, std::string driveCRoot)
   files_.SetTypedArguments(std::vector<std::string>(arguments_.begin() + 1, arguments_.end()));
 }
 
-PosixPlatform::~PosixPlatform() { RestoreConsoleState(); }
+PosixPlatform::~PosixPlatform() {
+  console_.Flush();
+  RestoreConsoleState();
+}
 
 std::vector<std::string> PosixPlatform::Arguments() { return arguments_; }
 
 void PosixPlatform::Exit(int code) {
+  console_.Flush();
   RestoreConsoleState();
   std::exit(code);
 }
@@ -61,16 +65,35 @@ void PosixPlatform::Write(std::string_view text) { console_.Write(text); }
 void PosixPlatform::EndLine() { console_.EndLine(); }
 void PosixPlatform::ClearToEndOfLine() { console_.ClearToEndOfLine(); }
 void PosixPlatform::WriteErrorLine(std::string_view text) { console_.WriteErrorLine(text); }
-std::size_t PosixPlatform::ConsoleWidth() { return TerminalColumns(STDOUT_FILENO); }
+std::size_t PosixPlatform::ConsoleWidth() {
+  return console_.terminal() ? TerminalColumns(STDOUT_FILENO) : 0;
+}
 
-bool PosixPlatform::KeyWaiting() { return keyboard_.KeyWaiting(); }
-std::uint8_t PosixPlatform::ReadKey() { return keyboard_.ReadKey(); }
+// The held console output goes out before the keyboard is looked at, so
+// that whatever the user answers has been shown in full.
+bool PosixPlatform::KeyWaiting() {
+  console_.Flush();
+  return keyboard_.KeyWaiting();
+}
+std::uint8_t PosixPlatform::ReadKey() {
+  console_.Flush();
+  return keyboard_.ReadKey();
+}
 
 std::uint32_t PosixPlatform::LogicalDrives() { return files_.LogicalDrives(); }
 DriveCategory PosixPlatform::DriveCategoryOf(char letter) { return files_.DriveCategoryOf(letter); }
 
+std::unique_ptr<FolderLock> PosixPlatform::LockFolder(std::string_view name, int timeoutMs,
+                                                      Status* status) {
+  console_.Flush();
+  return HostFilesPlatform::LockFolder(name, timeoutMs, status);
+}
+
 LocalTime PosixPlatform::Now() { return PosixLocalTime(); }
-void PosixPlatform::Sleep(int milliseconds) { PosixSleep(milliseconds); }
+void PosixPlatform::Sleep(int milliseconds) {
+  console_.Flush();
+  PosixSleep(milliseconds);
+}
 
 std::unique_ptr<Platform> NewHostPlatform(int argc, char** argv) {
   return std::make_unique<PosixPlatform>(argc, argv);

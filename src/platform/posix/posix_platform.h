@@ -43,7 +43,8 @@ class PosixPlatform : public HostFilesPlatform<Platform> {
   void EndLine() override;
   void ClearToEndOfLine() override;
   void WriteErrorLine(std::string_view text) override;
-  // The width of the terminal on standard output.
+  // The width of the terminal on standard output, asked anew each time;
+  // 0 without asking when standard output was no terminal at the start.
   std::size_t ConsoleWidth() override;
 
   bool KeyWaiting() override;
@@ -51,6 +52,10 @@ class PosixPlatform : public HostFilesPlatform<Platform> {
 
   std::uint32_t LogicalDrives() override;
   DriveCategory DriveCategoryOf(char letter) override;
+
+  // Writes the held console output first: taking the lock can wait.
+  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
+                                         Status* status) override;
 
   LocalTime Now() override;
   void Sleep(int milliseconds) override;

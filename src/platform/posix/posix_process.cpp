@@ -1,6 +1,7 @@
 #include "platform/posix/posix_process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +50,41 @@ KeptSequence g_title;
 volatile sig_atomic_t g_titleSaved = 0;
 volatile sig_atomic_t g_lineOpen = 0;
 char g_removePath[PATH_MAX + 1];
+
+// Console output held back while standard output is no terminal. The
+// bytes from g_heldSent to g_heldLength count as written and are still to
+// go out: a handler writes them before the process ends or stops, as far as
+// standard output takes them without waiting. While g_heldBusy is set the
+// main path is changing or writing them, and a handler leaves them to it:
+// one that ends the process notes its signal in g_deferredSignal, raised
+// again as soon as the main path is done, so that no byte goes out twice and
+// a write that waits for a reader does not hold the signal back.
+char g_held[16384];
+volatile sig_atomic_t g_heldSent = 0;
+volatile sig_atomic_t g_heldLength = 0;
+volatile sig_atomic_t g_heldBusy = 0;
+volatile sig_atomic_t g_deferredSignal = 0;
+
+// Marks the held output busy for the life of the object, and raises a
+// signal deferred meanwhile at its end.
+class HeldOutputBusy {
+ public:
+  HeldOutputBusy() {
+    g_heldBusy = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  ~HeldOutputBusy() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_heldBusy = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (const int sig = g_deferredSignal; sig != 0) {
+      g_deferredSignal = 0;
+      ::raise(sig);
+    }
+  }
+  HeldOutputBusy(const HeldOutputBusy&) = delete;
+  HeldOutputBusy& operator=(const HeldOutputBusy&) = delete;
+};
 
 // Blocks every handled signal for the life of the object, so a handler
 // never sees state half written.
@@ -127,7 +164,30 @@ void ResumeConsoleState() {
   }
 }
 
+// Writes the held console output from a handler that runs while the main
+// path is not writing it, each piece only when standard output can take it
+// at once (a pipe takes PIPE_BUF bytes without waiting once poll says so):
+// a reader that takes nothing cannot keep the process from ending.
+void WriteHeldOutput() {
+  auto sent = static_cast<std::size_t>(g_heldSent);
+  const auto length = static_cast<std::size_t>(g_heldLength);
+  while (sent < length) {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) break;
+    const ssize_t n = ::write(STDOUT_FILENO, g_held + sent, std::min<std::size_t>(length - sent, PIPE_BUF));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  g_heldSent = static_cast<sig_atomic_t>(sent);
+}
+
 void OnExitSignal(int sig) {
+  if (g_heldBusy != 0) {
+    g_deferredSignal = sig;
+    return;
+  }
+  WriteHeldOutput();
   RestoreConsoleState();
   if (g_lineOpen != 0) WriteConsole("\n");
   if (g_removePath[0] != '\0') ::unlink(g_removePath);
@@ -140,6 +200,7 @@ void OnExitSignal(int sig) {
 // it carries on at once.
 void OnStopSignal(int sig) {
   const int savedErrno = errno;
+  if (g_heldBusy == 0) WriteHeldOutput();
   RestoreConsoleState();
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -172,7 +233,10 @@ void Install(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, nullptr);
 }
 
-void RestoreAtExit() { RestoreConsoleState(); }
+void RestoreAtExit() {
+  FlushHeldConsoleOutput();
+  RestoreConsoleState();
+}
 
 }  // namespace
 
@@ -224,6 +288,37 @@ void ShowTitle(std::string_view sequence) {
   }
   WriteConsole(sequence);
   g_title.Keep(sequence);
+}
+
+void HoldConsoleOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (static_cast<std::size_t>(g_heldLength) == sizeof g_held) FlushHeldConsoleOutput();
+    HeldOutputBusy busy;
+    const auto held = static_cast<std::size_t>(g_heldLength);
+    const std::size_t taken = std::min(bytes.size(), sizeof g_held - held);
+    std::memcpy(g_held + held, bytes.data(), taken);
+    g_heldLength = static_cast<sig_atomic_t>(held + taken);
+    bytes.remove_prefix(taken);
+  }
+}
+
+void FlushHeldConsoleOutput() {
+  if (g_heldLength == 0) return;
+  // One write at a time is busy, so that a signal that interrupts a write
+  // waiting for a reader takes effect after it.
+  while (g_heldSent < g_heldLength) {
+    HeldOutputBusy busy;
+    const ssize_t n = ::write(STDOUT_FILENO, g_held + g_heldSent,
+                              static_cast<std::size_t>(g_heldLength - g_heldSent));
+    if (n > 0) {
+      g_heldSent = static_cast<sig_atomic_t>(g_heldSent + n);
+    } else if (n == 0 || errno != EINTR) {
+      break;  // a console that cannot be written to has nobody to tell
+    }
+  }
+  HeldOutputBusy busy;
+  g_heldSent = 0;
+  g_heldLength = 0;
 }
 
 void RememberLineOpen(bool open) { g_lineOpen = open ? 1 : 0; }

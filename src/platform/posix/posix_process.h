@@ -43,6 +43,14 @@ void ShowColors(std::string_view change, std::string_view current);
 // title stack, so that the end and a stop put that one back. Continuing
 // saves and sets again.
 void ShowTitle(std::string_view sequence);
+// Console output for a standard output that is no terminal: held in a
+// buffer of the process and written at FlushHeldConsoleOutput, at exit(),
+// when a full buffer needs room, and by the handlers of the exit and stop
+// signals as far as standard output takes it without waiting; each byte
+// once. A termination signal ends the process also while a flush waits for
+// a reader.
+void HoldConsoleOutput(std::string_view bytes);
+void FlushHeldConsoleOutput();
 // Whether the console's line shows text, so that an interrupt ends the line
 // before the shell's prompt comes.
 void RememberLineOpen(bool open);

@@ -12,6 +12,10 @@
 //                                    on its line and waits for a key
 //   platform_probe standard REPORT   writes what descriptors 0 to 2 are to
 //                                    REPORT, then what the keyboard gives
+//   platform_probe held              writes "held text\r" to the console,
+//                                    "ready" straight to standard error,
+//                                    and waits for a signal
+//   platform_probe flood             writes lines to the console for ever
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,6 +93,23 @@ void Standard(PosixPlatform& p, const char* report) {
   p.Exit(0);
 }
 
+// Console output that is no terminal stays held here until a signal ends
+// the process.
+void Held(PosixPlatform& p) {
+  p.Write("held text\r");
+  constexpr std::string_view kReady = "ready\n";
+  if (::write(STDERR_FILENO, kReady.data(), kReady.size()) < 0) p.Exit(3);
+  for (;;) ::pause();
+}
+
+void Flood(PosixPlatform& p) {
+  const std::string line(1000, 'x');
+  for (;;) {
+    p.Write(line);
+    p.EndLine();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,5 +120,7 @@ int main(int argc, char** argv) {
   if (mode == "waiting") Waiting(platform);
   if (mode == "wait" && argc > 2) Wait(platform, argv[2]);
   if (mode == "standard" && argc > 2) Standard(platform, argv[2]);
+  if (mode == "held") Held(platform);
+  if (mode == "flood") Flood(platform);
   platform.Exit(2);
 }

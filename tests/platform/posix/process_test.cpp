@@ -8,7 +8,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "child_process.h"
 #include "temp_tree.h"
@@ -124,6 +129,86 @@ TEST(Pipes, CarryPlainTextAndNoEscapeSequences) {
   EXPECT_EQ(result.exitCode, 7);
   EXPECT_EQ(result.out, "\u2588\u2580\u25A0\r\a\nopen\n");
   EXPECT_EQ(result.err, "err\n");
+}
+
+// Console output to a file is held, so the test reads the file the probe
+// wrote.
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Output held for a standard output that is no terminal is written, once,
+// when a termination signal ends the process; the carriage return left on
+// the line gets no line end, since the line is no terminal's.
+TEST_F(Terminal, WritesHeldOutputOnceWhenASignalEndsTheProcess) {
+  TempTree tree;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const std::string out = tree / "out.txt";
+    PtyChild child(testing::PtyProgram{{testing::ProbePath(), "held"}, "", out}, Launch::kDirect);
+    ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+    ::kill(child.pid(), sig);
+    EXPECT_EQ(child.Wait(), 128 + sig);
+    EXPECT_EQ(FileText(out), "held text\r");
+  }
+}
+
+// A termination signal ends the process while its console output waits for
+// a pipe that nobody reads.
+TEST(Pipes, ATerminationSignalEndsAWriteThatWaitsForTheReader) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    const std::string probe = testing::ProbePath();
+    ::execl(probe.c_str(), probe.c_str(), "flood", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  // The pipe is full once less than a page of its capacity is left (the
+  // lines do not fill pages exactly); the probe then waits in a write.
+  // Guards against a hang, not timings.
+  const int full = ::fcntl(ends[0], F_GETPIPE_SZ) - 4096;
+  int held = 0;
+  for (int step = 0; step < 1000 && held < full; ++step) {
+    ::poll(nullptr, 0, 10);
+    ASSERT_EQ(::ioctl(ends[0], FIONREAD, &held), 0);
+  }
+  ASSERT_GE(held, full);
+  ::poll(nullptr, 0, 20);  // let the probe's next write start waiting
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int step = 0; step < 500 && ended == 0; ++step) {
+    ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == 0) ::poll(nullptr, 0, 10);
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(ends[0]);
+  ASSERT_NE(ended, 0) << "the probe did not end on SIGTERM";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
+
+// Text held for a standard output shared with standard error goes out
+// before the error line, so that the two keep their order.
+TEST(Pipes, WriteHeldOutputBeforeAnErrorLine) {
+  TempTree tree;
+  const std::string out = tree / "both.txt";
+  const auto result = zorv::testing::RunProcess(
+      {"/bin/sh", "-c", "exec \"$0\" console >\"$1\" 2>&1", testing::ProbePath(), out}, "/", "");
+  EXPECT_EQ(result.exitCode, 7);
+  EXPECT_EQ(FileText(out), "\u2588\u2580\u25A0\r\a\nopen\nerr\n");
 }
 
 TEST(Pipes, TakeEachByteAsAKeyAndEscOnceTheInputEnds) {
