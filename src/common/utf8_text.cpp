@@ -13,6 +13,9 @@ constexpr char kShownForControl = '?';
 
 constexpr bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 constexpr bool IsC1Control(char32_t code) { return code >= kFirstC1 && code <= kLastC1; }
+constexpr bool IsPrintableAscii(unsigned char byte) {
+  return byte >= kFirstPrintable && byte < kDelete;
+}
 constexpr bool IsControl(char32_t code) {
   return code < kFirstPrintable || code == kDelete || IsC1Control(code);
 }
@@ -103,6 +106,12 @@ std::string WithoutTerminalControls(std::string_view name) {
   shown.reserve(name.size());
   std::size_t pos = 0;
   while (pos < name.size()) {
+    // Printable ASCII, most of every name, is taken a run at a time.
+    std::size_t run = pos;
+    while (run < name.size() && IsPrintableAscii(static_cast<unsigned char>(name[run]))) ++run;
+    shown.append(name, pos, run - pos);
+    pos = run;
+    if (pos == name.size()) break;
     const auto byte = static_cast<unsigned char>(name[pos]);
     const Sequence sequence = SequenceAt(name, pos);
     // A C1 control obeyed as a lone byte or as its UTF-8 form (C2 80 to C2 9F).
