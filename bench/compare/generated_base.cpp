@@ -1,0 +1,186 @@
+#include "compare/generated_base.h"
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <span>
+#include <sstream>
+#include <vector>
+
+#include "base/base_file_layout.h"
+#include "base/base_image.h"
+#include "base/virus_record.h"
+#include "compare/random_source.h"
+#include "compare/text_file.h"
+#include "engine/crc32.h"
+#include "engine/file_kind.h"
+#include "tools/base_source.h"
+#include "tools/tool_files.h"
+
+namespace zorv::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using base::SampleSelector;
+using engine::FileKind;
+
+// Raised whenever the records made here change, so that an old base is made again.
+constexpr int kGeneratorVersion = 1;
+constexpr std::size_t kSampleSize = 10240;
+constexpr std::uint32_t kAnchorsPerKind = 300;
+constexpr std::uint32_t kLongestRegion1 = 96;
+constexpr std::uint32_t kLongestRegion2 = 200;
+
+constexpr std::array kKinds{FileKind::Plain,       FileKind::DosExecutable, FileKind::PeExecutable,
+                            FileKind::BatchScript, FileKind::VbsScript,     FileKind::IniScript,
+                            FileKind::Data};
+
+// The samples a file of the kind fills: only executables have an entry sample.
+std::span<const SampleSelector> SamplesOf(FileKind kind) {
+  static constexpr std::array kExecutable{SampleSelector::kStart, SampleSelector::kEntry,
+                                          SampleSelector::kTail};
+  static constexpr std::array kOther{SampleSelector::kStart, SampleSelector::kTail};
+  if (kind == FileKind::DosExecutable || kind == FileKind::PeExecutable) return kExecutable;
+  return kOther;
+}
+
+// A check value as a region ending in a non-zero byte yields it.
+std::uint32_t RandomCheckValue(RandomSource& random) {
+  return engine::kCrc32Table[random.Between(1, 255)];
+}
+
+struct Anchor {
+  SampleSelector sample;
+  std::uint16_t offset;
+};
+
+// Region 1 is longer than the 20 lead bytes, so its check value is free to
+// take any table entry; region 2 lies in the same sample.
+base::VirusRecord RandomRecord(RandomSource& random, FileKind kind, Anchor anchor,
+                               std::uint16_t length1, std::size_t number) {
+  base::VirusRecord record;
+  record.verdict = random.Below(4) == 0 ? base::kSuspicionVerdict : 0;
+  record.kind = engine::KindByte(kind);
+  record.name = base::RecordName("Bench." + std::string(tools::KindWord(kind)) + "." +
+                                 std::to_string(number));
+  record.sample1 = base::SelectorByte(anchor.sample);
+  record.offset1 = anchor.offset;
+  record.length1 = length1;
+  record.check1 = RandomCheckValue(random);
+  random.Fill(std::span(record.leadBytes).subspan(1, 20));
+  record.sample2 = record.sample1;
+  record.length2 = static_cast<std::uint16_t>(random.Between(1, kLongestRegion2));
+  record.offset2 = static_cast<std::uint16_t>(random.Below(kSampleSize - record.length2 + 1));
+  record.check2 = RandomCheckValue(random);
+  return record;
+}
+
+Anchor RandomAnchor(RandomSource& random, FileKind kind, std::uint16_t length1) {
+  const std::span<const SampleSelector> samples = SamplesOf(kind);
+  const SampleSelector sample = samples[random.Below(static_cast<std::uint32_t>(samples.size()))];
+  return {sample, static_cast<std::uint16_t>(random.Below(kSampleSize - length1 + 1))};
+}
+
+// The records after the shipped ones, `count` of them.
+void AppendRandomRecords(AnchorShape shape, std::size_t count, std::vector<std::uint8_t>* content) {
+  RandomSource random(shape == AnchorShape::kUniform ? 2 : 1);
+  // The few hundred places of each kind that concentrated records share.
+  std::vector<std::vector<Anchor>> places(kKinds.size());
+  for (std::size_t k = 0; k < kKinds.size(); ++k) {
+    for (std::uint32_t i = 0; i < kAnchorsPerKind; ++i) {
+      places[k].push_back(RandomAnchor(random, kKinds[k], kLongestRegion1));
+    }
+  }
+  content->reserve(content->size() + count * base::kRecordSize);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t kindIndex = random.Below(kKinds.size());
+    const FileKind kind = kKinds[kindIndex];
+    const auto length1 = static_cast<std::uint16_t>(random.Between(21, kLongestRegion1));
+    const Anchor anchor = shape == AnchorShape::kConcentrated
+                              ? places[kindIndex][random.Below(kAnchorsPerKind)]
+                              : RandomAnchor(random, kind, length1);
+    const base::RecordBytes bytes = RandomRecord(random, kind, anchor, length1, i + 1).Encode();
+    content->insert(content->end(), bytes.begin(), bytes.end());
+  }
+}
+
+base::BaseDate Today() {
+  const std::chrono::year_month_day day{
+      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  return {static_cast<std::uint16_t>(static_cast<int>(day.year())),
+          static_cast<std::uint16_t>(static_cast<unsigned>(day.month())),
+          static_cast<std::uint16_t>(static_cast<unsigned>(day.day()))};
+}
+
+std::string StampText(const std::string& shippedSource, const BaseSpec& spec,
+                      const base::BaseDate& date) {
+  std::ostringstream text;
+  text << BaseLabel(spec) << " version " << kGeneratorVersion << " source "
+       << std::hash<std::string>{}(shippedSource) << " date " << tools::FormatBaseDate(date)
+       << "\n";
+  return text.str();
+}
+
+BaseFacts FactsOf(const std::string& baseFile, std::size_t records) {
+  BaseFacts facts;
+  facts.records = records;
+  facts.fileBytes = fs::file_size(baseFile);
+  facts.streamBytes = facts.fileBytes - base::kStreamOffset;
+  facts.decodedBytes = records * base::kRecordSize;
+  return facts;
+}
+
+}  // namespace
+
+std::string BaseLabel(const BaseSpec& spec) {
+  switch (spec.shape) {
+    case AnchorShape::kShippedOnly:
+      return "shipped";
+    case AnchorShape::kConcentrated:
+      return std::to_string(spec.records) + " concentrated";
+    case AnchorShape::kUniform:
+      return std::to_string(spec.records) + " uniform";
+  }
+  return {};
+}
+
+bool WriteGeneratedBase(const std::string& shippedSource, const BaseSpec& spec,
+                        const std::string& folder, BaseFacts* facts, std::string* error) {
+  tools::BaseSource source;
+  if (!tools::ParseBaseSource(shippedSource, "shipped source", &source, error)) return false;
+  // A partial tail would shift every record after it.
+  source.content.resize(source.content.size() / base::kRecordSize * base::kRecordSize);
+  const std::size_t shipped = source.content.size() / base::kRecordSize;
+  const std::size_t records = spec.shape == AnchorShape::kShippedOnly ? shipped : spec.records;
+  if (records < shipped) {
+    *error = "a generated base needs at least the " + std::to_string(shipped) + " shipped records";
+    return false;
+  }
+  source.header.date = Today();
+
+  const std::string baseFile = tools::JoinPath(folder, std::string(base::kMainBaseFileName));
+  const std::string stamp = tools::JoinPath(folder, "base.stamp");
+  const std::string stampText = StampText(shippedSource, spec, *source.header.date);
+  if (tools::FileExists(baseFile) && ReadWholeText(stamp) == stampText) {
+    *facts = FactsOf(baseFile, records);
+    return true;
+  }
+  if (spec.shape != AnchorShape::kShippedOnly) {
+    AppendRandomRecords(spec.shape, records - shipped, &source.content);
+  }
+  std::vector<std::uint8_t> file;
+  if (!base::MakeBaseFile(source.content, source.header, &file, error)) return false;
+  const base::ControlRecordBytes control = base::MakeControlRecord(file, source.header);
+  std::vector<tools::PendingFile> files;
+  files.push_back({baseFile, std::move(file)});
+  files.push_back({tools::JoinPath(folder, std::string(base::kControlFileName)),
+                   std::vector<std::uint8_t>(control.begin(), control.end())});
+  files.push_back({stamp, std::vector<std::uint8_t>(stampText.begin(), stampText.end())});
+  if (!tools::WriteFilesTogether(files, error)) return false;
+  *facts = FactsOf(baseFile, records);
+  return true;
+}
+
+}  // namespace zorv::bench

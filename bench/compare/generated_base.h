@@ -1,0 +1,44 @@
+// The signature bases the comparison loads: the shipped records alone, or
+// the shipped records followed by random ones up to a given count. Random
+// records have random lead bytes, check values taken from the CRC table,
+// every file kind, distinct names, and match no file of the tree. Their
+// anchors (sample and offset of region 1) come in two shapes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zorv::bench {
+
+enum class AnchorShape {
+  kShippedOnly,   // the shipped records and nothing else
+  kConcentrated,  // a few hundred (sample, offset) places per kind, as bases of real programs
+  kUniform,       // spread evenly over every offset of every sample: the worst case
+};
+
+struct BaseSpec {
+  AnchorShape shape = AnchorShape::kShippedOnly;
+  std::size_t records = 0;  // the whole count, shipped records included
+
+  bool operator==(const BaseSpec&) const = default;
+};
+
+// "shipped", "100000 concentrated", "1000000 uniform".
+std::string BaseLabel(const BaseSpec& spec);
+
+struct BaseFacts {
+  std::size_t records = 0;
+  std::uint64_t fileBytes = 0;     // the size of zorv.avb
+  std::uint64_t streamBytes = 0;   // its compressed stream
+  std::uint64_t decodedBytes = 0;  // what the stream decodes to
+};
+
+// Writes zorv.avb and zorv.klb for `spec` into `folder` (made when missing),
+// built with the base builder's own functions from the source text
+// `shippedSource`, dated today so that no run draws the age warning. A
+// folder already holding that base (a stamp says so) is kept as it is.
+bool WriteGeneratedBase(const std::string& shippedSource, const BaseSpec& spec,
+                        const std::string& folder, BaseFacts* facts, std::string* error);
+
+}  // namespace zorv::bench

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zorv::testing::TempFolder;
+
+// Table rows by their first cell, each row's cells after it.
+using Rows = std::map<std::string, std::vector<std::string>>;
+
+Rows TableRows(const std::string& text) {
+  Rows rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("| ")) continue;
+    std::vector<std::string> cells;
+    std::size_t at = 2;
+    for (std::size_t end; (end = line.find(" |", at)) != std::string::npos; at = end + 3) {
+      cells.push_back(line.substr(at, end - at));
+    }
+    if (cells.empty()) continue;
+    const std::string label = cells.front();
+    cells.erase(cells.begin());
+    rows[label] = cells;
+  }
+  return rows;
+}
+
+// The scan table's columns after the label.
+constexpr std::size_t kFiles = 0;
+constexpr std::size_t kFlagged = 1;
+// The start-up table's "× baseline" column.
+constexpr std::size_t kBaselineRatio = 2;
+
+class CompareRun : public ::testing::Test {
+ protected:
+  // Runs compare with a scratch folder of its own, no peers, one round.
+  zorv::testing::ProcessResult Compare(std::vector<std::string> arguments) {
+    std::vector<std::string> command{ZORV_COMPARE_PATH, "--scratch", scratch / "scratch",
+                                     "--repeat",        "1",         "--no-peers"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return zorv::testing::RunProcess(command, scratch.path(), zorv::testing::kNoInput,
+                                     std::chrono::seconds(100));
+  }
+
+  // Every row the scans and start-ups need, each zorvcl scan counting the
+  // floor's `files` and flagging `flagged` files, whatever its base.
+  static void ExpectRows(const Rows& rows, const std::vector<std::string>& programs,
+                         const std::vector<std::string>& bases, const std::string& files,
+                         const std::string& flagged) {
+    ASSERT_TRUE(rows.contains("I/O floor"));
+    EXPECT_EQ(rows.at("I/O floor")[kFiles], files);
+    for (const std::string& program : programs) {
+      for (const std::string& base : bases) {
+        const std::string scan = program + ", " + base;
+        ASSERT_TRUE(rows.contains(scan)) << scan;
+        EXPECT_EQ(rows.at(scan)[kFiles], files) << scan;
+        EXPECT_EQ(rows.at(scan)[kFlagged], flagged) << scan;
+        EXPECT_TRUE(rows.contains(program + " start-up, " + base)) << base;
+        EXPECT_TRUE(rows.contains(base)) << base;
+      }
+    }
+  }
+
+  TempFolder scratch;
+};
+
+TEST_F(CompareRun, GeneratedTreeGivesEveryRowWithTheFloorsCount) {
+  const auto result = Compare({"--files", "40", "--records", "60", "--startup", "60,120",
+                               "--baseline", zorv::testing::ZorvclPath()});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const Rows rows = TableRows(result.out);
+  ExpectRows(rows, {"zorvcl", "baseline"}, {"shipped", "60 concentrated", "60 uniform"}, "40", "0");
+  // Start-up sizes beyond the scanned bases are concentrated bases of their own.
+  ASSERT_TRUE(rows.contains("zorvcl start-up, 120 concentrated"));
+  EXPECT_FALSE(rows.at("zorvcl start-up, 120 concentrated")[kBaselineRatio].empty());
+  EXPECT_EQ(rows.at("120 concentrated")[0], "120");
+  EXPECT_TRUE(rows.contains("baseline start-up, 120 concentrated"));
+  EXPECT_NE(result.out.find("Every zorvcl run counted the floor's files."), std::string::npos);
+}
+
+// The shipped samples with links, a special file, a hidden folder and a
+// subfolder: the floor walks what the scanner walks, the shipped records
+// keep matching among the random ones, and no random record matches.
+TEST_F(CompareRun, GivenFolderIsCountedAlikeAndRandomRecordsMatchNothing) {
+  TempFolder corpus;
+  int files = 0;
+  for (const auto& sample : fs::directory_iterator(zorv::testing::SourceDir() + "/data/samples")) {
+    fs::copy_file(sample.path(), corpus / sample.path().filename().string());
+    ++files;
+  }
+  corpus.Write("sub/deeper/notes.txt", "nothing to see");
+  corpus.Write(".hidden/skipped.com", "not walked");
+  ++files;
+  ASSERT_EQ(::symlink((corpus / "eicar.com").c_str(), (corpus / "link.com").c_str()), 0);
+  ASSERT_EQ(::symlink(corpus.path().c_str(), (corpus / "sub/loop").c_str()), 0);
+  ASSERT_EQ(::mkfifo((corpus / "pipe.com").c_str(), 0600), 0);
+
+  const auto result = Compare({"--corpus", corpus.path(), "--records", "50", "--startup", "50"});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const Rows rows = TableRows(result.out);
+  ASSERT_TRUE(rows.contains("zorvcl, shipped"));
+  const std::string flagged = rows.at("zorvcl, shipped")[kFlagged];
+  EXPECT_NE(flagged, "0");
+  ExpectRows(rows, {"zorvcl"}, {"shipped", "50 concentrated", "50 uniform"}, std::to_string(files),
+             flagged);
+}
+
+TEST_F(CompareRun, RefusesBadOptions) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--repeat", "0"}, {"--records", "12,x"}, {"--bogus"}, {"--files"}}) {
+    const auto result = Compare(arguments);
+    EXPECT_EQ(result.exitCode, 2) << arguments.front();
+    EXPECT_NE(result.err.find("usage: compare"), std::string::npos) << arguments.front();
+  }
+}
+
+}  // namespace
