@@ -1,24 +1,20 @@
 // compare: the scanner side by side with an I/O floor and with its peers,
 // in one run, on one tree, with output to files. See the README ("Comparing
 // speed") for what it measures and its options.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "compare/child_process.h"
+#include "compare/comparison_jobs.h"
+#include "compare/comparison_report.h"
 #include "compare/corpus_tree.h"
 #include "compare/generated_base.h"
 #include "compare/io_floor.h"
@@ -121,161 +117,59 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
   return true;
 }
 
-// One program run that is timed repeatedly.
-struct Job {
-  std::string label;
-  ScannerKind kind = ScannerKind::kZorvcl;
-  ChildCommand command;
-  std::optional<std::size_t> records;  // a start-up run: the base must show this count
-  const BaseFacts* base = nullptr;
-  std::string program;  // "zorvcl" or "baseline" for the scanner's runs
-  std::vector<Measurement> runs;
-  std::optional<OutputCounts> counts;
-  std::optional<std::uint64_t> calls;
-  std::string failure;
-};
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double MedianOf(const Job& job, double Measurement::*field) {
-  std::vector<double> values;
-  for (const Measurement& m : job.runs) values.push_back(m.*field);
-  return Median(values);
-}
-
-// Megabytes are 10^6 bytes throughout, for memory as for bases.
-constexpr double kBytesPerMb = 1e6;
-
-double MedianPeakMb(const Job& job) {
-  std::vector<double> values;
-  for (const Measurement& m : job.runs)
-    values.push_back(static_cast<double>(m.peakKb) * 1024 / kBytesPerMb);
-  return Median(values);
-}
-
 std::string Slug(const std::string& label) {
   std::string slug;
   for (const char c : label) slug += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
   return slug;
 }
 
-// Checks one run's exit and output; the first run's counts are kept.
-void TakeRun(Job& job, const Measurement& m) {
-  job.runs.push_back(m);
-  const std::string output = ReadWholeText(job.command.outputPath);
-  // clamscan exits with 1 when it found something.
-  const bool exitOk = m.exitCode == 0 || (job.kind == ScannerKind::kClamscan && m.exitCode == 1);
-  if (!exitOk && job.failure.empty()) {
-    job.failure =
-        "exit code " + std::to_string(m.exitCode) + " (see " + job.command.outputPath + ")";
-  }
-  if (job.records && output.find("Virus: " + std::to_string(*job.records)) == std::string::npos &&
-      job.failure.empty()) {
-    job.failure = "the base did not load (see " + job.command.outputPath + ")";
-  }
-  if (!job.counts) job.counts = ParseOutputCounts(job.kind, output);
+// The folder of a base, the current directory of the runs that load it.
+std::string BaseFolder(const Options& o, const std::string& label) {
+  return o.scratch + "/bases/" + Slug(label);
 }
 
-std::string Fixed(double value, int digits) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(digits) << value;
-  return text.str();
+// The bases scanned (the shipped one, then both shapes of every size) and
+// those whose start-up alone is measured besides them.
+void ChooseBases(const Options& o, std::vector<BaseSpec>* scanned, std::vector<BaseSpec>* all) {
+  scanned->push_back({AnchorShape::kShippedOnly, 0});
+  for (const std::size_t n : o.records) {
+    scanned->push_back({AnchorShape::kConcentrated, n});
+    scanned->push_back({AnchorShape::kUniform, n});
+  }
+  *all = *scanned;
+  for (const std::size_t n : o.startup) {
+    const BaseSpec spec{AnchorShape::kConcentrated, n};
+    if (std::find(all->begin(), all->end(), spec) == all->end()) all->push_back(spec);
+  }
 }
 
-std::string Grouped(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
-class Table {
- public:
-  explicit Table(std::vector<std::string> header) : rows_{std::move(header)} {}
-  void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
-  void Print(std::ostream& out) const {
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-      out << "|";
-      for (const std::string& cell : rows_[r]) out << " " << cell << " |";
-      out << "\n";
-      if (r == 0) {
-        out << "|";
-        for (std::size_t c = 0; c < rows_[0].size(); ++c) out << (c == 0 ? "---|" : "---:|");
-        out << "\n";
-      }
-    }
-    out << "\n";
-  }
-
- private:
-  std::vector<std::vector<std::string>> rows_;
-};
-
-struct Plan {
-  std::vector<Job> scans;     // the floor first
-  std::vector<Job> startups;  // the scanner on an empty folder
-  std::map<std::string, BaseFacts> bases;
-};
-
-int RunComparison(const Options& o) {
-  std::string error;
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string outputs = o.scratch + "/output";
-  const std::string empty = o.scratch + "/empty";
-  fs::create_directories(outputs);
-  fs::create_directories(empty);
-  std::string target = o.corpus;
-  if (target.empty()) {
-    target = o.scratch + "/tree-" + std::to_string(o.files);
-    std::cerr << "compare: tree of " << o.files << " files in " << target << "\n";
-    if (!EnsureCorpusTree(target, o.files, &error)) {
-      std::cerr << "compare: " << error << "\n";
-      return 1;
-    }
-  }
+// Makes (or finds) every base and sets up every job.
+bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
   const std::string shippedSource = ReadWholeText(o.source);
   if (shippedSource.empty()) {
     std::cerr << "compare: cannot read the shipped base source " << o.source << "\n";
-    return 1;
+    return false;
   }
-
-  Plan plan;
-  auto addBase = [&](const BaseSpec& spec) -> const BaseFacts* {
+  std::vector<BaseSpec> scanned;
+  std::vector<BaseSpec> all;
+  ChooseBases(o, &scanned, &all);
+  for (const BaseSpec& spec : all) {
     const std::string label = BaseLabel(spec);
-    if (auto found = plan.bases.find(label); found != plan.bases.end()) return &found->second;
     std::cerr << "compare: base " << label << "\n";
+    std::string error;
     BaseFacts facts;
-    if (!WriteGeneratedBase(shippedSource, spec, o.scratch + "/bases/" + Slug(label), &facts,
-                            &error)) {
+    if (!WriteGeneratedBase(shippedSource, spec, BaseFolder(o, label), &facts, &error)) {
       std::cerr << "compare: base " << label << ": " << error << "\n";
-      return nullptr;
+      return false;
     }
-    return &plan.bases.emplace(label, facts).first->second;
+    plan->bases.push_back({label, facts});
+  }
+  auto baseFacts = [plan](const std::string& label) {
+    return &std::find_if(plan->bases.begin(), plan->bases.end(), [&](const NamedBase& b) {
+              return b.label == label;
+            })->facts;
   };
-  std::vector<BaseSpec> scanBases{{AnchorShape::kShippedOnly, 0}};
-  for (const std::size_t n : o.records) {
-    scanBases.push_back({AnchorShape::kConcentrated, n});
-    scanBases.push_back({AnchorShape::kUniform, n});
-  }
-  std::vector<BaseSpec> startupBases = scanBases;
-  for (const std::size_t n : o.startup) {
-    const BaseSpec spec{AnchorShape::kConcentrated, n};
-    if (std::find(startupBases.begin(), startupBases.end(), spec) == startupBases.end()) {
-      startupBases.push_back(spec);
-    }
-  }
-  for (const BaseSpec& spec : startupBases) {
-    if (!addBase(spec)) return 1;
-  }
-
+  const std::string outputs = o.scratch + "/output";
   auto newJob = [&](const std::string& label, ScannerKind kind, std::vector<std::string> argv,
                     const std::string& cwd) {
     Job job;
@@ -284,46 +178,51 @@ int RunComparison(const Options& o) {
     job.command = {std::move(argv), cwd, outputs + "/" + Slug(label) + ".txt"};
     return job;
   };
-  plan.scans.push_back(newJob("I/O floor", ScannerKind::kFloor, {self, "--floor", target}, "/"));
+
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  plan->scans.push_back(newJob("I/O floor", ScannerKind::kFloor, {self, "--floor", target}, "/"));
   std::vector<std::pair<std::string, std::string>> programs{{"zorvcl", o.zorvcl}};
   if (!o.baseline.empty()) programs.emplace_back("baseline", o.baseline);
+  const std::string empty = o.scratch + "/empty";
   for (const auto& [name, path] : programs) {
-    for (const BaseSpec& spec : scanBases) {
+    for (const BaseSpec& spec : scanned) {
       const std::string label = BaseLabel(spec);
-      const std::string folder = o.scratch + "/bases/" + Slug(label);
-      Job scan = newJob(name + ", " + label, ScannerKind::kZorvcl, {path, target}, folder);
+      Job scan =
+          newJob(name + ", " + label, ScannerKind::kZorvcl, {path, target}, BaseFolder(o, label));
       scan.program = name;
-      scan.base = &plan.bases.at(label);
-      plan.scans.push_back(scan);
+      scan.base = baseFacts(label);
+      plan->scans.push_back(scan);
     }
-    for (const BaseSpec& spec : startupBases) {
+    for (const BaseSpec& spec : all) {
       const std::string label = BaseLabel(spec);
-      const std::string folder = o.scratch + "/bases/" + Slug(label);
-      Job start = newJob(name + " start-up, " + label, ScannerKind::kZorvcl, {path, empty}, folder);
+      Job start = newJob(name + " start-up, " + label, ScannerKind::kZorvcl, {path, empty},
+                         BaseFolder(o, label));
       start.program = name;
-      start.base = &plan.bases.at(label);
+      start.base = baseFacts(label);
       start.records = start.base->records;
-      plan.startups.push_back(start);
+      plan->startups.push_back(start);
     }
   }
-  if (o.peers) {
-    if (const std::string clamscan = FindOnPath("clamscan"); !clamscan.empty()) {
-      const std::string signatures = WriteClamscanSignatures(o.scratch);
-      plan.scans.push_back(newJob("clamscan, 7 signatures", ScannerKind::kClamscan,
-                                  ClamscanArguments(clamscan, signatures, target), o.scratch));
-    }
-    if (const std::string yara = FindOnPath("yara"); !yara.empty()) {
-      const std::string rules = WriteYaraRules(o.scratch);
-      plan.scans.push_back(newJob("yara, 5 rules, 1 thread", ScannerKind::kYara,
-                                  YaraArguments(yara, rules, target), o.scratch));
-    }
+  if (!o.peers) return true;
+  if (const std::string clamscan = FindOnPath("clamscan"); !clamscan.empty()) {
+    const std::string signatures = WriteClamscanSignatures(o.scratch);
+    plan->scans.push_back(newJob("clamscan, 7 signatures", ScannerKind::kClamscan,
+                                 ClamscanArguments(clamscan, signatures, target), o.scratch));
   }
+  if (const std::string yara = FindOnPath("yara"); !yara.empty()) {
+    const std::string rules = WriteYaraRules(o.scratch);
+    plan->scans.push_back(newJob("yara, 5 rules, 1 thread", ScannerKind::kYara,
+                                 YaraArguments(yara, rules, target), o.scratch));
+  }
+  return true;
+}
 
+// Rounds over every job, so that a slow spell of the machine falls on all
+// of them alike, then one counting run of every scan.
+void RunRounds(const Options& o, Plan& plan) {
   // A warm cache for every run: the floor and the scanner once, untimed.
   RunMeasured(plan.scans[0].command);
   RunMeasured(plan.scans[1].command);
-
-  // Rounds over every job, so that a slow spell of the machine falls on all of them.
   for (int round = 0; round < o.repeat; ++round) {
     std::cerr << "compare: round " << round + 1 << " of " << o.repeat << "\n";
     for (std::vector<Job>* jobs : {&plan.scans, &plan.startups}) {
@@ -334,93 +233,33 @@ int RunComparison(const Options& o) {
     }
   }
   const std::string strace = o.strace ? FindOnPath("strace") : std::string();
-  if (!strace.empty()) {
-    std::cerr << "compare: counting system calls\n";
-    for (Job& job : plan.scans) job.calls = CountSystemCalls(strace, job.command);
-  }
+  if (strace.empty()) return;
+  std::cerr << "compare: counting system calls\n";
+  for (Job& job : plan.scans) job.calls = CountSystemCalls(strace, job.command);
+}
 
-  // The tables.
-  std::ostringstream report;
-  const Job& floor = plan.scans[0];
-  const std::uint64_t floorFiles = floor.counts && floor.counts->files ? *floor.counts->files : 0;
-  const double floorRate = floorFiles / MedianOf(floor, &Measurement::wallSeconds);
-  const double floorCpu = MedianOf(floor, &Measurement::cpuSeconds);
-  const double floorCalls =
-      floor.calls ? static_cast<double>(*floor.calls) / static_cast<double>(floorFiles) : 0;
-  std::map<std::pair<std::string, const BaseFacts*>, double> startupSeconds;
-  for (const Job& job : plan.startups) {
-    startupSeconds[{job.program, job.base}] = MedianOf(job, &Measurement::wallSeconds);
-  }
-
-  report << "Target: " << target << " (" << Grouped(floorFiles) << " files); median of up to "
-         << o.repeat << " runs, runs over " << o.onceAbove << " s once; output to files in "
-         << outputs << ".\n\n";
-  Table scans({"run", "files", "flagged", "files/s", "× floor", "files/s without start-up", "CPU s",
-               "CPU × floor", "calls/file", "calls × floor", "peak MB", "runs"});
-  bool countsAgree = true;
-  for (const Job& job : plan.scans) {
-    const std::uint64_t files = job.counts && job.counts->files ? *job.counts->files : floorFiles;
-    const double wall = MedianOf(job, &Measurement::wallSeconds);
-    const double cpu = MedianOf(job, &Measurement::cpuSeconds);
-    const double rate = files / wall;
-    std::string withoutStartup = "";
-    if (job.base && wall > startupSeconds[{job.program, job.base}]) {
-      withoutStartup = Fixed(files / (wall - startupSeconds[{job.program, job.base}]), 0);
+int RunComparison(const Options& o) {
+  ReportSetting setting{o.corpus, o.scratch + "/output", o.repeat, o.onceAbove,
+                        !o.baseline.empty()};
+  fs::create_directories(setting.outputs);
+  fs::create_directories(o.scratch + "/empty");
+  if (setting.target.empty()) {
+    setting.target = o.scratch + "/tree-" + std::to_string(o.files);
+    std::cerr << "compare: tree of " << o.files << " files in " << setting.target << "\n";
+    std::string error;
+    if (!EnsureCorpusTree(setting.target, o.files, &error)) {
+      std::cerr << "compare: " << error << "\n";
+      return 1;
     }
-    std::string callsPerFile = "";
-    std::string callsRatio = "";
-    if (job.calls && files > 0) {
-      const double perFile = static_cast<double>(*job.calls) / static_cast<double>(files);
-      callsPerFile = Fixed(perFile, 2);
-      if (floorCalls > 0) callsRatio = Fixed(perFile / floorCalls, 2);
-    }
-    // A count the program does not print itself is the floor's, in brackets.
-    std::string shownFiles = Grouped(files);
-    if (!job.counts || !job.counts->files) shownFiles = '(' + shownFiles + ')';
-    if (job.kind == ScannerKind::kZorvcl && job.counts && job.counts->files != floorFiles) {
-      countsAgree = false;
-    }
-    scans.Add({job.label + (job.failure.empty() ? "" : " FAILED: " + job.failure), shownFiles,
-               job.counts ? Grouped(job.counts->flagged) : "?", Fixed(rate, 0),
-               Fixed(rate / floorRate, 3), withoutStartup, Fixed(cpu, 2), Fixed(cpu / floorCpu, 2),
-               callsPerFile, callsRatio, Fixed(MedianPeakMb(job), 1),
-               std::to_string(job.runs.size())});
   }
-  scans.Print(report);
+  Plan plan;
+  if (!MakePlan(o, setting.target, &plan)) return 1;
+  RunRounds(o, plan);
 
-  Table startups({"start-up", "records", "seconds", "× baseline", "peak MB", "decoded MB",
-                  "peak − decoded MB", "runs"});
-  for (const Job& job : plan.startups) {
-    const double seconds = MedianOf(job, &Measurement::wallSeconds);
-    std::string ratio = "";
-    if (job.program != "baseline" && !o.baseline.empty()) {
-      ratio = Fixed(seconds / startupSeconds[{"baseline", job.base}], 3);
-    }
-    const double decodedMb = static_cast<double>(job.base->decodedBytes) / kBytesPerMb;
-    const double peakMb = MedianPeakMb(job);
-    startups.Add({job.label + (job.failure.empty() ? "" : " FAILED: " + job.failure),
-                  Grouped(job.base->records), Fixed(seconds, 3), ratio, Fixed(peakMb, 1),
-                  Fixed(decodedMb, 1), Fixed(peakMb - decodedMb, 1),
-                  std::to_string(job.runs.size())});
-  }
-  startups.Print(report);
-
-  Table bases(
-      {"base", "records", "file bytes", "stream bytes", "decoded bytes", "stream / decoded"});
-  for (const BaseSpec& spec : startupBases) {
-    const BaseFacts& facts = plan.bases.at(BaseLabel(spec));
-    bases.Add(
-        {BaseLabel(spec), Grouped(facts.records), Grouped(facts.fileBytes),
-         Grouped(facts.streamBytes), Grouped(facts.decodedBytes),
-         Fixed(static_cast<double>(facts.streamBytes) / static_cast<double>(facts.decodedBytes),
-               3)});
-  }
-  bases.Print(report);
-  report << (countsAgree ? "Every zorvcl run counted the floor's files.\n"
-                         : "A zorvcl run counted other files than the floor.\n");
-
-  std::cout << report.str();
-  if (!o.output.empty()) std::ofstream(o.output) << report.str();
+  bool countsAgree = false;
+  const std::string report = ComparisonReport(plan, setting, &countsAgree);
+  std::cout << report;
+  if (!o.output.empty()) std::ofstream(o.output) << report;
   bool failed = !countsAgree;
   for (const auto* jobs : {&plan.scans, &plan.startups}) {
     for (const Job& job : *jobs) failed = failed || !job.failure.empty() || !job.counts;

@@ -1,0 +1,49 @@
+#include "compare/comparison_jobs.h"
+
+#include <algorithm>
+
+#include "compare/text_file.h"
+
+namespace zorv::bench {
+namespace {
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+void TakeRun(Job& job, const Measurement& m) {
+  job.runs.push_back(m);
+  const std::string output = ReadWholeText(job.command.outputPath);
+  // clamscan exits with 1 when it found something.
+  const bool exitOk = m.exitCode == 0 || (job.kind == ScannerKind::kClamscan && m.exitCode == 1);
+  if (!exitOk && job.failure.empty()) {
+    job.failure =
+        "exit code " + std::to_string(m.exitCode) + " (see " + job.command.outputPath + ")";
+  }
+  if (job.records && output.find("Virus: " + std::to_string(*job.records)) == std::string::npos &&
+      job.failure.empty()) {
+    job.failure = "the base did not load (see " + job.command.outputPath + ")";
+  }
+  if (!job.counts) job.counts = ParseOutputCounts(job.kind, output);
+}
+
+double MedianOf(const Job& job, double Measurement::*field) {
+  std::vector<double> values;
+  for (const Measurement& m : job.runs) values.push_back(m.*field);
+  return Median(values);
+}
+
+double MedianPeakMb(const Job& job) {
+  std::vector<double> values;
+  for (const Measurement& m : job.runs) {
+    values.push_back(static_cast<double>(m.peakKb) * 1024 / kBytesPerMb);
+  }
+  return Median(values);
+}
+
+}  // namespace zorv::bench

@@ -1,0 +1,52 @@
+// The runs of one comparison: every program run that is timed, what its
+// runs measured and said, and the bases the scanner loads.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compare/child_process.h"
+#include "compare/generated_base.h"
+#include "compare/scanner_outputs.h"
+
+namespace zorv::bench {
+
+// Megabytes are 10^6 bytes throughout, for memory as for bases.
+inline constexpr double kBytesPerMb = 1e6;
+
+// One program run that is timed repeatedly.
+struct Job {
+  std::string label;
+  ScannerKind kind = ScannerKind::kZorvcl;
+  ChildCommand command;
+  std::optional<std::size_t> records;  // a start-up run: the base must show this count
+  const BaseFacts* base = nullptr;     // the base a scanner's run loads
+  std::string program;                 // "zorvcl" or "baseline" for the scanner's runs
+  std::vector<Measurement> runs;
+  std::optional<OutputCounts> counts;  // from the first run
+  std::optional<std::uint64_t> calls;  // from the counting run
+  std::string failure;                 // the first thing that went wrong
+};
+
+struct NamedBase {
+  std::string label;
+  BaseFacts facts;
+};
+
+struct Plan {
+  std::vector<Job> scans;       // the floor first, then the scanner, then its peers
+  std::vector<Job> startups;    // the scanner on an empty folder
+  std::deque<NamedBase> bases;  // in the order they were made; jobs point into it
+};
+
+// Keeps one run of `job`, checks its exit and output and, from the first
+// run, its counts.
+void TakeRun(Job& job, const Measurement& m);
+
+double MedianOf(const Job& job, double Measurement::*field);
+double MedianPeakMb(const Job& job);
+
+}  // namespace zorv::bench
