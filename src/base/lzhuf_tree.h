@@ -34,7 +34,7 @@ class AdaptiveHuffmanTree {
     std::uint16_t node;
     std::uint16_t bits;
   };
-  static constexpr int kPrefixBits = 5;
+  static constexpr int kPrefixBits = 6;
   // The step for the next kPrefixBits stream bits, most significant first.
   [[nodiscard]] PrefixStep Prefix(unsigned bits) const { return prefix_[bits]; }
 
