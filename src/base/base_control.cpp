@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/base_date.h"
 #include "base/control_record.h"
@@ -16,7 +17,9 @@ using platform::Access;
 using platform::Share;
 using platform::Status;
 
-constexpr std::size_t kDigestBlockSize = 4096;
+// The main base file is read for its digest in blocks this large: a base of
+// 45 MB in 45 reads.
+constexpr std::size_t kDigestBlockSize = std::size_t{1} << 20;
 constexpr int kAgeWarningPauseMs = 2000;
 
 std::optional<BaseLoadFailure> Close(platform::File& file, std::string_view name) {
@@ -58,7 +61,7 @@ std::optional<BaseLoadFailure> DigestFileText(platform::Platform& platform, std:
   auto file = platform.OpenExisting(name, Access::kRead, Share::kNone, &status);
   if (!file) return BaseLoadFailure::IoError(status.code, "open", name);
   Sha1 sha;
-  std::array<std::uint8_t, kDigestBlockSize> block{};
+  std::vector<std::uint8_t> block(kDigestBlockSize);
   std::size_t got = 0;
   do {
     status = file->Read(block.data(), block.size(), &got);

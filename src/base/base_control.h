@@ -24,7 +24,8 @@ std::optional<BaseLoadFailure> CheckBaseControl(platform::Platform& platform,
                                                 std::string* updateText, std::string* updateTag);
 
 // The digest text of the whole file `name` into `*text`, read in blocks of
-// 4096 bytes with read-only access and no sharing. A failure to open, read
+// 1 MB (until a block comes back short) with read-only access and no
+// sharing. A failure to open, read
 // or close is returned as an I/O error.
 std::optional<BaseLoadFailure> DigestFileText(platform::Platform& platform, std::string_view name,
                                               std::string* text);

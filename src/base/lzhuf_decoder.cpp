@@ -35,6 +35,20 @@ class BitInput {
     return value;
   }
 
+  // True when `n` bits can be taken now as n TakeBit() calls would take
+  // them: every one of those steps would find more than 8 bits in hand, so
+  // none would ask for a block. Tops up from the current block first.
+  bool Holds(int n) {
+    if (count_ < n + 8) TopUp();
+    return count_ >= n + 8;
+  }
+  // The next `n` bits (1 to 8) without taking them.
+  [[nodiscard]] unsigned Peek(int n) const { return static_cast<unsigned>(bits_ >> (kRegisterBits - n)); }
+  void Skip(int n) {
+    bits_ <<= n;
+    count_ -= n;
+  }
+
   [[nodiscard]] bool overrun() const { return endReports_ > kLzhufOverrunLimit; }
 
  private:
@@ -51,8 +65,13 @@ class BitInput {
         Push(0);
         continue;
       }
-      while (count_ <= kRegisterBits - 8 && next_ != end_) Push(*next_++);
+      TopUp();
     }
+  }
+
+  // Moves bytes of the current block into the register while they fit.
+  void TopUp() {
+    while (count_ <= kRegisterBits - 8 && next_ != end_) Push(*next_++);
   }
 
   // Asks for the next block; false when none came, counting an end report.
@@ -133,7 +152,7 @@ LzhufOutcome LzhufDecode(std::int32_t length, CodecReader& reader, CodecWriter& 
       outcome = LzhufOutcome::kStreamTooShort;
       break;
     }
-    const int symbol = DecodeSymbol(tree, in);
+    const int symbol = DecodeSymbolByPrefix(tree, in);
     if (symbol < kLiteralSymbols) {
       window.Put(static_cast<std::uint8_t>(symbol));
       ++produced;

@@ -25,6 +25,28 @@ void AdaptiveHuffmanTree::Reset() {
   }
   frequency_[kNodeCount] = kSentinel;
   parent_[kRoot] = 0;
+  BuildPrefixTable();
+}
+
+void AdaptiveHuffmanTree::FillPrefix(int node, int depth, unsigned code) {
+  const int child = child_[node];
+  if (depth == kPrefixBits || child >= kLeafBase) {
+    const unsigned first = code << (kPrefixBits - depth);
+    const unsigned count = 1u << (kPrefixBits - depth);
+    for (unsigned i = 0; i < count; ++i) prefix_[first + i] = {U16(node), U16(depth)};
+    if (depth < kPrefixBits) inPrefix_[node] = true;
+    return;
+  }
+  inPrefix_[node] = true;
+  FillPrefix(child, depth + 1, 2 * code);
+  FillPrefix(child + 1, depth + 1, 2 * code + 1);
+}
+
+void AdaptiveHuffmanTree::BuildPrefixTable() {
+  inPrefix_.fill(false);
+  inPrefix_[kRoot] = true;
+  FillPrefix(child_[kRoot], 1, 0);
+  FillPrefix(child_[kRoot] + 1, 1, 1);
 }
 
 void AdaptiveHuffmanTree::Rebuild() {
@@ -53,11 +75,13 @@ void AdaptiveHuffmanTree::Rebuild() {
     child_[k] = U16(i);
   }
   for (int node = 0; node < kNodeCount; ++node) SetParentOfChildren(child_[node], node);
+  BuildPrefixTable();
 }
 
 void AdaptiveHuffmanTree::Update(int symbol) {
   if (frequency_[kRoot] == kRebuildFrequency) Rebuild();
   int x = parent_[kLeafBase + symbol];
+  bool prefixMoved = false;
   do {
     const std::uint16_t k = ++frequency_[x];
     if (k > frequency_[x + 1]) {
@@ -65,6 +89,7 @@ void AdaptiveHuffmanTree::Update(int symbol) {
       // with the last of them.
       int l = x + 1;
       while (frequency_[l + 1] < k) ++l;
+      prefixMoved |= inPrefix_[x] || inPrefix_[l];
       frequency_[x] = frequency_[l];
       frequency_[l] = k;
       const int i = child_[x];
@@ -77,6 +102,7 @@ void AdaptiveHuffmanTree::Update(int symbol) {
     }
     x = parent_[x];
   } while (x != 0);
+  if (prefixMoved) BuildPrefixTable();
 }
 
 }  // namespace zorv::base::lzhuf

@@ -28,8 +28,21 @@ class AdaptiveHuffmanTree {
   [[nodiscard]] int Parent(int entry) const { return parent_[entry]; }
   [[nodiscard]] std::uint16_t Frequency(int node) const { return frequency_[node]; }
 
+  // Where the first kPrefixBits bits of a code lead from the root: the node
+  // reached and how many of the bits it took (fewer when a leaf comes first).
+  struct PrefixStep {
+    std::uint16_t node;
+    std::uint16_t bits;
+  };
+  static constexpr int kPrefixBits = 6;
+  // The step for the next kPrefixBits stream bits, most significant first.
+  [[nodiscard]] PrefixStep Prefix(unsigned bits) const { return prefix_[bits]; }
+
  private:
   void Rebuild();
+  // Refills prefix_ from the tree and marks the nodes it passes.
+  void BuildPrefixTable();
+  void FillPrefix(int node, int depth, unsigned code);
   // Makes `parent` the parent of the node(s) a child entry names: a leaf's
   // symbol entry, or both children of an internal node.
   void SetParentOfChildren(int childEntry, int parent);
@@ -39,6 +52,12 @@ class AdaptiveHuffmanTree {
   std::array<std::uint16_t, kNodeCount + 1> frequency_{};
   std::array<std::uint16_t, kNodeCount> child_{};
   std::array<std::uint16_t, kNodeCount + kSymbolCount> parent_{};
+  // The nodes less than kPrefixBits below the root: only an exchange that
+  // moves one of them changes where a prefix leads. The table is rebuilt
+  // then, and after every rebuild of the tree; the top of the tree carries
+  // the largest frequencies and rarely changes.
+  std::array<bool, kNodeCount> inPrefix_{};
+  std::array<PrefixStep, 1u << kPrefixBits> prefix_{};
 };
 
 }  // namespace zorv::base::lzhuf

@@ -7,6 +7,7 @@
 
 #include "base/lzhuf_codec.h"
 #include "base/lzhuf_encoder.h"
+#include "base/lzhuf_params.h"
 #include "base/lzhuf_position_code.h"
 #include "base/memory_codec.h"
 #include "classic_codec.h"
@@ -182,6 +183,76 @@ TEST(LzhufDecode, ReadsAndDecodesAsTheByteAtATimeDecoder) {
       const auto block = static_cast<std::int64_t>(blockSize);
       const std::int64_t inStream = std::min(byteRequests, size);
       EXPECT_EQ(reader.requests(), (inStream + block - 1) / block + (byteRequests - inStream));
+    }
+  }
+}
+
+// Notes how many decoded bytes its writer's vector holds each time it is
+// asked for a byte.
+class WatchingByteReader final : public classic::ByteReader {
+ public:
+  WatchingByteReader(const Bytes& stream, const Bytes& out) : ByteReader(stream), out_(out) {}
+  int ReadByte() override {
+    seen.push_back(out_.size());
+    return ByteReader::ReadByte();
+  }
+  std::vector<std::size_t> seen;
+
+ private:
+  const Bytes& out_;
+};
+
+// The same for one-byte blocks.
+class WatchingBlockReader final : public CodecReader {
+ public:
+  WatchingBlockReader(const Bytes& stream, const Bytes& out) : reader_(stream, 1), out_(out) {}
+  std::span<const std::uint8_t> NextBlock() override {
+    seen.push_back(out_.size());
+    return reader_.NextBlock();
+  }
+  std::vector<std::size_t> seen;
+
+ private:
+  MemoryCodecReader reader_;
+  const Bytes& out_;
+};
+
+// The decoder hands bytes over when its window wraps: the first time after
+// the bytes that fill the ring from its first position, then every window.
+std::size_t HandedOverAfter(std::size_t decoded) {
+  const auto first = static_cast<std::size_t>(lzhuf::kWindowSize - lzhuf::kFirstPosition);
+  if (decoded < first) return 0;
+  return first + (decoded - first) / lzhuf::kWindowSize * lzhuf::kWindowSize;
+}
+
+// Each block is asked for at the symbol where the byte-at-a-time decoder
+// asks for that byte: the decoded bytes handed over by then are the same,
+// also around every wrap of the window and past the end of the stream.
+TEST(LzhufDecode, AsksForEachBlockAtTheByteAtATimeDecodersStep) {
+  const Bytes input = [] {
+    Bytes b = RandomBytes(30000, 8, 40);
+    const Bytes more = RandomBytes(20000, 9);
+    b.insert(b.end(), more.begin(), more.end());
+    return b;
+  }();
+  const Bytes stream = LzhufEncode(input);
+  const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() - 40));
+  for (const Bytes* s : {&stream, &cut}) {
+    SCOPED_TRACE(s == &stream ? "whole stream" : "stream cut short");
+    const auto length = static_cast<std::int32_t>(input.size());
+    Bytes expected;
+    WatchingByteReader classicReader(*s, expected);
+    classic::ByteWriter classicWriter(expected);
+    classic::Decode(length, classicReader, classicWriter);
+    Bytes out;
+    WatchingBlockReader reader(*s, out);
+    MemoryCodecWriter writer(out);
+    LzhufDecode(length, reader, writer);
+    ASSERT_EQ(out, expected);
+    ASSERT_EQ(reader.seen.size(), classicReader.seen.size());
+    ASSERT_GT(HandedOverAfter(expected.size()), 10u * lzhuf::kWindowSize);
+    for (std::size_t i = 0; i < reader.seen.size(); ++i) {
+      ASSERT_EQ(reader.seen[i], HandedOverAfter(classicReader.seen[i])) << "request " << i;
     }
   }
 }

@@ -29,6 +29,23 @@ void ExpectConsistent(const AdaptiveHuffmanTree& tree) {
   EXPECT_EQ(tree.Parent(kRoot), 0);
 }
 
+// Every entry of the prefix table names the node that a walk from the root
+// reaches with the entry's bits, stopping early only at a leaf.
+void ExpectPrefixTableMatchesTheTree(const AdaptiveHuffmanTree& tree) {
+  constexpr int kBits = AdaptiveHuffmanTree::kPrefixBits;
+  for (unsigned bits = 0; bits < (1u << kBits); ++bits) {
+    int node = kRoot;
+    int depth = 0;
+    while (depth < kBits && tree.Child(node) < kLeafBase) {
+      node = tree.Child(node) + static_cast<int>((bits >> (kBits - 1 - depth)) & 1u);
+      ++depth;
+    }
+    const AdaptiveHuffmanTree::PrefixStep step = tree.Prefix(bits);
+    ASSERT_EQ(step.node, node) << "bits " << bits;
+    ASSERT_EQ(step.bits, depth) << "bits " << bits;
+  }
+}
+
 int LeafFrequency(const AdaptiveHuffmanTree& tree, int symbol) {
   return tree.Frequency(tree.Parent(kLeafBase + symbol));
 }
@@ -36,6 +53,7 @@ int LeafFrequency(const AdaptiveHuffmanTree& tree, int symbol) {
 TEST(AdaptiveHuffmanTree, FreshTreePairsNodesInOrder) {
   AdaptiveHuffmanTree tree;
   ExpectConsistent(tree);
+  ExpectPrefixTableMatchesTheTree(tree);
   EXPECT_EQ(tree.Frequency(kRoot), kSymbolCount);
   EXPECT_EQ(tree.Child(kRoot), 624);
   EXPECT_EQ(tree.Child(314), 0);
@@ -51,6 +69,23 @@ TEST(AdaptiveHuffmanTree, StaysConsistentUnderSkewedUpdatesAcrossRebuilds) {
     if (i % 20000 == 0) ExpectConsistent(tree);
   }
   ExpectConsistent(tree);
+}
+
+// A few symbols made very frequent climb into the top levels, then others
+// overtake them: the table must follow every exchange there, and rebuilds.
+TEST(AdaptiveHuffmanTree, PrefixTableFollowsExchangesNearTheRoot) {
+  AdaptiveHuffmanTree tree;
+  std::mt19937 rng(3);
+  for (int phase = 0; phase < 6; ++phase) {
+    std::geometric_distribution<int> skew(0.3);
+    const int offset = 40 * phase;
+    for (int i = 0; i < 30000; ++i) {
+      tree.Update((offset + std::min(skew(rng), 20)) % kSymbolCount);
+      if (i % 97 == 0) ExpectPrefixTableMatchesTheTree(tree);
+    }
+  }
+  ExpectConsistent(tree);
+  ExpectPrefixTableMatchesTheTree(tree);
 }
 
 TEST(AdaptiveHuffmanTree, RebuildComesAtTheStartOfTheUpdateAfterTheRootReaches32768) {
