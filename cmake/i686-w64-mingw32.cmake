@@ -6,7 +6,7 @@
 # which GoogleTest needs. Everything is linked statically, so the programs
 # import only KERNEL32 and the C runtime. Tests, test discovery and the base
 # that the built builder makes run through wine, with WINEDEBUG=-all and the
-# prefix in the build folder's "wineprefix" (tools/win32-tests.sh makes it
+# prefix in the build folder's "wineprefix" (run-win32-tests.sh makes it
 # and keeps its server running for the build).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
