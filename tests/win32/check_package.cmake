@@ -1,7 +1,10 @@
 # Builds the Windows package with CPack into a scratch folder and checks
 # that the ZIP holds exactly the programs, the base and README.TXT at its
-# top, and no sample.
-#   cmake -DCONFIG=CPackConfig.cmake -DWORK=... -P check_package.cmake
+# top, and no sample; that the programs carry no symbols; and that the
+# unpacked ZORVCL.EXE, run under wine in its folder, finds the EICAR file
+# with the base beside it.
+#   cmake -DCONFIG=CPackConfig.cmake -DWORK=... -DOBJDUMP=... -DEMULATOR=...
+#         -DEICAR=... -P check_package.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config ${CONFIG} -B ${WORK}
@@ -25,5 +28,22 @@ list(SORT entries)
 set(expected README.TXT ZORVBASE.EXE ZORVCL.EXE zorv.avb zorv.klb)
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "the package holds\n  ${entries}\nnot\n  ${expected}")
+endif()
+
+set(unpacked ${WORK}/unpacked)
+file(ARCHIVE_EXTRACT INPUT ${zips} DESTINATION ${unpacked})
+foreach(program ZORVCL.EXE ZORVBASE.EXE)
+  execute_process(COMMAND ${OBJDUMP} -f ${unpacked}/${program} OUTPUT_VARIABLE header)
+  if(NOT header MATCHES "architecture: i386" OR header MATCHES "HAS_SYMS")
+    message(FATAL_ERROR "${program} in the package is no stripped i386 program:\n${header}")
+  endif()
+endforeach()
+
+configure_file(${EICAR} ${unpacked}/eicar.com COPYONLY)
+execute_process(COMMAND ${EMULATOR} ${unpacked}/ZORVCL.EXE eicar.com
+  WORKING_DIRECTORY ${unpacked} INPUT_FILE /dev/null
+  OUTPUT_VARIABLE console ERROR_QUIET RESULT_VARIABLE code)
+if(NOT code EQUAL 0 OR NOT console MATCHES "\neicar.com : infected EICAR-Test-File\r?\n")
+  message(FATAL_ERROR "the packaged ZORVCL.EXE ended with ${code}:\n${console}")
 endif()
 message(STATUS "${zips}: ${entries}")
