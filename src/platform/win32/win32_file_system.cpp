@@ -143,12 +143,17 @@ Status Hold(const std::string& name, DWORD access, DWORD share, DWORD flags, Hel
   return Status::Ok();
 }
 
-// The part of `name` from the first component that `trustedPrefix` does not
-// cover whole: the components the walk found.
-std::string_view WalkedPart(std::string_view name, std::size_t trustedPrefix) {
+// Where the part of `name` begins that the walk found: its first component
+// that `trustedPrefix` does not cover whole.
+std::size_t WalkedStart(std::string_view name, std::size_t trustedPrefix) {
   std::size_t start = std::min(trustedPrefix, name.size());
   while (start > 0 && !IsSeparator(name[start - 1]) && name[start - 1] != ':') --start;
-  return name.substr(start);
+  return start;
+}
+
+// Where the last component of `name` begins.
+std::size_t LastComponentStart(std::string_view name) {
+  return name.size() - LastComponent(name).size();
 }
 
 // The path the system gives an open handle (GetFinalPathNameByHandleA),
@@ -168,50 +173,52 @@ std::string FinalPath(HANDLE handle) {
   }
 }
 
-// True when `path` ends with the components `tail` after a separator,
+// The folder that `name`'s part before `walkedStart` names, as CreateFileA
+// takes it: that part, or the current directory when it is empty.
+std::string RootOf(std::string_view name, std::size_t walkedStart) {
+  return walkedStart == 0 ? std::string(".") : std::string(name.substr(0, walkedStart));
+}
+
+// True when `path` is `root`, then a separator and the components `walked`,
 // ignoring ASCII case and taking "/" for "\\".
-bool EndsWithComponents(std::string_view path, std::string_view tail) {
-  if (path.size() <= tail.size() || !IsSeparator(path[path.size() - tail.size() - 1])) return false;
-  const std::string_view end = path.substr(path.size() - tail.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    const char want = tail[i] == '/' ? '\\' : common::UpperAsciiChar(tail[i]);
-    if (common::UpperAsciiChar(end[i]) != want) return false;
+bool IsRootAndWalked(std::string_view path, std::string_view root, std::string_view walked) {
+  if (!common::EqualIgnoringAsciiCase(path.substr(0, root.size()), root)) return false;
+  std::string_view rest = path.substr(root.size());
+  if (!IsSeparator(root.back())) {
+    if (rest.empty() || !IsSeparator(rest.front())) return false;
+    rest.remove_prefix(1);
+  }
+  if (rest.size() != walked.size()) return false;
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    const char want = walked[i] == '/' ? '\\' : common::UpperAsciiChar(walked[i]);
+    if (common::UpperAsciiChar(rest[i]) != want) return false;
   }
   return true;
 }
 
-// The folder that holds the entry `name`, as CreateFileA takes it.
-std::string FolderOf(std::string_view name) {
-  const std::size_t cut = name.find_last_of("\\/");
-  if (cut != std::string_view::npos) return std::string(name.substr(0, cut + 1));
-  if (name.size() >= 2 && name[1] == ':') return std::string(name.substr(0, 2));
-  return ".";
-}
-
-// True when `handle` is the entry `name` names in its folder and no link to
-// it: the handle's real path is the folder's real path and the name's last
-// component, and ends with `walked` (the components below a walk's trusted
-// prefix). Wine shows a host's symbolic link to a file as a plain file,
-// opens its target even with FILE_FLAG_OPEN_REPARSE_POINT, and deletes the
-// target through it; this is what stops it. The folder's path is kept for
-// the next entry of the same folder.
-bool IsEntryItself(FolderPathCache& folders, HANDLE handle, std::string_view name,
-                   std::string_view walked) {
-  const std::string folder = FolderOf(name);
-  if (folder != folders.name || folders.path.empty()) {
+// True when `handle` is the entry `name` names and was reached through no
+// link: the handle's real path (every link and junction resolved) is the
+// real path of the name's part before `walkedStart` (the folder the user
+// named, trusted as it is) followed by exactly the components from there.
+// So no directory from there on was a link or junction when the entry was
+// opened, even if one was swapped in since it was checked, and the entry
+// itself is no link that the system followed (wine shows a host's symbolic
+// link to a file as a plain file, opens its target even with
+// FILE_FLAG_OPEN_REPARSE_POINT, and deletes the target through it). The
+// root's real path is kept for the next entry below the same root.
+bool IsEntryItself(FolderPathCache& roots, HANDLE handle, std::string_view name,
+                   std::size_t walkedStart) {
+  const std::string root = RootOf(name, walkedStart);
+  if (root != roots.name || roots.path.empty()) {
     HeldEntry held;
-    folders.path.clear();
-    if (Hold(folder, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS, &held).ok()) {
-      folders.path = FinalPath(held.handle.get());
+    roots.path.clear();
+    if (Hold(root, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS, &held).ok()) {
+      roots.path = FinalPath(held.handle.get());
     }
-    folders.name = folder;
-    if (folders.path.empty()) return false;
+    roots.name = root;
+    if (roots.path.empty()) return false;
   }
-  const std::string path = FinalPath(handle);
-  const std::string_view leaf = LastComponent(name);
-  const std::string expected =
-      folders.path + (IsSeparator(folders.path.back()) ? "" : "\\") + std::string(leaf);
-  return common::EqualIgnoringAsciiCase(path, expected) && EndsWithComponents(path, walked);
+  return IsRootAndWalked(FinalPath(handle), roots.path, name.substr(walkedStart));
 }
 
 // Holds a file of a walk: the directories below the trusted prefix are no
@@ -231,7 +238,7 @@ Status HoldWalkedFile(FolderPathCache& folders, std::string_view name, std::size
     return Status::Error(ERROR_INVALID_PARAMETER);
   if (!userNamed &&
       (IsReparsePoint(held->info.dwFileAttributes) ||
-       !IsEntryItself(folders, held->handle.get(), name, WalkedPart(name, trustedPrefix)))) {
+       !IsEntryItself(folders, held->handle.get(), name, WalkedStart(name, trustedPrefix)))) {
     return Status::Error(kLinkRefused);
   }
   return Status::Ok();
@@ -406,7 +413,7 @@ std::unique_ptr<File> Win32FileSystem::OpenAppend(std::string_view name, Status*
                   FILE_SHARE_READ | FILE_SHARE_WRITE,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &held);
   if (s.ok() && (IsReparsePoint(held.info.dwFileAttributes) ||
-                 !IsEntryItself(folders_, held.handle.get(), path, LastComponent(path)))) {
+                 !IsEntryItself(folders_, held.handle.get(), path, LastComponentStart(path)))) {
     s = Status::Error(kLinkRefused);
   }
   if (s.ok() &&
@@ -519,7 +526,7 @@ Status Win32FileSystem::RemoveEntry(std::string_view name) {
   // A link the system opened through (wine's host links) cannot be removed
   // as an entry: deleting through the handle would delete its target.
   if (!IsReparsePoint(attributes) &&
-      !IsEntryItself(folders_, held.handle.get(), name, LastComponent(name))) {
+      !IsEntryItself(folders_, held.handle.get(), name, LastComponentStart(name))) {
     return Status::Error(kLinkRefused);
   }
   return DeleteHeldForced(held);

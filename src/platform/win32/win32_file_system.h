@@ -14,11 +14,17 @@
 //   directory swapped for a junction since it was listed fails
 //   (ERROR_CANT_RESOLVE_FILENAME) instead of leading out of the tree.
 // - A walked file is opened as the entry itself (FILE_FLAG_OPEN_REPARSE_
-//   POINT) and used only while that handle shows a file that is no reparse
-//   point; attributes are changed and the file deleted through that same
-//   handle (FileBasicInfo, FileDispositionInfo), so what is changed or
-//   deleted is exactly the entry that was checked, even when the name is
-//   swapped meanwhile. A read-only file with other hard links gets its
+//   POINT) and used only while that handle shows a disk file that is no
+//   directory and no reparse point, and while the handle's real path (the
+//   system's, every link and junction resolved) is the real path of the
+//   trusted prefix's folder followed by exactly the walked components. A
+//   directory swapped for a junction or link after the check above and
+//   before the open makes the open lead elsewhere, and the real path then
+//   differs: refused (ERROR_CANT_RESOLVE_FILENAME).
+// - Attributes are changed and the file deleted through that same handle
+//   (FileBasicInfo, FileDispositionInfo), so what is changed or deleted is
+//   exactly the entry that was checked, whatever happens to its name or its
+//   directories afterwards. A read-only file with other hard links gets its
 //   attributes back once this name is deleted.
 // - Only disk files are opened: a device name (CON, NUL) fails with
 //   ERROR_INVALID_PARAMETER.
@@ -34,8 +40,9 @@
 
 namespace zorv::platform {
 
-// The folder whose real path a walked entry was last checked against, and
-// that path: the files of one folder come one after another.
+// The folder whose real path a walked entry was last checked against (the
+// folder the user named), and that path: the entries of one walk come one
+// after another.
 struct FolderPathCache {
   std::string name;
   std::string path;
