@@ -2,7 +2,8 @@
 // screen back: the attribute found at the cursor at start and the colours
 // built on it, the code page 437 bytes as cells, clear-to-end-of-line
 // (blanks in the current attribute to the right edge, cursor unchanged),
-// the title, and the attribute and output code page put back at the end.
+// the title, and the attribute and output code page put back at the end;
+// then the keys of console input events written to its own input buffer.
 // Run it in a pseudo-terminal, where wine's console works:
 //   script -qec "wine console_probe.exe LOG" /dev/null
 // It exits with 0 when every check holds, else 1, with the failed checks
@@ -11,9 +12,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "platform/win32/win32_console.h"
+#include "platform/win32/win32_keyboard.h"
 #include "platform/win32/win32_process.h"
 
 namespace {
@@ -58,6 +61,57 @@ std::string Hex(unsigned value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", value);
   return text;
+}
+
+INPUT_RECORD KeyEvent(bool down, WORD virtualKey, WORD scanCode, char character,
+                      WORD repeats = 1) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down;
+  record.Event.KeyEvent.wRepeatCount = repeats;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  record.Event.KeyEvent.wVirtualScanCode = scanCode;
+  record.Event.KeyEvent.uChar.AsciiChar = character;
+  return record;
+}
+
+// Console input events, as a keyboard gives them, read back as keys.
+void CheckKeys() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!::GetConsoleMode(input, &mode)) {
+    Check(false, "standard input is no console");
+    return;
+  }
+  ::FlushConsoleInputBuffer(input);
+  zorv::platform::Win32Keyboard keyboard(input);
+  const INPUT_RECORD events[] = {
+      KeyEvent(true, VK_SHIFT, 0x2A, 0),    // a modifier: no key
+      KeyEvent(true, 'A', 0x1E, 'a'),       // its character
+      KeyEvent(false, 'A', 0x1E, 'a'),      // a key-up: no key
+      KeyEvent(true, VK_ESCAPE, 0x01, 0),   // Esc without its character
+      KeyEvent(true, VK_UP, 0x48, 0),       // 0 and the key code
+      KeyEvent(true, VK_F11, 0x57, 0),      // a key code that is no scan code
+      KeyEvent(true, VK_CAPITAL, 0x3A, 0),  // a lock key: no key
+      KeyEvent(true, 'Y', 0x15, 'y', 2),    // a repeated key
+  };
+  DWORD written = 0;
+  ::WriteConsoleInputA(input, events, static_cast<DWORD>(std::size(events)), &written);
+  Check(written == std::size(events), "the events written to the input buffer");
+  Check(keyboard.KeyWaiting(), "a key waiting after the events");
+  // Wine's console reads the terminal only while a wait is pending, and
+  // what the terminal sends (now and then the key 0 3) may come before or
+  // after the events: their keys are looked for, one after another, among
+  // those read.
+  const std::string expected = {'a', 27, 0, 72, 0, static_cast<char>(133), 'y', 'y'};
+  std::string keys;
+  while (keys.find(expected) == std::string::npos && keys.size() < 4 * expected.size() &&
+         keyboard.KeyWaiting()) {
+    keys += static_cast<char>(keyboard.ReadKey());
+  }
+  std::string shown;
+  for (const char key : keys) shown += Hex(static_cast<unsigned char>(key)) + " ";
+  Check(keys.find(expected) != std::string::npos, "the keys of the events, got " + shown);
 }
 
 }  // namespace
@@ -122,6 +176,7 @@ int main(int argc, char** argv) {
     Check(Screen().wAttributes == kStartAttribute,
           "attribute put back, got " + Hex(Screen().wAttributes));
     Check(::GetConsoleOutputCP() == kStartCodePage, "code page put back");
+    CheckKeys();
   }
   if (FILE* log = std::fopen(argv[1], "wb")) {
     std::fputs(g_failures.empty() ? "all checks hold\n" : g_failures.c_str(), log);
