@@ -81,7 +81,15 @@ class Win32FileSystem {
   // lock still held when the time-out passes gives WAIT_TIMEOUT.
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs, Status* status);
   // Deletes the entry itself (a link, never what it leads to), read-only
-  // or not; a directory is refused (ERROR_ACCESS_DENIED).
+  // or not; a directory is refused (ERROR_ACCESS_DENIED). It is opened as
+  // itself (FILE_FLAG_OPEN_REPARSE_POINT): a handle that shows a reparse
+  // point (a symbolic link or junction on Windows) is the link, deleted
+  // through that handle. A handle that shows none and whose real path is
+  // not the name's is a link the system followed, refused
+  // (ERROR_CANT_RESOLVE_FILENAME): wine 8 shows a host's link to a file as
+  // a plain file, and DeleteFileA, FILE_FLAG_DELETE_ON_CLOSE, the
+  // disposition and a rename all reach its target, so no call there
+  // removes the link itself.
   Status RemoveEntry(std::string_view name);
 
  private:
