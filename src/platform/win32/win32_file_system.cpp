@@ -402,7 +402,8 @@ std::unique_ptr<File> Win32FileSystem::Create(std::string_view name, Status* sta
 std::unique_ptr<File> Win32FileSystem::CreateNew(std::string_view name, Status* status) {
   UniqueHandle handle;
   const Status opened =
-      OpenDiskFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, &handle);
+      OpenDiskFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                   CREATE_NEW, &handle);
   return FileOrNull(opened, std::move(handle), status);
 }
 

@@ -63,6 +63,9 @@ class Win32FileSystem {
   // Opens or makes the file and empties it (an existing one only once it
   // has been opened for writing, so a refused open leaves it as it was).
   std::unique_ptr<File> Create(std::string_view name, Status* status);
+  // Others may remove the new file while it is open, as on POSIX: the
+  // console control handler removes the loader's temporary file while the
+  // loader still holds it (the name goes when the process ends).
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status);
   // Appends through FILE_APPEND_DATA; a reparse point of that name is
   // refused (ERROR_CANT_RESOLVE_FILENAME).
