@@ -130,7 +130,7 @@ std::string BaseFolder(const Options& o, const std::string& label) {
 
 // The bases scanned (the shipped one, then both shapes of every size) and
 // those whose start-up alone is measured besides them.
-void ChooseBases(const Options& o, std::vector<BaseSpec>* scanned, std::vector<BaseSpec>* all) {
+void ChooseBases(const Options& o, std::vector<BaseRecipe>* scanned, std::vector<BaseRecipe>* all) {
   scanned->push_back({AnchorShape::kShippedOnly, 0});
   for (const std::size_t n : o.records) {
     scanned->push_back({AnchorShape::kConcentrated, n});
@@ -138,8 +138,8 @@ void ChooseBases(const Options& o, std::vector<BaseSpec>* scanned, std::vector<B
   }
   *all = *scanned;
   for (const std::size_t n : o.startup) {
-    const BaseSpec spec{AnchorShape::kConcentrated, n};
-    if (std::find(all->begin(), all->end(), spec) == all->end()) all->push_back(spec);
+    const BaseRecipe recipe{AnchorShape::kConcentrated, n};
+    if (std::find(all->begin(), all->end(), recipe) == all->end()) all->push_back(recipe);
   }
 }
 
@@ -150,15 +150,15 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
     std::cerr << "compare: cannot read the shipped base source " << o.source << "\n";
     return false;
   }
-  std::vector<BaseSpec> scanned;
-  std::vector<BaseSpec> all;
+  std::vector<BaseRecipe> scanned;
+  std::vector<BaseRecipe> all;
   ChooseBases(o, &scanned, &all);
-  for (const BaseSpec& spec : all) {
-    const std::string label = BaseLabel(spec);
+  for (const BaseRecipe& recipe : all) {
+    const std::string label = BaseLabel(recipe);
     std::cerr << "compare: base " << label << "\n";
     std::string error;
     BaseFacts facts;
-    if (!WriteGeneratedBase(shippedSource, spec, BaseFolder(o, label), &facts, &error)) {
+    if (!WriteGeneratedBase(shippedSource, recipe, BaseFolder(o, label), &facts, &error)) {
       std::cerr << "compare: base " << label << ": " << error << "\n";
       return false;
     }
@@ -185,16 +185,16 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
   if (!o.baseline.empty()) programs.emplace_back("baseline", o.baseline);
   const std::string empty = o.scratch + "/empty";
   for (const auto& [name, path] : programs) {
-    for (const BaseSpec& spec : scanned) {
-      const std::string label = BaseLabel(spec);
+    for (const BaseRecipe& recipe : scanned) {
+      const std::string label = BaseLabel(recipe);
       Job scan =
           newJob(name + ", " + label, ScannerKind::kZorvcl, {path, target}, BaseFolder(o, label));
       scan.program = name;
       scan.base = baseFacts(label);
       plan->scans.push_back(scan);
     }
-    for (const BaseSpec& spec : all) {
-      const std::string label = BaseLabel(spec);
+    for (const BaseRecipe& recipe : all) {
+      const std::string label = BaseLabel(recipe);
       Job start = newJob(name + " start-up, " + label, ScannerKind::kZorvcl, {path, empty},
                          BaseFolder(o, label));
       start.program = name;

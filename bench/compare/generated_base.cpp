@@ -113,10 +113,10 @@ base::BaseDate Today() {
           static_cast<std::uint16_t>(static_cast<unsigned>(day.day()))};
 }
 
-std::string StampText(const std::string& shippedSource, const BaseSpec& spec,
+std::string StampText(const std::string& shippedSource, const BaseRecipe& recipe,
                       const base::BaseDate& date) {
   std::ostringstream text;
-  text << BaseLabel(spec) << " version " << kGeneratorVersion << " source "
+  text << BaseLabel(recipe) << " version " << kGeneratorVersion << " source "
        << std::hash<std::string>{}(shippedSource) << " date " << tools::FormatBaseDate(date)
        << "\n";
   return text.str();
@@ -133,26 +133,26 @@ BaseFacts FactsOf(const std::string& baseFile, std::size_t records) {
 
 }  // namespace
 
-std::string BaseLabel(const BaseSpec& spec) {
-  switch (spec.shape) {
+std::string BaseLabel(const BaseRecipe& recipe) {
+  switch (recipe.shape) {
     case AnchorShape::kShippedOnly:
       return "shipped";
     case AnchorShape::kConcentrated:
-      return std::to_string(spec.records) + " concentrated";
+      return std::to_string(recipe.records) + " concentrated";
     case AnchorShape::kUniform:
-      return std::to_string(spec.records) + " uniform";
+      return std::to_string(recipe.records) + " uniform";
   }
   return {};
 }
 
-bool WriteGeneratedBase(const std::string& shippedSource, const BaseSpec& spec,
+bool WriteGeneratedBase(const std::string& shippedSource, const BaseRecipe& recipe,
                         const std::string& folder, BaseFacts* facts, std::string* error) {
   tools::BaseSource source;
   if (!tools::ParseBaseSource(shippedSource, "shipped source", &source, error)) return false;
   // A partial tail would shift every record after it.
   source.content.resize(source.content.size() / base::kRecordSize * base::kRecordSize);
   const std::size_t shipped = source.content.size() / base::kRecordSize;
-  const std::size_t records = spec.shape == AnchorShape::kShippedOnly ? shipped : spec.records;
+  const std::size_t records = recipe.shape == AnchorShape::kShippedOnly ? shipped : recipe.records;
   if (records < shipped) {
     *error = "a generated base needs at least the " + std::to_string(shipped) + " shipped records";
     return false;
@@ -161,13 +161,13 @@ bool WriteGeneratedBase(const std::string& shippedSource, const BaseSpec& spec,
 
   const std::string baseFile = tools::JoinPath(folder, std::string(base::kMainBaseFileName));
   const std::string stamp = tools::JoinPath(folder, "base.stamp");
-  const std::string stampText = StampText(shippedSource, spec, *source.header.date);
+  const std::string stampText = StampText(shippedSource, recipe, *source.header.date);
   if (tools::FileExists(baseFile) && ReadWholeText(stamp) == stampText) {
     *facts = FactsOf(baseFile, records);
     return true;
   }
-  if (spec.shape != AnchorShape::kShippedOnly) {
-    AppendRandomRecords(spec.shape, records - shipped, &source.content);
+  if (recipe.shape != AnchorShape::kShippedOnly) {
+    AppendRandomRecords(recipe.shape, records - shipped, &source.content);
   }
   std::vector<std::uint8_t> file;
   if (!base::MakeBaseFile(source.content, source.header, &file, error)) return false;

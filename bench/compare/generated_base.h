@@ -17,15 +17,15 @@ enum class AnchorShape {
   kUniform,       // spread evenly over every offset of every sample: the worst case
 };
 
-struct BaseSpec {
+struct BaseRecipe {
   AnchorShape shape = AnchorShape::kShippedOnly;
   std::size_t records = 0;  // the whole count, shipped records included
 
-  bool operator==(const BaseSpec&) const = default;
+  bool operator==(const BaseRecipe&) const = default;
 };
 
 // "shipped", "100000 concentrated", "1000000 uniform".
-std::string BaseLabel(const BaseSpec& spec);
+std::string BaseLabel(const BaseRecipe& recipe);
 
 struct BaseFacts {
   std::size_t records = 0;
@@ -34,11 +34,11 @@ struct BaseFacts {
   std::uint64_t decodedBytes = 0;  // what the stream decodes to
 };
 
-// Writes zorv.avb and zorv.klb for `spec` into `folder` (made when missing),
+// Writes zorv.avb and zorv.klb for `recipe` into `folder` (made when missing),
 // built with the base builder's own functions from the source text
 // `shippedSource`, dated today so that no run draws the age warning. A
 // folder already holding that base (a stamp says so) is kept as it is.
-bool WriteGeneratedBase(const std::string& shippedSource, const BaseSpec& spec,
+bool WriteGeneratedBase(const std::string& shippedSource, const BaseRecipe& recipe,
                         const std::string& folder, BaseFacts* facts, std::string* error);
 
 }  // namespace zorv::bench
