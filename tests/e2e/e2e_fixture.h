@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,29 @@ class ScannerRun : public ::testing::Test {
 };
 
 // The console text with the progress line's carriage returns as line ends.
+// The command that runs what follows it as the unprivileged user nobody.
+inline const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                                   "--clear-groups"};
+
+// Why the scanner cannot be run as nobody here, or "" when it can: that
+// needs root, a setpriv that drops privileges, and a scanner nobody may
+// reach (a build folder in a folder closed to others is out of its reach).
+inline std::string WhyNoUnprivilegedRun(const std::string& folder) {
+  if (::geteuid() != 0) return "dropping privileges needs root; this run is not root";
+  std::vector<std::string> probe = kAsNobody;
+  probe.push_back("true");
+  if (zorv::testing::RunProcess(probe, folder).exitCode != 0) {
+    return "setpriv cannot drop privileges here";
+  }
+  probe.back() = zorv::testing::ZorvclPath();
+  probe.push_back("--version");
+  if (zorv::testing::RunProcess(probe, folder).exitCode != 0) {
+    return "nobody cannot run " + zorv::testing::ZorvclPath() +
+           ": a folder on its path is closed to others";
+  }
+  return "";
+}
+
 inline std::string Lines(std::string out) {
   for (char& c : out) {
     if (c == '\r') c = '\n';

@@ -236,14 +236,7 @@ TEST_F(HostileTreeTest, AHardLinkKeepsItsReadOnlyMode) {
 // error, as one that cannot be listed at all, whether it holds files or
 // only directories.
 TEST_F(HostileTreeTest, AReadableButUnsearchableDirectoryIsAListError) {
-  if (::geteuid() != 0) GTEST_SKIP() << "dropping privileges needs root; this run is not root";
-  const std::vector<std::string> drop = {"setpriv", "--reuid=65534", "--regid=65534",
-                                         "--clear-groups"};
-  std::vector<std::string> probe = drop;
-  probe.push_back("true");
-  if (zorv::testing::RunProcess(probe, dir.path()).exitCode != 0) {
-    GTEST_SKIP() << "setpriv cannot drop privileges here";
-  }
+  if (const std::string why = WhyNoUnprivilegedRun(dir.path()); !why.empty()) GTEST_SKIP() << why;
   dir.SetMode("", 0777);  // the base loader writes its temporary file here
   dir.Write("tree/noexec/infected.com", eicar_);
   dir.SetMode("tree/noexec", 0644);
@@ -251,7 +244,7 @@ TEST_F(HostileTreeTest, AReadableButUnsearchableDirectoryIsAListError) {
   // for a size, and it still fails as a whole.
   dir.MakeDir("tree/noexec-dirs/sub");
   dir.SetMode("tree/noexec-dirs", 0644);
-  std::vector<std::string> command = drop;
+  std::vector<std::string> command = kAsNobody;
   command.insert(command.end(), {zorv::testing::ZorvclPath(), dir / "tree"});
   const auto result = zorv::testing::RunProcess(command, dir.path(), "", kTimeout);
   ASSERT_FALSE(result.timedOut);

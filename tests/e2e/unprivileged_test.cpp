@@ -1,25 +1,15 @@
 // A run as an unprivileged user, where permissions bind: an unreadable file,
 // an unlistable directory and an undeletable file are reported and counted,
 // and the walk goes on.
-#include <unistd.h>
-
 #include "e2e_fixture.h"
 
 namespace zorv::e2e {
 namespace {
 
-const std::vector<std::string> kDropPrivileges = {"setpriv", "--reuid=65534", "--regid=65534",
-                                                  "--clear-groups"};
-
 using UnprivilegedTest = ScannerRun;
 
 TEST_F(UnprivilegedTest, UnreadableAndUnlistableAreIoErrors) {
-  if (::geteuid() != 0) GTEST_SKIP() << "dropping privileges needs root; this run is not root";
-  std::vector<std::string> probe = kDropPrivileges;
-  probe.push_back("true");
-  if (zorv::testing::RunProcess(probe, dir.path()).exitCode != 0) {
-    GTEST_SKIP() << "setpriv cannot drop privileges here";
-  }
+  if (const std::string why = WhyNoUnprivilegedRun(dir.path()); !why.empty()) GTEST_SKIP() << why;
   dir.SetMode("", 0755);
   dir.Write("tree/a-unreadable.com", "secret");
   dir.SetMode("tree/a-unreadable.com", 0);
@@ -28,7 +18,7 @@ TEST_F(UnprivilegedTest, UnreadableAndUnlistableAreIoErrors) {
   dir.SetMode("tree/locked", 0);
   dir.Write("tree/kept/odd.vbs", kSuspiciousVbs);  // its folder is root's
 
-  std::vector<std::string> command = kDropPrivileges;
+  std::vector<std::string> command = kAsNobody;
   command.insert(command.end(), {zorv::testing::ZorvclPath(), dir / "tree", "/ds"});
   const auto result = zorv::testing::RunProcess(command, dir.path(), "", kTimeout);
   ASSERT_FALSE(result.timedOut);
