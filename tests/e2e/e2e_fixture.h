@@ -43,7 +43,7 @@ inline const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "
 
 // Why the scanner cannot be run as nobody here, or "" when it can: that
 // needs root, a setpriv that drops privileges, and a scanner nobody may
-// reach (a build folder in a folder closed to others is out of its reach).
+// read (a build folder inside a folder closed to others is out of reach).
 inline std::string WhyNoUnprivilegedRun(const std::string& folder) {
   if (::geteuid() != 0) return "dropping privileges needs root; this run is not root";
   std::vector<std::string> probe = kAsNobody;
@@ -51,10 +51,11 @@ inline std::string WhyNoUnprivilegedRun(const std::string& folder) {
   if (zorv::testing::RunProcess(probe, folder).exitCode != 0) {
     return "setpriv cannot drop privileges here";
   }
-  probe.back() = zorv::testing::ZorvclPath();
-  probe.push_back("--version");
+  // The scanner checks its own file, so nobody must be able to read it.
+  probe.back() = "test";
+  probe.insert(probe.end(), {"-r", zorv::testing::ZorvclPath()});
   if (zorv::testing::RunProcess(probe, folder).exitCode != 0) {
-    return "nobody cannot run " + zorv::testing::ZorvclPath() +
+    return "nobody cannot read " + zorv::testing::ZorvclPath() +
            ": a folder on its path is closed to others";
   }
   return "";
