@@ -1,14 +1,55 @@
 #include "app/engine_scanner.h"
 
+#include <algorithm>
+
 namespace zorv::app {
+namespace {
+
+// Files handed to each worker ahead of the walk: enough that no worker waits
+// for the next while the walk handles a file with a long verdict.
+constexpr std::size_t kFilesAheadPerWorker = 4;
+
+engine::ScanSettings SettingsOf(const RunContext& run) {
+  return {run.options.allFiles, run.options.maxHeuristic};
+}
+
+}  // namespace
+
+EngineScanner::EngineScanner(platform::Platform& platform)
+    : EngineScanner(platform, platform.UsableCores()) {}
+
+EngineScanner::EngineScanner(platform::Platform& platform, std::size_t workers)
+    : engine_(platform), workers_(workers) {}
 
 std::string EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) {
-  return engine::ScanFile(engine_, run.virusBase, run.recordCount, file,
-                          {run.options.allFiles, run.options.maxHeuristic});
+  if (pool_ && pool_->NextIs(file)) return pool_->TakeNext();
+  return engine::ScanFile(engine_, run.virusBase, run.recordCount, file, SettingsOf(run));
 }
 
 void EngineScanner::BaseLoaded(const RunContext& run) {
   engine_.IndexOf(run.virusBase);
+}
+
+std::size_t EngineScanner::FilesAhead() const {
+  if (workers_ < 2) return 0;
+  return std::min(platform::kMaxFilesAhead, kFilesAheadPerWorker * workers_);
+}
+
+void EngineScanner::ScanAhead(RunContext& run, platform::WalkedName file) {
+  if (!pool_) {
+    // The workers share the base and its index, built here on this thread
+    // before any of them starts, and only read them.
+    const base::VirusBase& base = run.virusBase;
+    const engine::BaseIndex& index = engine_.IndexOf(base);
+    const std::int32_t recordCount = run.recordCount;
+    const engine::ScanSettings settings = SettingsOf(run);
+    pool_ = std::make_unique<engine::ScanPool>(
+        engine_.platform(), workers_, FilesAhead(),
+        [&base, &index, recordCount, settings](engine::ScanEngine& own, platform::WalkedName walked) {
+          return engine::ScanFileSharingBase(own, base, index, recordCount, walked, settings);
+        });
+  }
+  pool_->Submit(file);
 }
 
 }  // namespace zorv::app

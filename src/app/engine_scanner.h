@@ -1,20 +1,38 @@
 // The scan engine as the walk's file scanner.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 #include "app/run_context.h"
 #include "engine/scan_engine.h"
+#include "engine/scan_pool.h"
 
 namespace zorv::app {
 
 class EngineScanner : public FileScanner {
  public:
-  explicit EngineScanner(platform::Platform& platform) : engine_(platform) {}
+  // Scans ahead on one worker per core the process may use
+  // (Platform::UsableCores); with one core every file is scanned when it is
+  // handled.
+  explicit EngineScanner(platform::Platform& platform);
+  // Scans ahead on `workers` threads; 0 or 1 scans every file when it is
+  // handled.
+  EngineScanner(platform::Platform& platform, std::size_t workers);
+
   std::string ScanFile(RunContext& run, platform::WalkedName file) override;
   // Builds the index of the loaded base, so that the first file does not.
   void BaseLoaded(const RunContext& run) override;
+  [[nodiscard]] std::size_t FilesAhead() const override;
+  void ScanAhead(RunContext& run, platform::WalkedName file) override;
+  void StopAhead() override { pool_.reset(); }
 
  private:
   engine::ScanEngine engine_;
+  std::size_t workers_;
+  // The workers while files are scanned ahead; started with the first file
+  // a run hands over.
+  std::unique_ptr<engine::ScanPool> pool_;
 };
 
 }  // namespace zorv::app

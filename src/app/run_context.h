@@ -5,6 +5,7 @@
 // platform. What only one part of the run needs is handed to it directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,19 @@ class FileScanner {
   // Called once the base is loaded and its count shown, before the first
   // file: the scanner may prepare what it derives from the base.
   virtual void BaseLoaded(const RunContext& /*run*/) {}
+
+  // Scanning ahead. A scanner that works on other threads takes up to
+  // FilesAhead() files before the walk handles them (ScanAhead, in walk
+  // order); ScanFile of the oldest of them then gives its verdict. 0, the
+  // default, has every file scanned by ScanFile when it is handled.
+  [[nodiscard]] virtual std::size_t FilesAhead() const { return 0; }
+  // Starts scanning `file`, which the walk handles after the files started
+  // before it.
+  virtual void ScanAhead(RunContext& /*run*/, platform::WalkedName /*file*/) {}
+  // Stops the scans ahead: those under way are finished, the rest dropped,
+  // and no thread of the scanner runs afterwards. Every end of a run calls
+  // it before anything the scans read goes away.
+  virtual void StopAhead() {}
 };
 
 // The report file while it is open.

@@ -7,6 +7,12 @@
 namespace zorv::app {
 namespace {
 
+// Every end of a run first stops the scans ahead: no worker may read the
+// base or a file once the run is over.
+void StopScansAhead(RunContext& run) {
+  if (run.scanner != nullptr) run.scanner->StopAhead();
+}
+
 // The run clock counts milliseconds of the local date and time from day 1 of
 // year 1 (Gregorian calendar).
 constexpr std::int64_t kMsPerSecond = 1000;
@@ -103,6 +109,7 @@ void PrintStatistics(RunContext& run) {
 }
 
 void FinishRun(RunContext& run, int code) {
+  StopScansAhead(run);
   PrintStatistics(run);
   CloseReport(run);
   run.virusBase.Release();
@@ -117,6 +124,7 @@ void FinishRun(RunContext& run, int code) {
 }
 
 void RuntimeError(RunContext& run, int code, std::string_view operation, std::string_view name) {
+  StopScansAhead(run);
   std::string line = "Runtime error " + std::to_string(code) + " at ";
   line += operation;
   if (!name.empty()) {

@@ -31,13 +31,13 @@ std::string TwoDigits(int value);
 // The statistics block on the console.
 void PrintStatistics(RunContext& run);
 
-// Statistics, report closed, base released, the two corrupted-base lines for
-// code 25, and the process exit. A report write or close that failed ends the
+// The scans ahead stopped, statistics, report closed, base released, the two
+// corrupted-base lines for code 25, and the process exit. A report write or close that failed ends the
 // run with a run-time I/O error after the statistics instead.
 [[noreturn]] void FinishRun(RunContext& run, int code);
 
-// "Runtime error N at OPERATION NAME" on the error stream (NAME as
-// Platform::ShownName gives it), exit code N. An
+// The scans ahead stopped, then "Runtime error N at OPERATION NAME" on the
+// error stream (NAME as Platform::ShownName gives it), exit code N. An
 // I/O failure the run does not handle itself ends it at once this way,
 // without the statistics.
 [[noreturn]] void RuntimeError(RunContext& run, int code, std::string_view operation,

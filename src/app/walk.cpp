@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "app/file_outcome.h"
-#include "app/report.h"
+#include "app/walk_events.h"
 #include "common/ascii_case.h"
 #include "common/name_parts.h"
 #include "engine/scan_engine.h"
@@ -42,38 +41,20 @@ bool EndsWithDirectorySeparator(RunContext& run, std::string_view path) {
          run.platform.Separators().find(path.back()) != std::string_view::npos;
 }
 
-// A line about something the walk could not examine, in the style of a
-// verdict line, in the report and then on the console; counted as an I/O
-// error.
-void WalkProblem(RunContext& run, const std::string& fullName, const std::string& problem) {
-  platform::Platform& console = run.platform;
-  ++run.stats.ioErrors;
-  const std::string shownName = console.ShownName(fullName);
-  WriteReportLine(run, NameLine(shownName, problem));
-  console.ClearToEndOfLine();
-  console.Write(shownName);
-  console.SetTextColor(platform::kColorWhite);
-  console.Write(problem);
-  console.EndLine();
-  console.SetTextColor(platform::kColorLightGrey);
-}
-
 // Whether a full name fits the limit of a name. A longer one is passed over
 // with its line, never cut: a cut name could name another file.
-bool FitsNameLimit(RunContext& run, const std::string& fullName) {
+bool FitsNameLimit(WalkEvents& events, const std::string& fullName) {
   if (fullName.size() <= kLongestName) return true;
-  WalkProblem(run, fullName, std::string(kNameTooLong));
+  events.Problem(fullName, kNameTooLong);
   return false;
 }
 
 // `trustedPrefix` is the length of the directory part the target named.
-void HandleEntry(RunContext& run, std::string_view directory, const platform::DirEntry& entry,
+void HandleEntry(WalkEvents& events, std::string_view directory, const platform::DirEntry& entry,
                  std::size_t trustedPrefix) {
   const std::string fullName = std::string(directory) + entry.name;
-  if (!PassesFileSet(run, fullName) || !FitsNameLimit(run, fullName)) return;
-  HandleFile(run, fullName, trustedPrefix);
-  ++run.stats.filesScanned;
-  run.stats.bytesScanned += static_cast<std::int64_t>(entry.size);
+  if (!PassesFileSet(events.run(), fullName) || !FitsNameLimit(events, fullName)) return;
+  events.File(fullName, trustedPrefix, entry.size);
 }
 
 // Whether the directory `directory` (ending with its separator) exists: a
@@ -102,7 +83,8 @@ bool DirectoryExists(RunContext& run, std::string_view directory) {
 // Walks a directory whose name ends with its separator: its files, then its
 // subdirectories. Each is listed anew for the second pass. The trusted
 // prefix stays that of the target all the way down.
-void WalkDirectory(RunContext& run, const std::string& directory, std::size_t trustedPrefix) {
+void WalkDirectory(WalkEvents& events, const std::string& directory, std::size_t trustedPrefix) {
+  RunContext& run = events.run();
   const std::string pattern = directory + std::string(kEveryEntry);
   platform::Status status;
   auto files = run.platform.FindFirstInTree(pattern, trustedPrefix, platform::TreeListing::kFiles,
@@ -111,13 +93,13 @@ void WalkDirectory(RunContext& run, const std::string& directory, std::size_t tr
     // A target that names nothing is no error; a directory that is there
     // but cannot be listed is.
     if (DirectoryExists(run, directory)) {
-      WalkProblem(run, directory, " : I/O list error (" + std::to_string(status.code) + ") ");
+      events.Problem(directory, " : I/O list error (" + std::to_string(status.code) + ") ");
     }
     return;
   }
   platform::DirEntry entry;
   while (files && files->Next(&entry)) {
-    if (!IsDirectoryOrLabel(entry)) HandleEntry(run, directory, entry, trustedPrefix);
+    if (!IsDirectoryOrLabel(entry)) HandleEntry(events, directory, entry, trustedPrefix);
   }
   files.reset();
 
@@ -126,17 +108,17 @@ void WalkDirectory(RunContext& run, const std::string& directory, std::size_t tr
   while (subdirectories && subdirectories->Next(&entry)) {
     if ((entry.attributes & platform::kAttrDirectory) == 0 || entry.name.starts_with('.')) continue;
     const std::string subdirectory = directory + entry.name;
-    if (FitsNameLimit(run, subdirectory)) {
-      WalkDirectory(run, subdirectory + run.platform.DirectorySeparator(), trustedPrefix);
+    if (FitsNameLimit(events, subdirectory)) {
+      WalkDirectory(events, subdirectory + run.platform.DirectorySeparator(), trustedPrefix);
     }
   }
 }
 
-}  // namespace
-
-void WalkPath(RunContext& run, std::string_view path) {
+// WalkPath with the walk's events going to `events`.
+void WalkPathInto(WalkEvents& events, std::string_view path) {
+  RunContext& run = events.run();
   // A target over the limit is refused whole, like an over-long entry.
-  if (!FitsNameLimit(run, std::string(path))) return;
+  if (!FitsNameLimit(events, std::string(path))) return;
   auto search = run.platform.FindFirst(path);
   platform::DirEntry entry;
   bool foundFile = false;
@@ -145,7 +127,7 @@ void WalkPath(RunContext& run, std::string_view path) {
   if (!foundFile) {
     std::string directory(path);
     if (!EndsWithDirectorySeparator(run, directory)) directory += run.platform.DirectorySeparator();
-    WalkDirectory(run, directory, directory.size());
+    WalkDirectory(events, directory, directory.size());
     return;
   }
   // A file or a mask: the matching files of the directory part it names. A
@@ -156,8 +138,16 @@ void WalkPath(RunContext& run, std::string_view path) {
   do {
     if (IsDirectoryOrLabel(entry)) continue;
     const bool named = common::UpperAscii(entry.name) == typedLeaf;
-    HandleEntry(run, directory, entry, named ? path.size() : directory.size());
+    HandleEntry(events, directory, entry, named ? path.size() : directory.size());
   } while (search->Next(&entry));
+}
+
+}  // namespace
+
+void WalkPath(RunContext& run, std::string_view path) {
+  WalkEvents events(run);
+  WalkPathInto(events, path);
+  events.HandleAll();
 }
 
 bool PassesFileSet(RunContext& run, std::string_view fullName) {

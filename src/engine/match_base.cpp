@@ -19,6 +19,11 @@ std::string MatchBase(base::VirusBase& base, const BaseIndex& index, std::int32_
                       FileKind kind, const SampleBuffers& samples) {
   base.ClearError();
   base.Rewind();
+  return MatchSharedBase(base, index, recordCount, kind, samples);
+}
+
+std::string MatchSharedBase(const base::VirusBase& base, const BaseIndex& index,
+                            std::int32_t recordCount, FileKind kind, const SampleBuffers& samples) {
   return index.Match(base, RecordsTried(base, recordCount), kind, samples);
 }
 

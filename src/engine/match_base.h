@@ -21,4 +21,10 @@ namespace zorv::engine {
 std::string MatchBase(base::VirusBase& base, const BaseIndex& index, std::int32_t recordCount,
                       FileKind kind, const SampleBuffers& samples);
 
+// MatchBase with the base only read, so that several threads may match
+// against one base at once; its read position and error state stay as they
+// are.
+std::string MatchSharedBase(const base::VirusBase& base, const BaseIndex& index,
+                            std::int32_t recordCount, FileKind kind, const SampleBuffers& samples);
+
 }  // namespace zorv::engine

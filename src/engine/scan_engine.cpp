@@ -56,6 +56,14 @@ std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t rec
                            });
 }
 
+std::string ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
+                                const BaseIndex& index, std::int32_t recordCount,
+                                platform::WalkedName file, ScanSettings settings) {
+  return ScanFileMatchedBy(engine, file, settings, [&](FileKind kind, const SampleBuffers& samples) {
+    return MatchSharedBase(base, index, recordCount, kind, samples);
+  });
+}
+
 std::string ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
                               const SignatureMatcher& match) {
   SampleBuffers& samples = engine.samples();

@@ -61,6 +61,13 @@ class ScanEngine {
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      platform::WalkedName file, ScanSettings settings);
 
+// ScanFile on one of several threads that share the base and its index:
+// `engine` is this thread's own, `index` the index of `base` (built before the
+// threads start), and the base is only read.
+std::string ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
+                                const BaseIndex& index, std::int32_t recordCount,
+                                platform::WalkedName file, ScanSettings settings);
+
 // Signature matching of a classified file: its kind and samples in, the
 // verdict of the first matching record (or an empty text) out.
 using SignatureMatcher = std::function<std::string(FileKind, const SampleBuffers&)>;

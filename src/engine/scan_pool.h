@@ -1,0 +1,76 @@
+// Scanning ahead on worker threads: the walk hands over the files it will
+// handle next, workers scan them at once, and the verdicts are taken back one
+// by one in the order the files were handed over, so that everything visible
+// happens on the caller's thread in walk order.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/scan_engine.h"
+#include "platform/platform.h"
+
+namespace zorv::engine {
+
+// The scan of one file on a worker: the worker's own engine (samples and the
+// platform its files are opened through) and the walked file in, its verdict
+// out. It reads shared state only, never writes it.
+using WorkerScan = std::function<std::string(ScanEngine& own, platform::WalkedName file)>;
+
+class ScanPool {
+ public:
+  // Starts `workers` threads, each with an engine of its own over
+  // `platform`; at most `capacity` files are handed over and not yet taken.
+  ScanPool(platform::Platform& platform, std::size_t workers, std::size_t capacity, WorkerScan scan);
+  // Stops the workers: a file being scanned is finished, the rest is
+  // dropped, and every thread is joined before the pool goes.
+  ~ScanPool();
+  ScanPool(const ScanPool&) = delete;
+  ScanPool& operator=(const ScanPool&) = delete;
+
+  // Whether `capacity` files are handed over and not yet taken.
+  [[nodiscard]] bool Full() const;
+  // Whether the oldest file handed over and not yet taken is `file`.
+  [[nodiscard]] bool NextIs(platform::WalkedName file) const;
+  // Hands over a file to scan; the pool must not be Full.
+  void Submit(platform::WalkedName file);
+  // The verdict of the oldest file handed over and not yet taken, once a
+  // worker has it.
+  std::string TakeNext();
+
+ private:
+  // One file on its way: written by the caller while free, by its worker
+  // while claimed, read back by the caller once done.
+  struct Slot {
+    std::string name;
+    std::size_t trustedPrefix = 0;
+    std::string verdict;
+    bool done = false;
+  };
+
+  void Work(ScanEngine& own);
+  Slot& SlotAt(std::size_t sequence) { return slots_[sequence % slots_.size()]; }
+  [[nodiscard]] const Slot& SlotAt(std::size_t sequence) const { return slots_[sequence % slots_.size()]; }
+
+  WorkerScan scan_;
+  std::vector<Slot> slots_;
+  // Sequence numbers of files: [taken_, claimed_) are with workers or done,
+  // [claimed_, submitted_) wait for a worker.
+  std::size_t submitted_ = 0;
+  std::size_t claimed_ = 0;
+  std::size_t taken_ = 0;
+  bool stopping_ = false;
+  mutable std::mutex mutex_;
+  std::condition_variable workWaiting_;
+  std::condition_variable verdictReady_;
+  std::vector<std::unique_ptr<ScanEngine>> engines_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace zorv::engine
