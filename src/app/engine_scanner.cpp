@@ -36,6 +36,7 @@ std::size_t EngineScanner::FilesAhead() const {
 }
 
 void EngineScanner::ScanAhead(RunContext& run, platform::WalkedName file) {
+  if (workers_ < 2) return;
   if (!pool_) {
     // The workers share the base and its index, built here on this thread
     // before any of them starts, and only read them.
@@ -48,6 +49,12 @@ void EngineScanner::ScanAhead(RunContext& run, platform::WalkedName file) {
         [&base, &index, recordCount, settings](engine::ScanEngine& own, platform::WalkedName walked) {
           return engine::ScanFileSharingBase(own, base, index, recordCount, walked, settings);
         });
+    if (pool_->workers() == 0) {
+      // Without threads every file is scanned when it is handled.
+      pool_.reset();
+      workers_ = 1;
+      return;
+    }
   }
   pool_->Submit(file);
 }

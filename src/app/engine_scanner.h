@@ -17,7 +17,7 @@ class EngineScanner : public FileScanner {
   // handled.
   explicit EngineScanner(platform::Platform& platform);
   // Scans ahead on `workers` threads; 0 or 1 scans every file when it is
-  // handled.
+  // handled, and so does a run for which the system gives no thread.
   EngineScanner(platform::Platform& platform, std::size_t workers);
 
   std::string ScanFile(RunContext& run, platform::WalkedName file) override;

@@ -1,5 +1,6 @@
 #include "engine/scan_pool.h"
 
+#include <system_error>
 #include <utility>
 
 namespace zorv::engine {
@@ -11,7 +12,13 @@ ScanPool::ScanPool(platform::Platform& platform, std::size_t workers, std::size_
   threads_.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
     engines_.push_back(std::make_unique<ScanEngine>(platform));
-    threads_.emplace_back([this, own = engines_.back().get()] { Work(*own); });
+    try {
+      threads_.emplace_back([this, own = engines_.back().get()] { Work(*own); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads: the pool works with those it has.
+      engines_.pop_back();
+      break;
+    }
   }
 }
 

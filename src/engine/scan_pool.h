@@ -34,6 +34,10 @@ class ScanPool {
   ScanPool(const ScanPool&) = delete;
   ScanPool& operator=(const ScanPool&) = delete;
 
+  // The workers that run: fewer than asked for when the system gives no
+  // more threads, none at all when it gives none (then nothing may be
+  // handed over).
+  [[nodiscard]] std::size_t workers() const { return threads_.size(); }
   // Whether `capacity` files are handed over and not yet taken.
   [[nodiscard]] bool Full() const;
   // Whether the oldest file handed over and not yet taken is `file`.
