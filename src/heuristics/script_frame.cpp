@@ -88,8 +88,12 @@ std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedNa
   // A file whose size cannot be asked is read until a read comes back short.
   std::int64_t left = 0;
   if (!opened->Size(&left).ok()) left = std::numeric_limits<std::int64_t>::max();
-  std::vector<char> chunk(kChunkBytes - kChunkBytes % blockSize);
-  std::vector<std::uint8_t> found(rules.markerCount());
+  // Each thread reads into buffers of its own, kept for its next script, so
+  // that scanning scripts costs no allocation once they are there.
+  thread_local std::vector<char> chunk;
+  thread_local std::vector<std::uint8_t> found;
+  chunk.resize(kChunkBytes - kChunkBytes % blockSize);
+  found.assign(rules.markerCount(), 0);
   const ScriptRule* matched = nullptr;
   bool failed = false;
   for (bool reading = left > 0; reading && !matched && !failed;) {
