@@ -216,8 +216,9 @@ TEST_F(WalkedEntryTest, ScanOpensNothingButARegularFile) {
 
 // A walk's listing of files holds each file as it delivers it: the size
 // comes from that look, and the scan's open reaches the very file
-// delivered, whatever has taken its name since. An entry that is no longer
-// a regular file when its turn comes is not delivered.
+// delivered, whatever has taken its name since, also once the listing is
+// gone. An entry that is no longer a regular file when its turn comes is
+// not delivered.
 TEST_F(WalkedEntryTest, AListedFileIsHeldFromItsDelivery) {
   tree.File("target/sub/first.com", "first");
   tree.Fifo("target/sub/pipe.com");
@@ -230,17 +231,20 @@ TEST_F(WalkedEntryTest, AListedFileIsHeldFromItsDelivery) {
   ASSERT_TRUE(files->Next(&entry));
   EXPECT_EQ(entry.name, "victim.com");
   EXPECT_EQ(entry.size, 11u);
-  // Both names now lead outside, one to a FIFO.
+  // Both names now lead elsewhere: one to a link outside, one to a FIFO.
   ASSERT_EQ(::rename((tree / "target/sub/victim.com").c_str(), (tree / "target/sub/victim.old").c_str()), 0);
   tree.Link("target/sub/victim.com", tree / "outside/sub/victim.com");
+  ASSERT_EQ(::rename((tree / "target/sub/first.com").c_str(), (tree / "target/sub/first.old").c_str()), 0);
+  tree.Fifo("target/sub/first.com");
   EXPECT_EQ(Read("sub/victim.com"), "in the tree");
-  ::unlink((tree / "target/sub/victim.com").c_str());
-  tree.Fifo("target/sub/victim.com");
-  EXPECT_EQ(Read("sub/victim.com"), "in the tree");
-  // Its delivery over, the name is reached afresh and refused.
   EXPECT_FALSE(files->Next(&entry));
   files.reset();
-  EXPECT_EQ(Read("sub/victim.com"), "error " + std::to_string(EINVAL));
+  EXPECT_EQ(Read("sub/first.com"), "first");
+  // Once opened, a name is reached afresh and refused.
+  EXPECT_EQ(Read("sub/victim.com"), "error " + std::to_string(ELOOP));
+  EXPECT_EQ(Read("sub/first.com"), "error " + std::to_string(EINVAL));
+  ASSERT_EQ(::unlink((tree / "target/sub/first.com").c_str()), 0);
+  ASSERT_EQ(::rename((tree / "target/sub/first.old").c_str(), (tree / "target/sub/first.com").c_str()), 0);
 
   // Swapped for a link between the listing and its turn: left out.
   tree.File("target/sub/victim.com.new", "in the tree");
