@@ -83,6 +83,7 @@ std::vector<std::string> FoldersOf(const Mount& mount, std::string_view path) {
   if (mount.root != "/") {
     if (!path.starts_with(mount.root)) return {};
     path.remove_prefix(mount.root.size());
+    if (!path.empty() && !path.starts_with('/')) return {};  // another group of that prefix
   }
   std::string folder = mount.point;
   if (path != "/") folder.append(path);
