@@ -14,6 +14,17 @@
 // - Names are raw bytes. Limits of 255 count bytes.
 // - Nothing here throws, except that a test backend may implement Exit() by
 //   throwing so that a whole run can be driven in-process.
+//
+// Threads: every backend lets several threads at once call OpenInTree and
+// Separators, and the methods of the files OpenInTree returned (Read,
+// ReadAt, Size, Close and their destruction), each file used by one thread
+// at a time. Those calls may come while the main thread goes on with a walk
+// (FindFirst, FindFirstInTree and the Next of its searches, LogicalDrives,
+// ...) and deletes or changes other files (RemoveFileForced,
+// SetAttributesInTree), and they may open the files a walk's listings
+// delivered in any order, up to kMaxFilesAhead entries ahead of the one the
+// walk handles next. Every other method, the console, keyboard, report,
+// attributes and deletion included, is called from the main thread alone.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +81,11 @@ inline constexpr int kDriveCategoryCount = 11;
 constexpr bool InDriveSet(std::uint32_t drives, char letter) {
   return letter >= 'A' && letter <= 'Z' && (drives & (1u << (letter - 'A'))) != 0;
 }
+
+// The most entries a walk's listings deliver ahead of the file it handles
+// next. A backend that holds what its listings delivered, for the open of
+// each, keeps at least this many.
+inline constexpr std::size_t kMaxFilesAhead = 64;
 
 enum class Access { kRead, kWrite, kReadWrite };
 // Sharing modes have no POSIX counterpart; the POSIX backend accepts them
@@ -184,6 +200,12 @@ class Platform {
   // (Ctrl-C or a termination signal) before the caller clears it again with
   // an empty name. The base loader's temporary file uses it.
   virtual void RemoveOnInterrupt(std::string_view name) = 0;
+  // The number of processor cores this process may run on, at least 1: on
+  // Linux those of its CPU affinity mask, fewer when a CPU quota of its
+  // control group (cgroup v2 cpu.max, v1 cpu.cfs_quota_us over
+  // cpu.cfs_period_us, rounded up) allows less; on Win32 those of the
+  // process's affinity mask.
+  virtual std::size_t UsableCores() = 0;
 
   // ---- console ------------------------------------------------------------
   virtual void SetTitle(std::string_view title) = 0;

@@ -1,13 +1,20 @@
 // The platform contract, case by case, on every backend: directory search
 // (order, wildcards, case), attributes, read-only, sizes above 4 GB,
 // creating, appending, reading at the end, deleting, missing names; a
-// folder's lock, removal as an entry, reading back what was written.
+// folder's lock, removal as an entry, reading back what was written; and
+// workers that open and read a walk's files while it lists ahead and
+// deletes.
 //
 // Every case starts from the same scratch tree:
 //
 //   C:\work\  Alpha.exe  beta.TXT  big.bin (5 GiB)  c.d.e  data.bin  .hid
 //             locked.txt (read-only)  README  sub\  sys.dat  x1  x22
 #include "platform_contract.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +129,172 @@ std::string Join(std::initializer_list<std::string> parts) {
   std::string joined;
   for (const std::string& part : parts) joined += (joined.empty() ? "" : " | ") + part;
   return joined;
+}
+
+// ---- a walk with workers ----------------------------------------------------
+// The scratch tree of a walk: work\walk\dN (N < kWalkedDirectories) each
+// with kWalkedFiles files to scan, a file the walk deletes as it meets it
+// and a subdirectory; work\walk\named with kWalkedFiles files that no
+// listing delivers (a mask's matches, reached by name).
+constexpr int kWalkedDirectories = 4;
+constexpr int kWalkedFiles = 40;
+constexpr int kWorkers = 4;
+constexpr std::string_view kDeletedAsMet = "gone.tmp";
+
+// The contents of a file of the walk: its name and then enough to take
+// several reads.
+std::string WalkedContents(std::string_view directory, int file) {
+  std::string contents = std::string(directory) + " file " + std::to_string(file) + " ";
+  contents.append(static_cast<std::size_t>(100 + 37 * file), static_cast<char>('a' + file % 26));
+  return contents;
+}
+
+std::string WalkedLeaf(int file) { return "f" + std::to_string(file) + ".com"; }
+
+void AddWalkTree(Scratch& s) {
+  for (int d = 0; d <= kWalkedDirectories; ++d) {
+    const std::string directory = d < kWalkedDirectories ? "d" + std::to_string(d) : "named";
+    for (int f = 0; f < kWalkedFiles; ++f) {
+      s.AddFile("work/walk/" + directory + "/" + WalkedLeaf(f), WalkedContents(directory, f), kAttrArchive);
+    }
+    if (d == kWalkedDirectories) break;
+    s.AddFile("work/walk/" + directory + "/" + std::string(kDeletedAsMet), "x", kAttrReadOnly | kAttrArchive);
+    s.AddDirectory("work/walk/" + directory + "/sub");
+  }
+}
+
+// What the workers share with the walk: the names to open, those read
+// (for the walk to delete), and what the reads found.
+struct WalkQueue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> toOpen;  // taken newest first, so opens come out of order
+  std::vector<std::string> read;
+  std::size_t handed = 0, finished = 0;
+  bool walked = false;
+  int right = 0, wrong = 0;
+};
+
+// Opens, sizes and reads one file as a scan does, checking what it gives.
+bool ReadsAsWritten(Platform& p, const std::string& name, std::size_t trustedPrefix,
+                    const std::string& expected) {
+  Status status;
+  auto file = p.OpenInTree(name, trustedPrefix, &status);
+  if (file == nullptr) return false;
+  std::int64_t size = -1;
+  if (!file->Size(&size).ok() || size != static_cast<std::int64_t>(expected.size())) return false;
+  std::string contents;
+  char block[64];
+  for (std::size_t got = 1; got != 0;) {
+    if (!file->Read(block, sizeof block, &got).ok()) return false;
+    contents.append(block, got);
+  }
+  std::size_t atTail = 0;
+  char tail[8];
+  const bool tailRight = file->ReadAt(size - 8, tail, sizeof tail, &atTail).ok() && atTail == 8 &&
+                         std::string_view(tail, 8) == std::string_view(expected).substr(expected.size() - 8);
+  return tailRight && contents == expected && file->Close().ok();
+}
+
+void Work(Platform& p, WalkQueue& queue, std::size_t trustedPrefix,
+          const std::map<std::string, std::string>& expected) {
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  for (;;) {
+    queue.changed.wait(lock, [&] { return !queue.toOpen.empty() || queue.walked; });
+    if (queue.toOpen.empty()) return;
+    const std::string name = std::move(queue.toOpen.back());
+    queue.toOpen.pop_back();
+    lock.unlock();
+    const bool right = ReadsAsWritten(p, name, trustedPrefix, expected.at(name));
+    lock.lock();
+    ++(right ? queue.right : queue.wrong);
+    queue.read.push_back(name);
+    ++queue.finished;
+    queue.changed.notify_all();
+  }
+}
+
+// The walk on the main thread: lists each directory's files and hands
+// them to the workers, up to kMaxFilesAhead ahead of the oldest not yet
+// read, deleting each file once it has been read and the file it is to
+// delete as it meets it, then lists the directory's subdirectories and
+// the first of them; the named files are handed on between directories.
+// Gives what the workers read and what the walk deleted and left.
+std::string WalkWithWorkers(Scratch& s) {
+  AddWalkTree(s);
+  Platform& p = s.platform();
+  const char separator = p.DirectorySeparator();
+  const std::string base = std::string("C:\\work\\walk") + separator;
+  std::map<std::string, std::string> expected;
+  for (int d = 0; d <= kWalkedDirectories; ++d) {
+    const std::string directory = d < kWalkedDirectories ? "d" + std::to_string(d) : "named";
+    for (int f = 0; f < kWalkedFiles; ++f) {
+      expected[base + directory + separator + WalkedLeaf(f)] = WalkedContents(directory, f);
+    }
+  }
+  WalkQueue queue;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kWorkers; ++i) {
+    workers.emplace_back([&] { Work(p, queue, base.size(), expected); });
+  }
+  int deletedAsMet = 0, deletedRead = 0, subdirectories = 0;
+  std::vector<std::string> toDelete;
+  // Deletes the files read so far, outside the queue's lock.
+  auto deleteRead = [&](std::unique_lock<std::mutex>& lock) {
+    toDelete.swap(queue.read);
+    lock.unlock();
+    for (const std::string& name : toDelete) deletedRead += p.RemoveFileForced(name, base.size()).ok();
+    toDelete.clear();
+    lock.lock();
+  };
+  auto hand = [&](std::string name) {
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    queue.changed.wait(lock, [&] { return queue.handed - queue.finished < kMaxFilesAhead; });
+    queue.toOpen.push_back(std::move(name));
+    ++queue.handed;
+    queue.changed.notify_all();
+    deleteRead(lock);
+  };
+  for (int d = 0; d < kWalkedDirectories; ++d) {
+    const std::string directory = base + "d" + std::to_string(d) + separator;
+    Status status;
+    auto files = p.FindFirstInTree(directory + "*.*", base.size(), TreeListing::kFiles, &status);
+    for (DirEntry entry; files != nullptr && files->Next(&entry);) {
+      if (entry.name == kDeletedAsMet) {
+        deletedAsMet += p.RemoveFileForced(directory + entry.name, base.size()).ok();
+      } else {
+        hand(directory + entry.name);
+      }
+    }
+    files.reset();
+    auto below = p.FindFirstInTree(directory + "*.*", base.size(), TreeListing::kDirectories, &status);
+    for (DirEntry entry; below != nullptr && below->Next(&entry);) {
+      if (entry.name.starts_with('.')) continue;
+      ++subdirectories;
+      static_cast<void>(p.FindFirstInTree(directory + entry.name + separator + "*.*", base.size(),
+                                          TreeListing::kFiles, &status));
+    }
+    for (int f = d; f < kWalkedFiles; f += kWalkedDirectories) {
+      hand(base + "named" + separator + WalkedLeaf(f));
+    }
+  }
+  {
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    queue.walked = true;
+    queue.changed.notify_all();
+    queue.changed.wait(lock, [&] { return queue.finished == queue.handed; });
+    deleteRead(lock);
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::string left;
+  for (int d = 0; d < kWalkedDirectories; ++d) {
+    const std::string directory = base + "d" + std::to_string(d) + separator;
+    left += (left.empty() ? "" : " ") + ListingInTree(p, directory + "*.*", base.size(), TreeListing::kFiles);
+  }
+  return Join({std::to_string(queue.right) + " read right", std::to_string(queue.wrong) + " wrong",
+               std::to_string(deletedRead) + " deleted once read",
+               std::to_string(deletedAsMet) + " deleted as met",
+               std::to_string(subdirectories) + " subdirectories", "left: " + left});
 }
 
 }  // namespace
@@ -432,6 +605,11 @@ const std::vector<ContractCase>& ContractCases() {
                     std::string(buffer, got), StatusText(file->Close())});
      },
      "ok | ok | ok | decoded | ok"},
+
+    // ---- threads ---------------------------------------------------------------
+    {"WorkersReadWalkedFilesWhileTheWalkListsAheadAndDeletes", WalkWithWorkers,
+     "200 read right | 0 wrong | 200 deleted once read | 4 deleted as met | 4 subdirectories | "
+     "left: (none) (none) (none) (none)"},
   };
   return cases;
 }

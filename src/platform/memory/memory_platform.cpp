@@ -18,10 +18,16 @@ void SetStatus(Status* out, Status value) {
 // An open file of the tree: its bytes (shared with the entry) and a position.
 class MemoryFile : public File {
  public:
-  MemoryFile(std::shared_ptr<MemoryContents> contents, bool read, bool write, bool append)
-      : contents_(std::move(contents)), read_(read), write_(write), append_(append) {}
+  MemoryFile(std::shared_ptr<std::mutex> treeMutex, std::shared_ptr<MemoryContents> contents,
+             bool read, bool write, bool append)
+      : treeMutex_(std::move(treeMutex)),
+        contents_(std::move(contents)),
+        read_(read),
+        write_(write),
+        append_(append) {}
 
   Status Read(void* buffer, std::size_t length, std::size_t* got) override {
+    const std::lock_guard<std::mutex> locked(*treeMutex_);
     *got = 0;
     if (!read_) return Status::Error(memory_error::kBadDescriptor);
     *got = contents_->Read(position_, buffer, length);
@@ -29,6 +35,7 @@ class MemoryFile : public File {
     return Status::Ok();
   }
   Status Write(const void* buffer, std::size_t length, std::size_t* written) override {
+    const std::lock_guard<std::mutex> locked(*treeMutex_);
     if (written != nullptr) *written = 0;
     if (!write_) return Status::Error(memory_error::kBadDescriptor);
     if (append_) position_ = contents_->size();
@@ -38,17 +45,20 @@ class MemoryFile : public File {
     return Status::Ok();
   }
   Status Seek(std::int64_t offset) override {
+    const std::lock_guard<std::mutex> locked(*treeMutex_);
     if (!open()) return Status::Error(memory_error::kBadDescriptor);
     if (offset < 0) return Status::Error(memory_error::kInvalidArgument);
     position_ = static_cast<std::uint64_t>(offset);
     return Status::Ok();
   }
   Status Size(std::int64_t* size) override {
+    const std::lock_guard<std::mutex> locked(*treeMutex_);
     if (!open()) return Status::Error(memory_error::kBadDescriptor);
     *size = static_cast<std::int64_t>(contents_->size());
     return Status::Ok();
   }
   Status Close() override {
+    const std::lock_guard<std::mutex> locked(*treeMutex_);
     if (!open()) return Status::Error(memory_error::kBadDescriptor);
     read_ = write_ = false;
     contents_.reset();
@@ -58,6 +68,7 @@ class MemoryFile : public File {
  private:
   [[nodiscard]] bool open() const { return contents_ != nullptr; }
 
+  std::shared_ptr<std::mutex> treeMutex_;      // the platform's, which guards the bytes
   std::shared_ptr<MemoryContents> contents_;  // nullptr once closed
   bool read_, write_, append_;
   std::uint64_t position_ = 0;
@@ -109,6 +120,7 @@ char MemoryPlatform::DirectorySeparator() const {
 // ---- the tree, for tests ---------------------------------------------------
 
 void MemoryPlatform::AddDirectory(std::string_view name, std::uint32_t attributes) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryNode* directory = nullptr;
   if (Status s = tree_.MakeDirectories(name, &directory); !s.ok()) HelperFails("AddDirectory", name, s);
   directory->attributes = attributes & MemoryNode::kStoredAttributes;
@@ -123,6 +135,7 @@ void MemoryPlatform::AddFile(std::string_view name, std::string_view contents,
 
 void MemoryPlatform::AddFileNamed(std::string_view directoryName, std::string_view leaf,
                                   std::string_view contents, std::uint32_t attributes) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   std::string name(directoryName);
   if (!name.empty() && name.back() != '/' && name.back() != '\\' && name.back() != ':') name += '/';
   const std::size_t leafStart = name.size();
@@ -156,14 +169,17 @@ MemoryNode* MemoryPlatform::HelperFile(std::string_view name, const char* helper
 }
 
 void MemoryPlatform::SetFileSize(std::string_view name, std::uint64_t size) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   HelperFile(name, "SetFileSize")->contents->Resize(size);
 }
 
 void MemoryPlatform::WriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   HelperFile(name, "WriteAt")->contents->Write(offset, bytes);
 }
 
 void MemoryPlatform::SetWorkingDirectory(std::string_view name) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryNode* directory = nullptr;
   if (Status s = tree_.LocateDirectory(name, MemoryTree::Lookup::kExact, &directory); !s.ok()) {
     HelperFails("SetWorkingDirectory", name, s);
@@ -172,11 +188,13 @@ void MemoryPlatform::SetWorkingDirectory(std::string_view name) {
 }
 
 bool MemoryPlatform::Exists(std::string_view name) const {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   return tree_.Locate(name, MemoryTree::Lookup::kExact, &location).ok() && location.node != nullptr;
 }
 
 std::string MemoryPlatform::Contents(std::string_view name) const {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   const MemoryContents& contents = *HelperFile(name, "Contents")->contents;
   std::string bytes(static_cast<std::size_t>(contents.size()), '\0');
   contents.Read(0, bytes.data(), bytes.size());
@@ -184,6 +202,7 @@ std::string MemoryPlatform::Contents(std::string_view name) const {
 }
 
 std::uint32_t MemoryPlatform::Attributes(std::string_view name) const {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   Status status = tree_.Locate(name, MemoryTree::Lookup::kExact, &location);
   if (status.ok() && location.node == nullptr) status = Status::Error(memory_error::kNoEntry);
@@ -193,6 +212,7 @@ std::uint32_t MemoryPlatform::Attributes(std::string_view name) const {
 
 void MemoryPlatform::HoldFolderLockElsewhere(std::string_view name,
                                              std::optional<int> releasedAfterMs) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryNode* folder = nullptr;
   if (Status s = tree_.LocateDirectory(name, MemoryTree::Lookup::kExact, &folder); !s.ok()) {
     HelperFails("HoldFolderLockElsewhere", name, s);
@@ -201,6 +221,7 @@ void MemoryPlatform::HoldFolderLockElsewhere(std::string_view name,
 }
 
 bool MemoryPlatform::FolderLocked(std::string_view name) const {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryNode* folder = nullptr;
   if (Status s = tree_.LocateDirectory(name, MemoryTree::Lookup::kExact, &folder); !s.ok()) {
     HelperFails("FolderLocked", name, s);
@@ -210,7 +231,13 @@ bool MemoryPlatform::FolderLocked(std::string_view name) const {
 
 // ---- Platform --------------------------------------------------------------
 
+void MemoryPlatform::ArgumentsChanged() {
+  const std::lock_guard<std::mutex> locked(*mutex_);
+  tree_.SetTypedArguments(TypedArguments());
+}
+
 std::unique_ptr<DirSearch> MemoryPlatform::FindFirst(std::string_view pattern, Status* status) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   std::string_view directoryName, last;
   tree_.SplitPattern(pattern, &directoryName, &last);
   if (last.empty()) {
@@ -244,6 +271,7 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view patt
   std::string_view directoryName, last;
   tree_.SplitPattern(pattern, &directoryName, &last);
   if (!HasWildcards(last)) return ListedOnly(FindFirst(pattern, status), listing);
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   Status found = tree_.Locate(directoryName, MemoryTree::Lookup::kHost, &location, trustedPrefix);
   if (found.ok() && location.node == nullptr) found = Status::Error(memory_error::kNoEntry);
@@ -257,6 +285,7 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view patt
 
 std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,
                                            Status* status, std::size_t trustedPrefix) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   Status result = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix);
   MemoryNode* file = location.node;
@@ -278,7 +307,7 @@ std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode
   } else if (mode.existing == Existing::kTruncate) {
     file->contents->Resize(0);
   }
-  return std::make_unique<MemoryFile>(file->contents, mode.read, mode.write, mode.append);
+  return std::make_unique<MemoryFile>(mutex_, file->contents, mode.read, mode.write, mode.append);
 }
 
 std::unique_ptr<File> MemoryPlatform::OpenExisting(std::string_view name, Access access, Share,
@@ -306,6 +335,7 @@ std::unique_ptr<File> MemoryPlatform::OpenAppend(std::string_view name, Status* 
 }
 
 Status MemoryPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
   if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
@@ -315,6 +345,7 @@ Status MemoryPlatform::SetAttributes(std::string_view name, std::uint32_t attrib
 
 Status MemoryPlatform::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                                            std::size_t trustedPrefix) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix); !s.ok()) {
     return s;
@@ -326,6 +357,7 @@ Status MemoryPlatform::SetAttributesInTree(std::string_view name, std::uint32_t 
 }
 
 Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix); !s.ok()) {
     return s;
@@ -341,6 +373,7 @@ Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t trustedPref
 
 std::unique_ptr<FolderLock> MemoryPlatform::LockFolder(std::string_view name, int timeoutMs,
                                                        Status* status) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryNode* folder = nullptr;
   if (Status s = tree_.LocateDirectory(name, MemoryTree::Lookup::kHost, &folder); !s.ok()) {
     SetStatus(status, s);
@@ -365,6 +398,7 @@ std::unique_ptr<FolderLock> MemoryPlatform::LockFolder(std::string_view name, in
 }
 
 Status MemoryPlatform::RemoveEntry(std::string_view name) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
   if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);

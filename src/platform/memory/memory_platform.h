@@ -33,11 +33,17 @@
 // either finds the lock let go within its bound or fails with kWouldBlock.
 // A second lock of the same folder while the first is alive fails the same
 // way, as on a host. RemoveEntry removes a file whatever its attributes.
+//
+// Threads: the tree and every file's bytes are guarded by one mutex of the
+// platform, which its open files share, so workers may open and read files
+// (the calls platform.h names) while the main thread lists, deletes,
+// changes attributes and uses the helpers below.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -128,7 +134,7 @@ class MemoryPlatform : public ScriptedPlatform {
   Status RemoveEntry(std::string_view name) override;
 
  protected:
-  void ArgumentsChanged() override { tree_.SetTypedArguments(TypedArguments()); }
+  void ArgumentsChanged() override;
 
  private:
   enum class Existing { kOpen, kTruncate, kRefuse };
@@ -145,6 +151,9 @@ class MemoryPlatform : public ScriptedPlatform {
   // The file a helper names; throws when there is none.
   [[nodiscard]] MemoryNode* HelperFile(std::string_view name, const char* helper) const;
 
+  // Guards tree_ and the contents of its files; shared with the open
+  // files, which may outlive the platform.
+  std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
   MemoryTree tree_;
   // The folders locked by live lock objects of this platform; the objects
   // keep a weak hold on it, so one that outlives the platform does no harm.

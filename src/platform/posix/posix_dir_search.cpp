@@ -98,9 +98,6 @@ class HeldFilesSearch final : public DirSearch {
         trustedPrefix_(walk.trustedPrefix),
         delivered_(walk.delivered),
         candidates_(std::move(candidates)) {}
-  ~HeldFilesSearch() override {
-    if (handedOn_ && delivered_->directory == directory_) *delivered_ = DeliveredFile{};
-  }
 
   // Holds the first file that is still one; false when there is none. The
   // first look tells whether the directory can be searched (EACCES when
@@ -122,12 +119,7 @@ class HeldFilesSearch final : public DirSearch {
     if (!HoldFile()) return false;
     const std::string& leaf = candidates_[next_ - 1].name;
     *entry = MakeEntry(leaf, held_.st);
-    delivered_->name.assign(directoryName_).append(leaf);
-    delivered_->trustedPrefix = trustedPrefix_;
-    delivered_->directory = directory_;
-    delivered_->leaf = leaf;
-    delivered_->held = std::move(held_);
-    handedOn_ = true;
+    delivered_->Deliver(directoryName_, leaf, trustedPrefix_, directory_, std::move(held_));
     return true;
   }
 
@@ -149,11 +141,10 @@ class HeldFilesSearch final : public DirSearch {
   std::shared_ptr<TreeDirectory> directory_;
   std::string directoryName_;
   std::size_t trustedPrefix_;
-  std::shared_ptr<DeliveredFile> delivered_;
+  std::shared_ptr<DeliveredFiles> delivered_;
   std::vector<DirEntry> candidates_;  // names only
   std::size_t next_ = 0;              // the next candidate to hold
   HeldFile held_;                     // the candidate held and not yet delivered
-  bool handedOn_ = false;
 };
 
 }  // namespace

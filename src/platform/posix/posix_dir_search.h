@@ -34,14 +34,15 @@ struct WalkListing {
   std::shared_ptr<TreeDirectory> directory;
   std::string_view directoryName;  // the pattern's directory part, which the walk joins names to
   std::size_t trustedPrefix = 0;
-  std::shared_ptr<DeliveredFile> delivered;  // the file a files listing delivered last
+  std::shared_ptr<DeliveredFiles> delivered;  // where a files listing hands its files on
 };
 
 // The entries of a directory of a walk's path that match `pattern` and are
 // of the kind `listing` names, sorted by EntryNameLess. The types come from
 // the listing itself. Subdirectories are not examined; each file is held
 // (HoldRegularFile) as it is delivered, which gives its size, and handed on
-// through `delivered` for the walk's open of it; an entry that is no longer
+// to `delivered` for the walk's open of it, which may come after the search
+// is gone; an entry that is no longer
 // a regular file by then is left out. A directory that can be read but not
 // searched fails with EACCES, as one that cannot be listed.
 std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::string_view pattern,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <atomic>
 #include <optional>
 
 #include <fcntl.h>
@@ -56,32 +57,27 @@ void SplitPattern(std::string_view pattern, std::string_view* dir, std::string_v
 
 // The /proc folder of this process's descriptors, in which the name of a
 // descriptor reaches the very inode it holds; -1 on a host without /proc.
-// Opened once per process: a forked child forgets the one it inherited,
+// Opened once per process, by whichever thread asks first (one that loses
+// the race closes its own): a forked child forgets the one it inherited,
 // which names its parent's descriptors, and opens its own.
-struct DescriptorFolderState {
-  UniqueFd folder;
-  bool opened = false;
-};
-
-DescriptorFolderState& DescriptorFolders() {
-  static DescriptorFolderState state;
-  return state;
-}
+constexpr int kFolderNotOpened = -2;
+std::atomic<int> descriptorFolder{kFolderNotOpened};
 
 void ForgetDescriptorFolder() {
-  DescriptorFolders().folder.Reset();
-  DescriptorFolders().opened = false;
+  if (const int folder = descriptorFolder.exchange(kFolderNotOpened); folder >= 0) ::close(folder);
 }
 
 int DescriptorFolder() {
   static const bool forgottenInChildren = ::pthread_atfork(nullptr, nullptr, &ForgetDescriptorFolder) == 0;
   static_cast<void>(forgottenInChildren);
-  DescriptorFolderState& state = DescriptorFolders();
-  if (!state.opened) {
-    state.folder.Reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    state.opened = true;
+  int folder = descriptorFolder.load(std::memory_order_acquire);
+  if (folder != kFolderNotOpened) return folder;
+  const int opened = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (descriptorFolder.compare_exchange_strong(folder, opened, std::memory_order_acq_rel)) {
+    return opened;
   }
-  return state.folder.get();
+  if (opened >= 0) ::close(opened);
+  return folder;
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) {
@@ -164,11 +160,17 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirstInTree(std::string_view pat
   // A pattern naming one entry is searched as any pattern is.
   if (!HasWildcards(last)) return ListedOnly(FindFirst(pattern, status), listing);
   WalkListing walk{nullptr, dirPart, trustedPrefix, delivered_};
-  if (Status s = treeDirectories_.ReachDirectory(names_, dirPart, trustedPrefix, &walk.directory);
-      !s.ok()) {
-    SetStatus(status, s);
+  Status reached;
+  {
+    const std::lock_guard<std::mutex> locked(treeMutex_);
+    reached = treeDirectories_.ReachDirectory(names_, dirPart, trustedPrefix, &walk.directory);
+  }
+  if (!reached.ok()) {
+    SetStatus(status, reached);
     return nullptr;
   }
+  // Listed without the lock: only this thread lists, and the directory is
+  // the listing's own while it lasts.
   return ListTreeDirectory(walk, last, listing, status);
 }
 
@@ -241,22 +243,23 @@ std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status*
 
 std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                                   Status* status) {
-  if (const DeliveredFile& delivered = *delivered_;
-      delivered.held.fd.valid() && delivered.trustedPrefix == trustedPrefix && delivered.name == name) {
-    UniqueFd fd;
-    const Status s = ReopenForReading(delivered.held, delivered.directory->fd.get(), delivered.leaf, &fd);
-    SetStatus(status, s);
-    if (!s.ok()) return nullptr;
-    return std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(delivered.held.st.st_size));
-  }
-  int directory = -1;
-  std::string leaf;
-  bool userNamed = false;  // only a name the user gave whole is followed
-  Status s = treeDirectories_.Reach(names_, name, trustedPrefix, &directory, &leaf, &userNamed);
   HeldFile held;
-  if (s.ok()) s = HoldRegularFile(directory, leaf, userNamed, &held);
+  std::shared_ptr<TreeDirectory> directory;
+  std::string leaf;  // wanted for a delivered file only where there is no /proc
+  Status s;
+  if (!delivered_->Take(name, trustedPrefix, &held, &directory,
+                        DescriptorFolder() < 0 ? &leaf : nullptr)) {
+    // Not delivered by a listing (a name the user gave, a mask's match), or
+    // let go: reached afresh, through the directories the listings share.
+    bool userNamed = false;  // only a name the user gave whole is followed
+    {
+      const std::lock_guard<std::mutex> locked(treeMutex_);
+      s = treeDirectories_.Reach(names_, name, trustedPrefix, &directory, &leaf, &userNamed);
+    }
+    if (s.ok()) s = HoldRegularFile(directory->fd.get(), leaf, userNamed, &held);
+  }
   UniqueFd fd;
-  if (s.ok()) s = ReopenForReading(held, directory, leaf, &fd);
+  if (s.ok()) s = ReopenForReading(held, directory->fd.get(), leaf, &fd);
   SetStatus(status, s);
   if (!s.ok()) return nullptr;
   // The held status is that of the very file opened: it answers the size.

@@ -10,10 +10,16 @@
 // - Only regular files are opened; a directory fails with EISDIR, anything
 //   else (FIFO, socket, device) with EINVAL, so no open can block.
 // - "C:" is the only drive.
+//
+// OpenInTree may be called from several threads at once, also while the
+// main thread lists, deletes and changes attributes (platform.h): the files
+// the listings delivered and the directories of the walk's path are kept
+// under locks of their own, and the names' cache under that of PosixNames.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,10 +86,11 @@ class PosixFileSystem {
   std::unique_ptr<File> OpenHost(std::string_view name, const OpenMode& mode, Status* status);
 
   PosixNames names_;
+  std::mutex treeMutex_;             // guards treeDirectories_
   TreeDirectories treeDirectories_;  // the directories of the walk's current path
-  // The file the walk's listing of files delivered last, which OpenInTree
-  // opens without looking at it again.
-  std::shared_ptr<DeliveredFile> delivered_ = std::make_shared<DeliveredFile>();
+  // The files the walk's listings of files delivered, which OpenInTree
+  // opens without looking at them again.
+  std::shared_ptr<DeliveredFiles> delivered_ = std::make_shared<DeliveredFiles>();
 };
 
 }  // namespace zorv::platform

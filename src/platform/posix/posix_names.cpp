@@ -64,6 +64,7 @@ std::string ResolveComponent(const std::string& hostDir, std::string_view typed,
 PosixNames::PosixNames(std::string driveCRoot) : driveCRoot_(std::move(driveCRoot)) {}
 
 void PosixNames::SetTypedArguments(std::vector<std::string> typed) {
+  const std::lock_guard<std::mutex> locked(mutex_);
   typed_ = std::move(typed);
   directoryCache_.clear();
 }
@@ -94,7 +95,11 @@ Status PosixNames::Resolve(std::string_view name, Last lastMode, std::string* ho
   std::string base;
   std::size_t pos = 0;
   if (Status s = SplitBase(name, &base, &pos); !s.ok()) return s;
-  const std::string typed = TypedSpelling(name, typed_);
+  std::string typed;
+  {
+    const std::lock_guard<std::mutex> locked(mutex_);
+    typed = TypedSpelling(name, typed_);
+  }
 
   std::string host = base;
   std::string key = base + '|';
@@ -115,6 +120,7 @@ Status PosixNames::Resolve(std::string_view name, Last lastMode, std::string* ho
     key += '/';
     const bool cached = !last || lastMode == Last::kCache;
     if (cached) {
+      const std::lock_guard<std::mutex> locked(mutex_);
       if (auto hit = directoryCache_.find(key); hit != directoryCache_.end()) {
         host = hit->second;
         continue;
@@ -126,6 +132,7 @@ Status PosixNames::Resolve(std::string_view name, Last lastMode, std::string* ho
     }
     host = JoinHost(host, ResolveComponent(host, typedComponent, given));
     if (cached && IsDirectory(host)) {
+      const std::lock_guard<std::mutex> locked(mutex_);
       if (directoryCache_.size() >= kMaxCachedDirectories) directoryCache_.clear();
       directoryCache_.emplace(key, host);
     }

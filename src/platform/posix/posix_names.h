@@ -19,9 +19,13 @@
 // backslash (a walk joins such names with "/"): a run of a name up to the
 // next "/" that exists as one entry, spelled exactly so, is taken as that
 // entry.
+//
+// Names may be resolved from several threads at once: the typed spellings
+// and the cache are guarded by a mutex, the host looked at without it.
 #pragma once
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,6 +83,7 @@ class PosixNames {
   Status Resolve(std::string_view name, Last last, std::string* hostPath);
 
   std::string driveCRoot_;
+  std::mutex mutex_;  // guards typed_ and directoryCache_
   std::vector<std::string> typed_;
   // Program-level directory name (base, then the given components) -> host path.
   std::unordered_map<std::string, std::string> directoryCache_;

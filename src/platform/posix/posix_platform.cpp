@@ -10,6 +10,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console_width.h"
 #include "platform/posix/posix_process.h"
+#include "platform/posix/posix_usable_cores.h"
 
 namespace zorv::platform {
 
@@ -57,6 +58,8 @@ void PosixPlatform::RemoveOnInterrupt(std::string_view name) {
     RemoveOnInterruptPath("");
   }
 }
+
+std::size_t PosixPlatform::UsableCores() { return HostUsableCores(); }
 
 void PosixPlatform::SetTitle(std::string_view title) { console_.SetTitle(title); }
 void PosixPlatform::SetTextColor(int color) { console_.SetTextColor(color); }

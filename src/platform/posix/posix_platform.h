@@ -35,6 +35,8 @@ class PosixPlatform : public HostFilesPlatform<Platform> {
   std::vector<std::string> Arguments() override;
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override;
+  // Asked anew each time (HostUsableCores).
+  std::size_t UsableCores() override;
 
   void SetTitle(std::string_view title) override;
   void SetTextColor(int color) override;

@@ -207,25 +207,71 @@ Status TreeDirectories::ReachDirectory(PosixNames& names, std::string_view name,
 }
 
 Status TreeDirectories::Reach(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
-                              int* directory, std::string* leaf, bool* userNamed) {
+                              std::shared_ptr<TreeDirectory>* directory, std::string* leaf,
+                              bool* userNamed) {
   if (const std::size_t leafStart = WalkedLeafStart(name, trustedPrefix);
       leafStart != std::string_view::npos) {
-    std::shared_ptr<TreeDirectory> reached;
-    if (Status s = ReachDirectory(names, name.substr(0, leafStart), trustedPrefix, &reached);
+    if (Status s = ReachDirectory(names, name.substr(0, leafStart), trustedPrefix, directory);
         !s.ok()) {
       return s;
     }
-    *directory = reached->fd.get();
     leaf->assign(name.substr(leafStart));
     *userNamed = false;
     return Status::Ok();
   }
-  named_ = TreeEntry{};
-  if (Status s = OpenTreeEntry(names, name, trustedPrefix, &named_); !s.ok()) return s;
-  *directory = named_.directory.get();
-  *leaf = named_.leaf;
-  *userNamed = named_.userNamed;
+  TreeEntry named;
+  if (Status s = OpenTreeEntry(names, name, trustedPrefix, &named); !s.ok()) return s;
+  auto holder = std::make_shared<TreeDirectory>();
+  holder->fd = std::move(named.directory);
+  *directory = std::move(holder);
+  *leaf = std::move(named.leaf);
+  *userNamed = named.userNamed;
   return Status::Ok();
+}
+
+namespace {
+
+bool DeliveredAs(const DeliveredFile& file, std::string_view directoryName, std::string_view leaf,
+                 std::size_t trustedPrefix) {
+  const std::string_view name = file.name;
+  return file.held.fd.valid() && file.trustedPrefix == trustedPrefix &&
+         name.size() == directoryName.size() + leaf.size() && name.starts_with(directoryName) &&
+         name.ends_with(leaf);
+}
+
+}  // namespace
+
+void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view leaf,
+                             std::size_t trustedPrefix,
+                             const std::shared_ptr<TreeDirectory>& directory, HeldFile held) {
+  const std::lock_guard<std::mutex> locked(mutex_);
+  for (DeliveredFile& file : files_) {
+    if (DeliveredAs(file, directoryName, leaf, trustedPrefix)) {
+      file.held = HeldFile{};
+      file.directory.reset();
+    }
+  }
+  DeliveredFile& file = files_[next_];
+  next_ = (next_ + 1) % files_.size();
+  // The strings keep their room from one delivery to the next.
+  file.name.assign(directoryName).append(leaf);
+  file.trustedPrefix = trustedPrefix;
+  file.directory = directory;
+  file.leaf.assign(leaf);
+  file.held = std::move(held);
+}
+
+bool DeliveredFiles::Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
+                          std::shared_ptr<TreeDirectory>* directory, std::string* leaf) {
+  const std::lock_guard<std::mutex> locked(mutex_);
+  for (DeliveredFile& file : files_) {
+    if (!file.held.fd.valid() || file.trustedPrefix != trustedPrefix || file.name != name) continue;
+    *held = std::move(file.held);
+    *directory = std::move(file.directory);
+    if (leaf != nullptr) leaf->assign(file.leaf);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace zorv::platform

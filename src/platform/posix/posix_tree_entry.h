@@ -12,8 +12,10 @@
 // is refused (EINVAL) below the trusted prefix.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,16 +63,44 @@ struct TreeDirectory {
   bool listed = false;              // its position has moved past the start
 };
 
-// The file a walk's listing of files delivered last, held from the moment
-// it was delivered: the walk opens it next, under the name it forms (the
-// listed directory's name and the entry's), and the held status answers
-// for the type and the size without a second look.
+// A file a walk's listing of files delivered, held from the moment it was
+// delivered: the walk opens it under the name it forms (the listed
+// directory's name and the entry's), and the held status answers for the
+// type and the size without a second look.
 struct DeliveredFile {
   std::string name;
   std::size_t trustedPrefix = 0;
   std::shared_ptr<TreeDirectory> directory;  // kept open while the file is held
   std::string leaf;
-  HeldFile held;
+  HeldFile held;  // no descriptor: the place is free
+};
+
+// The files the walk's listings delivered and nobody has opened yet. A walk
+// lists up to kMaxFilesAhead entries ahead of the file it handles next, and
+// its files are opened in any order, from several threads, so the last
+// kHeldFiles deliveries are kept (each let go once it is taken, an older
+// one when a new delivery needs its place): the descriptors held stay
+// bounded. Safe from several threads.
+class DeliveredFiles {
+ public:
+  // The file handled next, those ahead of it, and a margin.
+  static constexpr std::size_t kHeldFiles = kMaxFilesAhead + 16;
+
+  // Keeps `held`, the entry `leaf` of the listed `directory`, for the open
+  // of `directoryName` + `leaf` with `trustedPrefix`; an earlier delivery
+  // of that name goes.
+  void Deliver(std::string_view directoryName, std::string_view leaf, std::size_t trustedPrefix,
+               const std::shared_ptr<TreeDirectory>& directory, HeldFile held);
+  // Takes the file delivered as `name` with `trustedPrefix` out of the set:
+  // its held descriptor and status, its directory and, when `leaf` is not
+  // nullptr, the entry's name in it. False when there is none.
+  bool Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
+            std::shared_ptr<TreeDirectory>* directory, std::string* leaf);
+
+ private:
+  std::mutex mutex_;
+  std::array<DeliveredFile, kHeldFiles> files_;
+  std::size_t next_ = 0;  // the place of the next delivery: the oldest one's
 };
 
 // The directories of the walk's current path, from the trusted one down,
@@ -87,10 +117,10 @@ class TreeDirectories {
   // (EINVAL).
   Status ReachDirectory(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                         std::shared_ptr<TreeDirectory>* directory);
-  // Like OpenTreeEntry, with the directory borrowed (valid until the next
-  // call): `*directory` is the descriptor, `*leaf` the entry's name in it.
+  // Like OpenTreeEntry: `*directory` holds the entry, `*leaf` is its name
+  // in it.
   Status Reach(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
-               int* directory, std::string* leaf, bool* userNamed);
+               std::shared_ptr<TreeDirectory>* directory, std::string* leaf, bool* userNamed);
 
  private:
   // Opens the directory `component` below the last kept one.
@@ -101,7 +131,6 @@ class TreeDirectories {
   // The trusted directory, then one per component; a listing keeps its own
   // open while the walk moves on.
   std::vector<std::shared_ptr<TreeDirectory>> levels_;
-  TreeEntry named_;                      // the directory of an entry the user named
 };
 
 }  // namespace zorv::platform

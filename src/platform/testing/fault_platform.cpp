@@ -57,12 +57,36 @@ void FaultPlatform::Exit(int code) {
   std::abort();
 }
 
+FaultPlatform::FaultPlatform(const FaultPlatform& other) : Platform(), inner_(other.inner_) {
+  const std::lock_guard<std::mutex> locked(other.mutex_);
+  rules_ = other.rules_;
+  calls_ = other.calls_;
+  readLimit_ = other.readLimit_.load();
+}
+
 void FaultPlatform::FailAfter(Operation op, int callsBefore, int errorNumber,
                               std::string_view nameContains) {
+  const std::lock_guard<std::mutex> locked(mutex_);
   rules_.push_back(Rule{op, std::string(nameContains), errorNumber, callsBefore});
 }
 
+void FaultPlatform::ClearFaults() {
+  const std::lock_guard<std::mutex> locked(mutex_);
+  rules_.clear();
+}
+
+int FaultPlatform::Calls(Operation op) const {
+  const std::lock_guard<std::mutex> locked(mutex_);
+  return calls_[static_cast<std::size_t>(op)];
+}
+
+void FaultPlatform::ResetCalls() {
+  const std::lock_guard<std::mutex> locked(mutex_);
+  calls_.fill(0);
+}
+
 int FaultPlatform::CallFails(Operation op, std::string_view name) {
+  const std::lock_guard<std::mutex> locked(mutex_);
   ++calls_[static_cast<std::size_t>(op)];
   int error = 0;
   for (Rule& rule : rules_) {

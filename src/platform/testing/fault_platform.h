@@ -23,9 +23,15 @@
 //
 // Every call of every operation is counted, failing or not (Calls), so a
 // test can also tell how often the code under test opened or read a file.
+//
+// The rules, the counts and the read limit are guarded by a mutex, so the
+// wrapper may be used from several threads as platform.h allows; a test
+// sets its rules before the threads start or while they run.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +58,9 @@ inline constexpr int kOperationCount = 11;
 class FaultPlatform : public Platform {
  public:
   explicit FaultPlatform(Platform& inner) : inner_(inner) {}
+  // A wrapper of the same platform with a copy of the rules, counts and
+  // read limit.
+  FaultPlatform(const FaultPlatform& other);
 
   // Fails every call of `op` on a matching name.
   void Fail(Operation op, std::string_view nameContains, int errorNumber) {
@@ -61,7 +70,7 @@ class FaultPlatform : public Platform {
   // every later one.
   void FailAfter(Operation op, int callsBefore, int errorNumber, std::string_view nameContains = "");
   // Forgets every rule.
-  void ClearFaults() { rules_.clear(); }
+  void ClearFaults();
   // Makes every read of a file opened through this wrapper deliver at most
   // `bytes` bytes, as a pipe or a network file system may; 0 lifts the limit.
   void LimitReads(std::size_t bytes) { readLimit_ = bytes; }
@@ -69,8 +78,8 @@ class FaultPlatform : public Platform {
 
   // The calls of `op` made through this wrapper since it was made or since
   // ResetCalls, failed ones included.
-  [[nodiscard]] int Calls(Operation op) const { return calls_[static_cast<std::size_t>(op)]; }
-  void ResetCalls() { calls_.fill(0); }
+  [[nodiscard]] int Calls(Operation op) const;
+  void ResetCalls();
 
   // Counts a call of `op` on `name` and gives the error number it fails
   // with, or 0 when it goes through. Used by the files this wrapper opens.
@@ -79,6 +88,7 @@ class FaultPlatform : public Platform {
   std::vector<std::string> Arguments() override { return inner_.Arguments(); }
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override { inner_.RemoveOnInterrupt(name); }
+  std::size_t UsableCores() override { return inner_.UsableCores(); }
 
   void SetTitle(std::string_view title) override { inner_.SetTitle(title); }
   void SetTextColor(int color) override { inner_.SetTextColor(color); }
@@ -134,9 +144,10 @@ class FaultPlatform : public Platform {
   std::unique_ptr<File> Wrap(std::unique_ptr<File> file, std::string_view name);
 
   Platform& inner_;
+  mutable std::mutex mutex_;  // guards rules_ and calls_
   std::vector<Rule> rules_;
   std::array<int, kOperationCount> calls_{};
-  std::size_t readLimit_ = 0;
+  std::atomic<std::size_t> readLimit_ = 0;
 };
 
 }  // namespace zorv::platform

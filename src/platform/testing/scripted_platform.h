@@ -48,6 +48,8 @@ class ScriptedPlatform : public Platform {
   void SetNow(const LocalTime& now) { now_ = now; }
   // The width ConsoleWidth gives; starts as 0, output that is no terminal.
   void SetConsoleWidth(std::size_t columns) { consoleWidth_ = columns; }
+  // The number UsableCores gives; starts as 1.
+  void SetUsableCores(std::size_t cores) { usableCores_ = cores; }
 
   // ---- observations --------------------------------------------------------
   [[nodiscard]] const std::string& text() const { return text_; }
@@ -65,6 +67,7 @@ class ScriptedPlatform : public Platform {
   // Throws TestExit{code}.
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override { removeOnInterrupt_ = std::string(name); }
+  std::size_t UsableCores() override { return usableCores_; }
 
   void SetTitle(std::string_view title) override;
   void SetTextColor(int color) override;
@@ -105,6 +108,7 @@ class ScriptedPlatform : public Platform {
   std::deque<std::uint8_t> keys_;
   LocalTime now_{2000, 1, 1, 0, 0, 0, 0};
   std::size_t consoleWidth_ = 0;
+  std::size_t usableCores_ = 1;
   std::vector<int> sleeps_;
   std::string text_, transcript_, errors_;
   std::string removeOnInterrupt_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -209,6 +210,8 @@ bool IsRootAndWalked(std::string_view path, std::string_view root, std::string_v
 bool IsEntryItself(FolderPathCache& roots, HANDLE handle, std::string_view name,
                    std::size_t walkedStart) {
   const std::string root = RootOf(name, walkedStart);
+  const std::string entryPath = FinalPath(handle);
+  const std::lock_guard<std::mutex> locked(roots.mutex);
   if (root != roots.name || roots.path.empty()) {
     HeldEntry held;
     roots.path.clear();
@@ -218,7 +221,7 @@ bool IsEntryItself(FolderPathCache& roots, HANDLE handle, std::string_view name,
     roots.name = root;
     if (roots.path.empty()) return false;
   }
-  return IsRootAndWalked(FinalPath(handle), roots.path, name.substr(walkedStart));
+  return IsRootAndWalked(entryPath, roots.path, name.substr(walkedStart));
 }
 
 // Holds a file of a walk: the directories below the trusted prefix are no

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -42,8 +43,10 @@ namespace zorv::platform {
 
 // The folder whose real path a walked entry was last checked against (the
 // folder the user named), and that path: the entries of one walk come one
-// after another.
+// after another. The workers that open a walk's files check theirs at
+// once, so the two are read and changed under `mutex`.
 struct FolderPathCache {
+  std::mutex mutex;
   std::string name;
   std::string path;
 };

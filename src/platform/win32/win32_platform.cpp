@@ -37,6 +37,7 @@ void Win32Platform::Exit(int code) {
 }
 
 void Win32Platform::RemoveOnInterrupt(std::string_view name) { RemoveOnInterruptName(name); }
+std::size_t Win32Platform::UsableCores() { return AffinityProcessors(); }
 
 void Win32Platform::SetTitle(std::string_view title) { console_.SetTitle(title); }
 void Win32Platform::SetTextColor(int color) { console_.SetTextColor(color); }

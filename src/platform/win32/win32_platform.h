@@ -29,6 +29,7 @@ class Win32Platform : public Platform {
   std::vector<std::string> Arguments() override;
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override;
+  std::size_t UsableCores() override;
 
   void SetTitle(std::string_view title) override;
   void SetTextColor(int color) override;

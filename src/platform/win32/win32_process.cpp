@@ -1,5 +1,7 @@
 #include "platform/win32/win32_process.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/command_line.h"
@@ -62,6 +64,12 @@ std::string ModulePath() {
 }
 
 }  // namespace
+
+std::size_t AffinityProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;
+  return std::max<std::size_t>(static_cast<std::size_t>(std::popcount(process)), 1);
+}
 
 std::vector<std::string> ProcessArguments() {
   std::vector<std::string> arguments = SplitCommandLine(::GetCommandLineA());

@@ -5,6 +5,7 @@
 // runs on a thread of its own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ namespace zorv::platform {
 // Argument 0 is the program's full path (GetModuleFileNameA), the rest come
 // from GetCommandLineA, split by SplitCommandLine.
 std::vector<std::string> ProcessArguments();
+
+// The processors of the process's affinity mask, at least 1.
+std::size_t AffinityProcessors();
 
 // Installs the console control handler: Ctrl-C, Ctrl-Break, closing the
 // console, log-off and shut-down restore the console, remove the interrupt

@@ -3,8 +3,10 @@
 // opened, read or changed, and nothing outside the scanned tree is touched,
 // whatever is swapped in meanwhile.
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -216,8 +218,9 @@ TEST_F(WalkedEntryTest, ScanOpensNothingButARegularFile) {
 
 // A walk's listing of files holds each file as it delivers it: the size
 // comes from that look, and the scan's open reaches the very file
-// delivered, whatever has taken its name since. An entry that is no longer
-// a regular file when its turn comes is not delivered.
+// delivered, whatever has taken its name since, also once the listing is
+// gone. An entry that is no longer a regular file when its turn comes is
+// not delivered.
 TEST_F(WalkedEntryTest, AListedFileIsHeldFromItsDelivery) {
   tree.File("target/sub/first.com", "first");
   tree.Fifo("target/sub/pipe.com");
@@ -230,17 +233,20 @@ TEST_F(WalkedEntryTest, AListedFileIsHeldFromItsDelivery) {
   ASSERT_TRUE(files->Next(&entry));
   EXPECT_EQ(entry.name, "victim.com");
   EXPECT_EQ(entry.size, 11u);
-  // Both names now lead outside, one to a FIFO.
+  // Both names now lead elsewhere: one to a link outside, one to a FIFO.
   ASSERT_EQ(::rename((tree / "target/sub/victim.com").c_str(), (tree / "target/sub/victim.old").c_str()), 0);
   tree.Link("target/sub/victim.com", tree / "outside/sub/victim.com");
+  ASSERT_EQ(::rename((tree / "target/sub/first.com").c_str(), (tree / "target/sub/first.old").c_str()), 0);
+  tree.Fifo("target/sub/first.com");
   EXPECT_EQ(Read("sub/victim.com"), "in the tree");
-  ::unlink((tree / "target/sub/victim.com").c_str());
-  tree.Fifo("target/sub/victim.com");
-  EXPECT_EQ(Read("sub/victim.com"), "in the tree");
-  // Its delivery over, the name is reached afresh and refused.
   EXPECT_FALSE(files->Next(&entry));
   files.reset();
-  EXPECT_EQ(Read("sub/victim.com"), "error " + std::to_string(EINVAL));
+  EXPECT_EQ(Read("sub/first.com"), "first");
+  // Once opened, a name is reached afresh and refused.
+  EXPECT_EQ(Read("sub/victim.com"), "error " + std::to_string(ELOOP));
+  EXPECT_EQ(Read("sub/first.com"), "error " + std::to_string(EINVAL));
+  ASSERT_EQ(::unlink((tree / "target/sub/first.com").c_str()), 0);
+  ASSERT_EQ(::rename((tree / "target/sub/first.old").c_str(), (tree / "target/sub/first.com").c_str()), 0);
 
   // Swapped for a link between the listing and its turn: left out.
   tree.File("target/sub/victim.com.new", "in the tree");
@@ -251,6 +257,69 @@ TEST_F(WalkedEntryTest, AListedFileIsHeldFromItsDelivery) {
   std::string names;
   while (files->Next(&entry)) names += entry.name + " ";
   EXPECT_EQ(names, "first.com victim.com.new ");
+}
+
+// The names of the files a walk's listing delivers, all of them.
+std::vector<std::string> ListAll(PosixFileSystem& fs, std::string_view pattern, std::size_t trusted) {
+  Status status;
+  auto files = fs.FindFirstInTree(pattern, trusted, TreeListing::kFiles, &status);
+  std::vector<std::string> names;
+  for (DirEntry entry; files != nullptr && files->Next(&entry);) names.push_back(entry.name);
+  return names;
+}
+
+// "f007.com" for 7.
+std::string Numbered(std::size_t i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "f%03zu.com", i);
+  return name;
+}
+
+// The descriptors this process has open.
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A walk lists up to kMaxFilesAhead files ahead of the one it opens next,
+// and its workers open them in any order: each is opened through what its
+// delivery held, with no second look at its name, which by then leads
+// outside the tree.
+TEST_F(WalkedEntryTest, FilesListedAheadAreOpenedAsDeliveredInAnyOrder) {
+  constexpr std::size_t kListed = kMaxFilesAhead + 1;  // the file handled next and those ahead
+  for (std::size_t i = 0; i < kListed; ++i) tree.File("target/many/" + Numbered(i), Numbered(i));
+  const std::vector<std::string> names = ListAll(fs, "C:\\TARGET\\many/*.*", kTrusted.size());
+  ASSERT_EQ(names.size(), kListed);
+  for (const std::string& name : names) {
+    const std::string listed = "target/many/" + name;
+    ASSERT_EQ(::rename((tree / listed).c_str(), (tree / (listed + ".old")).c_str()), 0);
+    tree.Link(listed, tree / "outside/sub/victim.com");
+  }
+  for (std::size_t i = kListed; i-- > 0;) {
+    EXPECT_EQ(Read("many/" + names[i]), names[i]);
+  }
+  EXPECT_EQ(Read("many/" + names[0]), "error " + std::to_string(ELOOP));  // opened: let go
+}
+
+// Files delivered and never opened (the file set passed them over) are let
+// go, oldest first, once newer deliveries need their places: the
+// descriptors held stay bounded, and a name let go is reached afresh.
+TEST_F(WalkedEntryTest, FilesLeftUnopenedHoldBoundedDescriptors) {
+  constexpr std::size_t kListed = 4 * DeliveredFiles::kHeldFiles;
+  for (std::size_t i = 0; i < kListed; ++i) tree.File("target/many/" + Numbered(i), Numbered(i));
+  const std::size_t before = OpenDescriptors();
+  const std::vector<std::string> names = ListAll(fs, "C:\\TARGET\\many/*.*", kTrusted.size());
+  ASSERT_EQ(names.size(), kListed);
+  // The held files and the directory they share (a kept directory of the walk's path).
+  EXPECT_LE(OpenDescriptors(), before + DeliveredFiles::kHeldFiles + 2);
+  for (const std::string& name : {names.front(), names[kListed - DeliveredFiles::kHeldFiles]}) {
+    ASSERT_EQ(::unlink((tree / ("target/many/" + name)).c_str()), 0);
+    tree.Fifo("target/many/" + name);
+  }
+  EXPECT_EQ(Read("many/" + names.front()), "error " + std::to_string(EINVAL));
+  EXPECT_EQ(Read("many/" + names[kListed - DeliveredFiles::kHeldFiles]),
+            names[kListed - DeliveredFiles::kHeldFiles]);
 }
 
 TEST_F(WalkedEntryTest, ABackslashBelowTheTargetBelongsToTheName) {

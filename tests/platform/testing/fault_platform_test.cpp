@@ -2,6 +2,11 @@
 // from the Nth call on, call counts, and forwarding of everything else.
 #include "platform/testing/fault_platform.h"
 
+#include <atomic>
+#include <string_view>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/memory/memory_platform.h"
@@ -146,6 +151,40 @@ TEST_F(FaultPlatformTest, FailsFromTheNthCallOnAndCountsEveryCall) {
   EXPECT_EQ(faults.Calls(Operation::kRead), 0);
 }
 
+// Workers open and read through one wrapper at once: every call is
+// counted, and a rule lets exactly its calls through, whichever thread
+// makes them.
+TEST_F(FaultPlatformTest, CountsAndRulesHoldAcrossThreads) {
+  constexpr int kThreads = 4;
+  constexpr int kOpensEach = 200;
+  constexpr int kLetThrough = 300;
+  faults.FailAfter(Operation::kOpen, kLetThrough, kAccessDenied, "good");
+  std::atomic<int> opened{0}, refused{0}, readRight{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kOpensEach; ++i) {
+        Status status;
+        auto file = faults.OpenInTree("C:\\good.com", 3, &status);
+        if (file == nullptr) {
+          refused += status.code == kAccessDenied;
+          continue;
+        }
+        ++opened;
+        char bytes[8];
+        std::size_t got = 0;
+        readRight += file->Read(bytes, sizeof bytes, &got).ok() && std::string_view(bytes, got) == "good";
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(opened, kLetThrough);
+  EXPECT_EQ(readRight, kLetThrough);
+  EXPECT_EQ(refused, kThreads * kOpensEach - kLetThrough);
+  EXPECT_EQ(faults.Calls(Operation::kOpen), kThreads * kOpensEach);
+  EXPECT_EQ(faults.Calls(Operation::kRead), kLetThrough);
+}
+
 TEST_F(FaultPlatformTest, ForwardsEverythingElse) {
   inner.QueueKeys("k");
   faults.Write("text");
@@ -154,6 +193,9 @@ TEST_F(FaultPlatformTest, ForwardsEverythingElse) {
   EXPECT_TRUE(faults.KeyWaiting());
   EXPECT_EQ(faults.ReadKey(), 'k');
   EXPECT_EQ(faults.Separators(), inner.Separators());
+  EXPECT_EQ(faults.UsableCores(), 1u);  // the scripted backends start with one
+  inner.SetUsableCores(6);
+  EXPECT_EQ(faults.UsableCores(), 6u);
   EXPECT_EQ(RunToExit([&] { faults.Exit(25); }), 25);
 }
 
