@@ -182,12 +182,9 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
-inline constexpr std::size_t kMaxFilesAhead = 64;
-
 class Platform {
  public:
   virtual ~Platform() = default;
-  virtual std::size_t UsableCores() { return 1; }
 
   // ---- process ------------------------------------------------------------
   // The arguments: element 0 is the full path of the running program, the
