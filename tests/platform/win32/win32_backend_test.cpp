@@ -106,6 +106,19 @@ TEST_F(Win32BackendTest, DriveCategories) {
   EXPECT_EQ(files_.DriveCategoryOf(absent), DriveCategory::kInvalid);
 }
 
+// The processors of the affinity mask: narrowed to one, the answer
+// follows it, and the mask is put back afterwards.
+TEST(Win32Process, UsableCoresFollowTheAffinityMask) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system));
+  EXPECT_GE(AffinityProcessors(), 1u);
+  const DWORD_PTR lowest = process & (~process + 1);
+  ASSERT_TRUE(::SetProcessAffinityMask(::GetCurrentProcess(), lowest));
+  const std::size_t narrowed = AffinityProcessors();
+  ASSERT_TRUE(::SetProcessAffinityMask(::GetCurrentProcess(), process));
+  EXPECT_EQ(narrowed, 1u);
+}
+
 TEST(Win32Process, ArgumentZeroIsTheProgramsFullPath) {
   const auto arguments = ProcessArguments();
   ASSERT_FALSE(arguments.empty());
