@@ -4,6 +4,14 @@
 #include <utility>
 
 namespace zorv::engine {
+namespace {
+
+// Files that wait for a worker before one is woken. Waking a worker costs
+// the caller a system call; the files ahead of the walk are many, so a
+// woken worker takes a few of them at once instead of one per wake.
+constexpr std::size_t kFilesPerWake = 4;
+
+}  // namespace
 
 ScanPool::ScanPool(platform::Platform& platform, std::size_t workers, std::size_t capacity,
                    WorkerScan scan)
@@ -44,6 +52,7 @@ bool ScanPool::NextIs(platform::WalkedName file) const {
 }
 
 void ScanPool::Submit(platform::WalkedName file) {
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
     // A free slot is no worker's: the name is copied into the storage it
@@ -53,13 +62,17 @@ void ScanPool::Submit(platform::WalkedName file) {
     slot.trustedPrefix = file.trustedPrefix;
     slot.done = false;
     ++submitted_;
+    wake = submitted_ - claimed_ >= kFilesPerWake;
   }
-  workWaiting_.notify_one();
+  if (wake) workWaiting_.notify_one();
 }
 
 std::string ScanPool::TakeNext() {
   std::unique_lock lock(mutex_);
   Slot& slot = SlotAt(taken_);
+  // A file no worker has claimed yet may wait for the files after it to
+  // fill a batch: the workers are woken for it now.
+  if (taken_ >= claimed_) workWaiting_.notify_all();
   verdictReady_.wait(lock, [&] { return slot.done; });
   std::string verdict = std::move(slot.verdict);
   slot.verdict.clear();
@@ -68,6 +81,7 @@ std::string ScanPool::TakeNext() {
 }
 
 void ScanPool::Work(ScanEngine& own) {
+  own.platform().PrepareWorkerThread();
   std::unique_lock lock(mutex_);
   for (;;) {
     workWaiting_.wait(lock, [&] { return stopping_ || claimed_ < submitted_; });

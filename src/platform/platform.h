@@ -203,6 +203,11 @@ class Platform {
   // cpu.cfs_period_us, rounded up) allows less; on Win32 those of the
   // process's affinity mask.
   virtual std::size_t UsableCores() = 0;
+  // Called first by every thread the scanner starts besides the main one.
+  // Interrupts and termination signals are handled on the main thread,
+  // which writes the console they restore: a POSIX backend blocks them in
+  // the calling thread; a backend without such signals does nothing.
+  virtual void PrepareWorkerThread() = 0;
 
   // ---- console ------------------------------------------------------------
   virtual void SetTitle(std::string_view title) = 0;

@@ -40,6 +40,12 @@ TEST(ScanPoolTest, VerdictsComeInTheOrderFilesWereHandedOver) {
   EXPECT_FALSE(pool.NextIs("f100"));
 }
 
+TEST(ScanPoolTest, EveryWorkerPreparesItsThread) {
+  platform::MemoryPlatform platform;
+  { ScanPool pool(platform, 3, 4, SlowerForEarlierFiles); }
+  EXPECT_EQ(platform.workerThreadsPrepared(), 3);
+}
+
 TEST(ScanPoolTest, NextIsComparesTheTrustedPrefixToo) {
   platform::MemoryPlatform platform;
   ScanPool pool(platform, 2, 4, SlowerForEarlierFiles);

@@ -60,6 +60,7 @@ void PosixPlatform::RemoveOnInterrupt(std::string_view name) {
 }
 
 std::size_t PosixPlatform::UsableCores() { return HostUsableCores(); }
+void PosixPlatform::PrepareWorkerThread() { KeepHandledSignalsFromThisThread(); }
 
 void PosixPlatform::SetTitle(std::string_view title) { console_.SetTitle(title); }
 void PosixPlatform::SetTextColor(int color) { console_.SetTextColor(color); }

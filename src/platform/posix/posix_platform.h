@@ -37,6 +37,7 @@ class PosixPlatform : public HostFilesPlatform<Platform> {
   void RemoveOnInterrupt(std::string_view name) override;
   // Asked anew each time (HostUsableCores).
   std::size_t UsableCores() override;
+  void PrepareWorkerThread() override;
 
   void SetTitle(std::string_view title) override;
   void SetTextColor(int color) override;

@@ -86,15 +86,21 @@ class HeldOutputBusy {
   HeldOutputBusy& operator=(const HeldOutputBusy&) = delete;
 };
 
+// The signals this process handles.
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kExitSignals) sigaddset(&set, sig);
+  for (int sig : kJobSignals) sigaddset(&set, sig);
+  return set;
+}
+
 // Blocks every handled signal for the life of the object, so a handler
 // never sees state half written.
 class HandledSignalsBlocked {
  public:
   HandledSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kExitSignals) sigaddset(&set, sig);
-    for (int sig : kJobSignals) sigaddset(&set, sig);
+    const sigset_t set = HandledSignals();
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~HandledSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -249,6 +255,11 @@ void OpenMissingStandardDescriptors() {
       ::close(opened);
     }
   }
+}
+
+void KeepHandledSignalsFromThisThread() {
+  const sigset_t set = HandledSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void InstallSignalHandlers() {

@@ -22,6 +22,10 @@ void OpenMissingStandardDescriptors();
 // Installs those of SIGTSTP (restore the terminal, then stop) and SIGCONT
 // (put the run's terminal state back). Also restores at exit().
 void InstallSignalHandlers();
+// Blocks the handled signals in the calling thread, so that the system
+// delivers them to the main thread, whose console state the handlers
+// restore.
+void KeepHandledSignalsFromThisThread();
 
 // The keyboard's terminal: key mode (non-canonical, no echo, carriage return
 // kept, signals on) is used on it while this process is in the terminal's

@@ -89,6 +89,7 @@ class FaultPlatform : public Platform {
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override { inner_.RemoveOnInterrupt(name); }
   std::size_t UsableCores() override { return inner_.UsableCores(); }
+  void PrepareWorkerThread() override { inner_.PrepareWorkerThread(); }
 
   void SetTitle(std::string_view title) override { inner_.SetTitle(title); }
   void SetTextColor(int color) override { inner_.SetTextColor(color); }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -59,6 +60,8 @@ class ScriptedPlatform : public Platform {
   [[nodiscard]] const std::vector<int>& sleeps() const { return sleeps_; }
   // The name last given to RemoveOnInterrupt ("" once cleared).
   [[nodiscard]] const std::string& removeOnInterrupt() const { return removeOnInterrupt_; }
+  // How many threads have called PrepareWorkerThread.
+  [[nodiscard]] int workerThreadsPrepared() const { return workerThreadsPrepared_; }
   // Keys queued and not read yet.
   [[nodiscard]] std::size_t keysLeft() const { return keys_.size(); }
 
@@ -68,6 +71,9 @@ class ScriptedPlatform : public Platform {
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override { removeOnInterrupt_ = std::string(name); }
   std::size_t UsableCores() override { return usableCores_; }
+  // No signals to keep from the thread; counted, so a test can see that
+  // every worker asked.
+  void PrepareWorkerThread() override { ++workerThreadsPrepared_; }
 
   void SetTitle(std::string_view title) override;
   void SetTextColor(int color) override;
@@ -109,6 +115,7 @@ class ScriptedPlatform : public Platform {
   LocalTime now_{2000, 1, 1, 0, 0, 0, 0};
   std::size_t consoleWidth_ = 0;
   std::size_t usableCores_ = 1;
+  std::atomic<int> workerThreadsPrepared_{0};
   std::vector<int> sleeps_;
   std::string text_, transcript_, errors_;
   std::string removeOnInterrupt_;

@@ -30,6 +30,8 @@ class Win32Platform : public Platform {
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override;
   std::size_t UsableCores() override;
+  // Console control events come on a thread of their own; nothing to do.
+  void PrepareWorkerThread() override {}
 
   void SetTitle(std::string_view title) override;
   void SetTextColor(int color) override;
