@@ -73,11 +73,14 @@ std::size_t PosixPlatform::ConsoleWidth() {
   return console_.terminal() ? TerminalColumns(STDOUT_FILENO) : 0;
 }
 
-// The held console output goes out before the keyboard is looked at, so
-// that whatever the user answers has been shown in full.
+// The held console output goes out before a key is taken, so that whatever
+// the user answers has been shown in full. A look that finds no key leaves
+// the text held, to go out with its line: a run looks after every clean
+// file.
 bool PosixPlatform::KeyWaiting() {
-  console_.Flush();
-  return keyboard_.KeyWaiting();
+  const bool waiting = keyboard_.KeyWaiting();
+  if (waiting) console_.Flush();
+  return waiting;
 }
 std::uint8_t PosixPlatform::ReadKey() {
   console_.Flush();

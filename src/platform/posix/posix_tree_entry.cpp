@@ -1,6 +1,8 @@
 #include "platform/posix/posix_tree_entry.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -231,12 +233,14 @@ Status TreeDirectories::Reach(PosixNames& names, std::string_view name, std::siz
 
 namespace {
 
-bool DeliveredAs(const DeliveredFile& file, std::string_view directoryName, std::string_view leaf,
+// The name's hash, compared before the names themselves: the names of one
+// directory share their whole directory part.
+std::size_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+bool DeliveredAs(const DeliveredFile& file, std::string_view name, std::size_t hash,
                  std::size_t trustedPrefix) {
-  const std::string_view name = file.name;
-  return file.held.fd.valid() && file.trustedPrefix == trustedPrefix &&
-         name.size() == directoryName.size() + leaf.size() && name.starts_with(directoryName) &&
-         name.ends_with(leaf);
+  return file.held.fd.valid() && file.hash == hash && file.trustedPrefix == trustedPrefix &&
+         file.name == name;
 }
 
 }  // namespace
@@ -244,17 +248,31 @@ bool DeliveredAs(const DeliveredFile& file, std::string_view directoryName, std:
 void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view leaf,
                              std::size_t trustedPrefix,
                              const std::shared_ptr<TreeDirectory>& directory, HeldFile held) {
+  // What a delivery lets go (the oldest file in its place, an earlier
+  // delivery of the same name) is closed once the lock is released.
+  struct Released {
+    HeldFile held;
+    std::shared_ptr<TreeDirectory> directory;
+  };
+  std::array<Released, 2> released;
+  const auto release = [](DeliveredFile& file, Released& into) {
+    into.held = std::move(file.held);
+    into.directory = std::move(file.directory);
+    file.held = HeldFile{};
+  };
   const std::lock_guard<std::mutex> locked(mutex_);
-  for (DeliveredFile& file : files_) {
-    if (DeliveredAs(file, directoryName, leaf, trustedPrefix)) {
-      file.held = HeldFile{};
-      file.directory.reset();
-    }
-  }
   DeliveredFile& file = files_[next_];
   next_ = (next_ + 1) % files_.size();
+  release(file, released[0]);
   // The strings keep their room from one delivery to the next.
   file.name.assign(directoryName).append(leaf);
+  file.hash = NameHash(file.name);
+  for (DeliveredFile& earlier : files_) {
+    // Each delivery drops the one before it of its name: there is one at most.
+    if (&earlier != &file && DeliveredAs(earlier, file.name, file.hash, trustedPrefix)) {
+      release(earlier, released[1]);
+    }
+  }
   file.trustedPrefix = trustedPrefix;
   file.directory = directory;
   file.leaf.assign(leaf);
@@ -263,10 +281,12 @@ void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view le
 
 bool DeliveredFiles::Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
                           std::shared_ptr<TreeDirectory>* directory, std::string* leaf) {
+  const std::size_t hash = NameHash(name);
   const std::lock_guard<std::mutex> locked(mutex_);
   for (DeliveredFile& file : files_) {
-    if (!file.held.fd.valid() || file.trustedPrefix != trustedPrefix || file.name != name) continue;
+    if (!DeliveredAs(file, name, hash, trustedPrefix)) continue;
     *held = std::move(file.held);
+    file.held = HeldFile{};
     *directory = std::move(file.directory);
     if (leaf != nullptr) leaf->assign(file.leaf);
     return true;

@@ -69,6 +69,7 @@ struct TreeDirectory {
 // type and the size without a second look.
 struct DeliveredFile {
   std::string name;
+  std::size_t hash = 0;  // of the name
   std::size_t trustedPrefix = 0;
   std::shared_ptr<TreeDirectory> directory;  // kept open while the file is held
   std::string leaf;
