@@ -27,7 +27,20 @@ std::string EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) 
 }
 
 void EngineScanner::BaseLoaded(const RunContext& run) {
-  engine_.IndexOf(run.virusBase);
+  const engine::BaseIndex& index = engine_.IndexOf(run.virusBase);
+  if (workers_ < 2) return;
+  // The workers share the base and its index, built here before any of them
+  // starts, and only read them.
+  const base::VirusBase& base = run.virusBase;
+  const std::int32_t recordCount = run.recordCount;
+  const engine::ScanSettings settings = SettingsOf(run);
+  pool_ = std::make_unique<engine::ScanPool>(
+      engine_.platform(), workers_, FilesAhead(),
+      [&base, &index, recordCount, settings](engine::ScanEngine& own, platform::WalkedName walked) {
+        return engine::ScanFileSharingBase(own, base, index, recordCount, walked, settings);
+      });
+  // Without threads every file is scanned when it is handled.
+  if (pool_->workers() == 0) pool_.reset();
 }
 
 std::size_t EngineScanner::FilesAhead() const {
@@ -35,28 +48,8 @@ std::size_t EngineScanner::FilesAhead() const {
   return std::min(platform::kMaxFilesAhead, kFilesAheadPerWorker * workers_);
 }
 
-void EngineScanner::ScanAhead(RunContext& run, platform::WalkedName file) {
-  if (workers_ < 2) return;
-  if (!pool_) {
-    // The workers share the base and its index, built here on this thread
-    // before any of them starts, and only read them.
-    const base::VirusBase& base = run.virusBase;
-    const engine::BaseIndex& index = engine_.IndexOf(base);
-    const std::int32_t recordCount = run.recordCount;
-    const engine::ScanSettings settings = SettingsOf(run);
-    pool_ = std::make_unique<engine::ScanPool>(
-        engine_.platform(), workers_, FilesAhead(),
-        [&base, &index, recordCount, settings](engine::ScanEngine& own, platform::WalkedName walked) {
-          return engine::ScanFileSharingBase(own, base, index, recordCount, walked, settings);
-        });
-    if (pool_->workers() == 0) {
-      // Without threads every file is scanned when it is handled.
-      pool_.reset();
-      workers_ = 1;
-      return;
-    }
-  }
-  pool_->Submit(file);
+void EngineScanner::ScanAhead(RunContext& /*run*/, platform::WalkedName file) {
+  if (pool_) pool_->Submit(file);
 }
 
 }  // namespace zorv::app

@@ -21,7 +21,8 @@ class EngineScanner : public FileScanner {
   EngineScanner(platform::Platform& platform, std::size_t workers);
 
   std::string ScanFile(RunContext& run, platform::WalkedName file) override;
-  // Builds the index of the loaded base, so that the first file does not.
+  // Builds the index of the loaded base, so that the first file does not,
+  // and starts the workers.
   void BaseLoaded(const RunContext& run) override;
   [[nodiscard]] std::size_t FilesAhead() const override;
   void ScanAhead(RunContext& run, platform::WalkedName file) override;
@@ -30,8 +31,9 @@ class EngineScanner : public FileScanner {
  private:
   engine::ScanEngine engine_;
   std::size_t workers_;
-  // The workers while files are scanned ahead; started with the first file
-  // a run hands over.
+  // The workers, from the loaded base to the end of the run; none when the
+  // system gives no thread, and then every file is scanned when it is
+  // handled.
   std::unique_ptr<engine::ScanPool> pool_;
 };
 

@@ -33,6 +33,7 @@ struct ScanStats {
 };
 
 struct RunContext;
+class WalkEvents;
 
 // Scans one file and returns its verdict text. The run sequence plugs in the
 // scan engine; tests plug in doubles with chosen verdicts.
@@ -48,11 +49,13 @@ class FileScanner {
 
   // Scanning ahead. A scanner that works on other threads takes up to
   // FilesAhead() files before the walk handles them (ScanAhead, in walk
-  // order); ScanFile of the oldest of them then gives its verdict. 0, the
-  // default, has every file scanned by ScanFile when it is handled.
+  // order, from the walk's own thread); ScanFile of the oldest of them then
+  // gives its verdict. 0, the default, has every file scanned by ScanFile
+  // when it is handled and the walk run on the run's thread.
   [[nodiscard]] virtual std::size_t FilesAhead() const { return 0; }
   // Starts scanning `file`, which the walk handles after the files started
-  // before it.
+  // before it. Called from the walk's thread; reads nothing of `run` that
+  // the run's thread changes.
   virtual void ScanAhead(RunContext& /*run*/, platform::WalkedName /*file*/) {}
   // Stops the scans ahead: those under way are finished, the rest dropped,
   // and no thread of the scanner runs afterwards. Every end of a run calls
@@ -82,6 +85,8 @@ struct RunContext {
   std::string updateTag;
   ReportFile report;
   FileScanner* scanner = nullptr;
+  // The walk while it runs ahead on a thread of its own (WalkEvents).
+  WalkEvents* walkAhead = nullptr;
 };
 
 }  // namespace zorv::app

@@ -1,5 +1,7 @@
 #include "app/run_end.h"
 
+#include "app/walk_events.h"
+
 #include <cstdlib>
 
 #include "app/report.h"
@@ -7,9 +9,10 @@
 namespace zorv::app {
 namespace {
 
-// Every end of a run first stops the scans ahead: no worker may read the
-// base or a file once the run is over.
+// Every end of a run first stops a walk running ahead and then the scans
+// ahead: no thread may list, read the base or a file once the run is over.
 void StopScansAhead(RunContext& run) {
+  if (run.walkAhead != nullptr) run.walkAhead->Stop();
   if (run.scanner != nullptr) run.scanner->StopAhead();
 }
 

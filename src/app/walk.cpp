@@ -87,8 +87,9 @@ void WalkDirectory(WalkEvents& events, const std::string& directory, std::size_t
   RunContext& run = events.run();
   const std::string pattern = directory + std::string(kEveryEntry);
   platform::Status status;
-  auto files = run.platform.FindFirstInTree(pattern, trustedPrefix, platform::TreeListing::kFiles,
-                                            &status);
+  const auto fileListing = events.RunsAhead() ? platform::TreeListing::kFilesAhead
+                                               : platform::TreeListing::kFiles;
+  auto files = run.platform.FindFirstInTree(pattern, trustedPrefix, fileListing, &status);
   if (!status.ok()) {
     // A target that names nothing is no error; a directory that is there
     // but cannot be listed is.
@@ -146,8 +147,7 @@ void WalkPathInto(WalkEvents& events, std::string_view path) {
 
 void WalkPath(RunContext& run, std::string_view path) {
   WalkEvents events(run);
-  WalkPathInto(events, path);
-  events.HandleAll();
+  events.Walk([path](WalkEvents& found) { WalkPathInto(found, path); });
 }
 
 bool PassesFileSet(RunContext& run, std::string_view fullName) {

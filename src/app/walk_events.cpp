@@ -1,64 +1,146 @@
 #include "app/walk_events.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "app/file_outcome.h"
 #include "app/report.h"
 
 namespace zorv::app {
+namespace {
 
-WalkEvents::WalkEvents(RunContext& run) : run_(run), ring_(run.scanner->FilesAhead()) {}
+// Ends a walk that is to stop, from wherever it is in the tree.
+struct WalkStopped {};
 
-WalkEvents::~WalkEvents() {
-  if (waiting_ > 0) run_.scanner->StopAhead();
+// Each side of the ring wakes the other for a batch of events or places, a
+// quarter of the ring, rather than for each: a wake costs a system call.
+constexpr std::size_t kRingPartsPerWake = 4;
+// The longest the handling side waits for a batch before it takes what has
+// come.
+constexpr auto kLongestWaitForBatch = std::chrono::milliseconds(20);
+
+}  // namespace
+
+WalkEvents::WalkEvents(RunContext& run)
+    : run_(run),
+      ring_(run.scanner->FilesAhead()),
+      wakeBatch_(std::max<std::size_t>(1, ring_.size() / kRingPartsPerWake)) {}
+
+void WalkEvents::Walk(const std::function<void(WalkEvents&)>& walk) {
+  if (ring_.empty()) {
+    walk(*this);
+    return;
+  }
+  run_.walkAhead = this;
+  walker_ = std::thread([this, &walk] { RunWalk(walk); });
+  try {
+    HandleEvents();
+  } catch (...) {
+    // Every end of a run stops the walk and the scans ahead first; an end
+    // that did not (an exception of another kind) does it here, before what
+    // they use goes.
+    Stop();
+    run_.scanner->StopAhead();
+    throw;
+  }
+  walker_.join();
+  run_.walkAhead = nullptr;
 }
 
-bool WalkEvents::MakeRoom() {
-  if (ring_.empty()) return false;
-  while (waiting_ == ring_.size()) HandleOldest();
-  return true;
+void WalkEvents::RunWalk(const std::function<void(WalkEvents&)>& walk) {
+  run_.platform.PrepareWorkerThread();
+  try {
+    walk(*this);
+  } catch (const WalkStopped&) {
+    // Stopped by the thread that handles the events: nothing more to find.
+  }
+  const std::lock_guard lock(mutex_);
+  walkFinished_ = true;
+  eventWaiting_.notify_one();
 }
 
-WalkEvents::Event& WalkEvents::Add() {
-  Event& event = ring_[(oldest_ + waiting_) % ring_.size()];
+void WalkEvents::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  roomFree_.notify_one();
+  if (walker_.joinable()) walker_.join();
+  run_.walkAhead = nullptr;
+}
+
+WalkEvents::Event& WalkEvents::NextPlace() {
+  std::unique_lock lock(mutex_);
+  if (!stopping_ && waiting_ == ring_.size()) {
+    walkWaits_ = true;
+    roomFree_.wait(lock, [&] { return stopping_ || ring_.size() - waiting_ >= wakeBatch_; });
+    walkWaits_ = false;
+  }
+  if (stopping_) throw WalkStopped{};
+  // The place after the waiting events is the walk's until it is published.
+  return ring_[(oldest_ + waiting_) % ring_.size()];
+}
+
+void WalkEvents::Publish() {
+  const std::lock_guard lock(mutex_);
   ++waiting_;
-  return event;
+  if (handlerWaits_ && waiting_ >= wakeBatch_) eventWaiting_.notify_one();
 }
 
 void WalkEvents::File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size) {
-  if (!MakeRoom()) {
+  if (ring_.empty()) {
     HandleFileEvent(fullName, trustedPrefix, size);
     return;
   }
-  run_.scanner->ScanAhead(run_, {fullName, trustedPrefix});
-  Event& event = Add();
+  Event& event = NextPlace();
   event.name.assign(fullName);
   event.trustedPrefix = trustedPrefix;
   event.size = size;
   event.problem.clear();
+  // Handed to the scanner before it is published, so that the scanner has
+  // it by the time it is handled.
+  run_.scanner->ScanAhead(run_, {event.name, trustedPrefix});
+  Publish();
 }
 
 void WalkEvents::Problem(std::string_view name, std::string_view problem) {
-  if (!MakeRoom()) {
+  if (ring_.empty()) {
     HandleProblem(name, problem);
     return;
   }
-  Event& event = Add();
+  Event& event = NextPlace();
   event.name.assign(name);
   event.problem.assign(problem);
+  Publish();
 }
 
-void WalkEvents::HandleAll() {
-  while (waiting_ > 0) HandleOldest();
-}
-
-void WalkEvents::HandleOldest() {
-  const Event& oldest = ring_[oldest_];
-  oldest_ = (oldest_ + 1) % ring_.size();
-  --waiting_;
-  // The slot is reused only by an event added after this one is handled.
-  if (oldest.problem.empty()) {
-    HandleFileEvent(oldest.name, oldest.trustedPrefix, oldest.size);
-  } else {
-    HandleProblem(oldest.name, oldest.problem);
+void WalkEvents::HandleEvents() {
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    if (waiting_ == 0 && !walkFinished_) {
+      // Woken for a batch of events, or after a while for what there is,
+      // so that a slow walk still shows each file soon after finding it.
+      handlerWaits_ = true;
+      eventWaiting_.wait_for(lock, kLongestWaitForBatch,
+                             [&] { return waiting_ >= wakeBatch_ || walkFinished_; });
+      handlerWaits_ = false;
+    }
+    if (waiting_ == 0) {
+      if (walkFinished_) return;
+      continue;
+    }
+    // The oldest place stays this thread's until it is freed below.
+    const Event& oldest = ring_[oldest_];
+    lock.unlock();
+    if (oldest.problem.empty()) {
+      HandleFileEvent(oldest.name, oldest.trustedPrefix, oldest.size);
+    } else {
+      HandleProblem(oldest.name, oldest.problem);
+    }
+    lock.lock();
+    oldest_ = (oldest_ + 1) % ring_.size();
+    --waiting_;
+    if (walkWaits_ && ring_.size() - waiting_ >= wakeBatch_) roomFree_.notify_one();
   }
 }
 

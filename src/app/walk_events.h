@@ -1,14 +1,20 @@
 // What a walk finds, handled in walk order: the files to scan and the
-// problems to show. When the scanner scans ahead, the walk goes on listing
-// while the files it found are scanned, and each event is handled once the
-// scanner's FilesAhead events wait behind it; otherwise each is handled the
-// moment it is found, so the run goes exactly as a walk without events.
+// problems to show. When the scanner scans ahead, the walk runs on a thread
+// of its own, up to the scanner's FilesAhead events ahead of the one this
+// thread handles, and hands each file to the scanner as it finds it; this
+// thread shows, counts, reports and deletes, event by event, in the walk's
+// order. Otherwise each event is handled the moment the walk finds it, on
+// this thread, so the run goes exactly as a walk without events.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/run_context.h"
@@ -18,21 +24,30 @@ namespace zorv::app {
 class WalkEvents {
  public:
   explicit WalkEvents(RunContext& run);
-  // Events still waiting when the walk ends without HandleAll (an exception
-  // from a test backend's Exit) are dropped after the scans ahead stop.
-  ~WalkEvents();
   WalkEvents(const WalkEvents&) = delete;
   WalkEvents& operator=(const WalkEvents&) = delete;
 
   [[nodiscard]] RunContext& run() const { return run_; }
+  // Whether the walk runs ahead of the handling of its files, on a thread
+  // of its own.
+  [[nodiscard]] bool RunsAhead() const { return !ring_.empty(); }
+
+  // Runs `walk`, which reports what it finds to File and Problem, and
+  // handles every event in walk order; returns when all are handled. The
+  // walk's thread is joined on every way out, an exception included.
+  void Walk(const std::function<void(WalkEvents&)>& walk);
+  // Stops a walk running ahead: it ends at its next event, and what it
+  // found and this thread did not handle is dropped. Called from this
+  // thread by every end of a run (FinishRun, RuntimeError) while it handles
+  // an event, before the scans ahead stop.
+  void Stop();
+
   // A file that passed the file set: handled as HandleFile does, then
   // counted with the size of its entry.
   void File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size);
   // Something the walk could not examine: its line in the report and on
   // the console, counted as an I/O error.
   void Problem(std::string_view name, std::string_view problem);
-  // Handles every event still waiting.
-  void HandleAll();
 
  private:
   struct Event {
@@ -42,20 +57,33 @@ class WalkEvents {
     std::string problem;  // empty for a file
   };
 
-  // Makes room for one more event, handling the oldest while the scanner's
-  // FilesAhead wait; false when events are handled as they come.
-  bool MakeRoom();
-  Event& Add();
-  void HandleOldest();
+  // The walk's thread: runs `walk`, then marks the walk finished.
+  void RunWalk(const std::function<void(WalkEvents&)>& walk);
+  // The place of the next event, once there is room; throws WalkStopped
+  // when the walk is to stop.
+  Event& NextPlace();
+  void Publish();
+  void HandleEvents();
   void HandleFileEvent(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size);
   void HandleProblem(std::string_view name, std::string_view problem);
 
   RunContext& run_;
   // A ring of FilesAhead events, reused so that waiting costs no allocation
-  // once the names fit.
+  // once the names fit; empty when events are handled as they come. The
+  // walk writes the place after the waiting ones, this thread reads the
+  // oldest and frees it once handled.
   std::vector<Event> ring_;
+  std::size_t wakeBatch_;
   std::size_t oldest_ = 0;
   std::size_t waiting_ = 0;
+  bool walkFinished_ = false;
+  bool stopping_ = false;
+  bool walkWaits_ = false;     // for room in the ring
+  bool handlerWaits_ = false;  // for events
+  std::mutex mutex_;
+  std::condition_variable roomFree_;
+  std::condition_variable eventWaiting_;
+  std::thread walker_;
 };
 
 }  // namespace zorv::app

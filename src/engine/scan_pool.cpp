@@ -15,7 +15,7 @@ constexpr std::size_t kFilesPerWake = 4;
 
 ScanPool::ScanPool(platform::Platform& platform, std::size_t workers, std::size_t capacity,
                    WorkerScan scan)
-    : scan_(std::move(scan)), slots_(capacity == 0 ? 1 : capacity) {
+    : scan_(std::move(scan)), callerEngine_(platform), slots_(capacity == 0 ? 1 : capacity) {
   engines_.reserve(workers);
   threads_.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
@@ -70,9 +70,17 @@ void ScanPool::Submit(platform::WalkedName file) {
 std::string ScanPool::TakeNext() {
   std::unique_lock lock(mutex_);
   Slot& slot = SlotAt(taken_);
-  // A file no worker has claimed yet may wait for the files after it to
-  // fill a batch: the workers are woken for it now.
-  if (taken_ >= claimed_) workWaiting_.notify_all();
+  if (taken_ == claimed_) {
+    // No worker has it yet (it may wait for the files after it to fill a
+    // batch): the caller scans it itself rather than wait for a worker to
+    // wake.
+    ++claimed_;
+    lock.unlock();
+    std::string verdict = scan_(callerEngine_, {slot.name, slot.trustedPrefix});
+    lock.lock();
+    ++taken_;
+    return verdict;
+  }
   verdictReady_.wait(lock, [&] { return slot.done; });
   std::string verdict = std::move(slot.verdict);
   slot.verdict.clear();

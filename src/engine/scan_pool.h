@@ -45,7 +45,8 @@ class ScanPool {
   // Hands over a file to scan; the pool must not be Full.
   void Submit(platform::WalkedName file);
   // The verdict of the oldest file handed over and not yet taken, once a
-  // worker has it.
+  // worker has it; a file no worker has begun is scanned on the calling
+  // thread.
   std::string TakeNext();
 
  private:
@@ -63,6 +64,7 @@ class ScanPool {
   [[nodiscard]] const Slot& SlotAt(std::size_t sequence) const { return slots_[sequence % slots_.size()]; }
 
   WorkerScan scan_;
+  ScanEngine callerEngine_;  // for the files the caller scans itself
   std::vector<Slot> slots_;
   // Sequence numbers of files: [taken_, claimed_) are with workers or done,
   // [claimed_, submitted_) wait for a worker.

@@ -138,6 +138,11 @@ struct DirEntry {
 // first pass wants the files of a directory, its second the subdirectories.
 enum class TreeListing {
   kFiles,        // every entry that is no directory, with attributes and size
+  kFilesAhead,   // the same, for a walk that lists ahead of the opens of
+                 // its files, which other threads make later: a backend
+                 // that holds each file as it delivers it (for the open that
+                 // comes next) only looks at it, and the open reaches it
+                 // again under the same rules
   kDirectories,  // only directories, "." and ".." included; the read-only
                  // attribute is not reported for them
 };

@@ -92,12 +92,15 @@ std::unique_ptr<DirSearch> Delivered(std::vector<DirEntry> entries, Status refus
 // and its size and one more opens it.
 class HeldFilesSearch final : public DirSearch {
  public:
-  HeldFilesSearch(const WalkListing& walk, std::vector<DirEntry> candidates)
+  // `holding`: each file is held as it is delivered; otherwise it is only
+  // looked at, and its open holds it.
+  HeldFilesSearch(const WalkListing& walk, std::vector<DirEntry> candidates, bool holding)
       : directory_(walk.directory),
         directoryName_(walk.directoryName),
         trustedPrefix_(walk.trustedPrefix),
         delivered_(walk.delivered),
-        candidates_(std::move(candidates)) {}
+        candidates_(std::move(candidates)),
+        holding_(holding) {}
 
   // Holds the first file that is still one; false when there is none. The
   // first look tells whether the directory can be searched (EACCES when
@@ -120,21 +123,31 @@ class HeldFilesSearch final : public DirSearch {
     const std::string& leaf = candidates_[next_ - 1].name;
     *entry = MakeEntry(leaf, held_.st);
     delivered_->Deliver(directoryName_, leaf, trustedPrefix_, directory_, std::move(held_));
+    found_ = false;
     return true;
   }
 
  private:
-  // Whether a file is held, holding the next candidates until one is.
+  // Whether a file is found, looking at the next candidates until one is.
   bool HoldFile() {
-    while (!held_.fd.valid() && next_ < candidates_.size()) static_cast<void>(HoldNext());
-    return held_.fd.valid();
+    while (!found_ && next_ < candidates_.size()) static_cast<void>(HoldNext());
+    return found_;
   }
 
-  // Holds the next candidate; the status of the look.
+  // Holds (or only looks at) the next candidate; the status of the look.
   Status HoldNext() {
     held_ = HeldFile{};
-    const Status s = HoldRegularFile(directory_->fd.get(), candidates_[next_++].name, false, &held_);
-    if (!s.ok()) held_ = HeldFile{};
+    const std::string& leaf = candidates_[next_++].name;
+    Status s;
+    if (holding_) {
+      s = HoldRegularFile(directory_->fd.get(), leaf, false, &held_);
+    } else if (::fstatat(directory_->fd.get(), leaf.c_str(), &held_.st, AT_SYMLINK_NOFOLLOW) != 0) {
+      s = ErrnoStatus();
+    } else {
+      s = RefuseNonRegular(held_.st);
+    }
+    found_ = s.ok();
+    if (!found_) held_ = HeldFile{};
     return s;
   }
 
@@ -143,8 +156,10 @@ class HeldFilesSearch final : public DirSearch {
   std::size_t trustedPrefix_;
   std::shared_ptr<DeliveredFiles> delivered_;
   std::vector<DirEntry> candidates_;  // names only
-  std::size_t next_ = 0;              // the next candidate to hold
-  HeldFile held_;                     // the candidate held and not yet delivered
+  bool holding_;
+  std::size_t next_ = 0;              // the next candidate to look at
+  bool found_ = false;                // a candidate found and not yet delivered
+  HeldFile held_;                     // its status, and its descriptor when held
 };
 
 }  // namespace
@@ -189,7 +204,7 @@ std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::strin
     return nullptr;
   }
   directory.listed = true;
-  const bool files = listing == TreeListing::kFiles;
+  const bool files = listing != TreeListing::kDirectories;
   std::vector<DirEntry> entries;  // the directories, or the names of the files to hold
   Status refusal;
   const Status read = ReadDirectory(fd, [&](const char* name, unsigned char type) {
@@ -217,7 +232,8 @@ std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::strin
   }
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
-  auto search = std::make_unique<HeldFilesSearch>(walk, std::move(entries));
+  auto search = std::make_unique<HeldFilesSearch>(walk, std::move(entries),
+                                                  listing == TreeListing::kFiles);
   if (Status refusal; !search->Start(&refusal)) {
     SetStatus(status, refusal);
     return nullptr;

@@ -247,8 +247,11 @@ std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::si
   std::shared_ptr<TreeDirectory> directory;
   std::string leaf;  // wanted for a delivered file only where there is no /proc
   Status s;
-  if (!delivered_->Take(name, trustedPrefix, &held, &directory,
-                        DescriptorFolder() < 0 ? &leaf : nullptr)) {
+  if (delivered_->Take(name, trustedPrefix, &held, &directory, &leaf)) {
+    // A listing that ran ahead only looked at the file: held now, as a
+    // listing holds it, so whatever took its place since is refused.
+    if (!held.fd.valid()) s = HoldRegularFile(directory->fd.get(), leaf, false, &held);
+  } else {
     // Not delivered by a listing (a name the user gave, a mask's match), or
     // let go: reached afresh, through the directories the listings share.
     bool userNamed = false;  // only a name the user gave whole is followed

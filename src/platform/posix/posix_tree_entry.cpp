@@ -239,7 +239,7 @@ std::size_t NameHash(std::string_view name) { return std::hash<std::string_view>
 
 bool DeliveredAs(const DeliveredFile& file, std::string_view name, std::size_t hash,
                  std::size_t trustedPrefix) {
-  return file.held.fd.valid() && file.hash == hash && file.trustedPrefix == trustedPrefix &&
+  return file.delivered && file.hash == hash && file.trustedPrefix == trustedPrefix &&
          file.name == name;
 }
 
@@ -259,6 +259,7 @@ void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view le
     into.held = std::move(file.held);
     into.directory = std::move(file.directory);
     file.held = HeldFile{};
+    file.delivered = false;
   };
   const std::lock_guard<std::mutex> locked(mutex_);
   DeliveredFile& file = files_[next_];
@@ -277,6 +278,7 @@ void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view le
   file.directory = directory;
   file.leaf.assign(leaf);
   file.held = std::move(held);
+  file.delivered = true;
 }
 
 bool DeliveredFiles::Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
@@ -287,8 +289,9 @@ bool DeliveredFiles::Take(std::string_view name, std::size_t trustedPrefix, Held
     if (!DeliveredAs(file, name, hash, trustedPrefix)) continue;
     *held = std::move(file.held);
     file.held = HeldFile{};
+    file.delivered = false;
     *directory = std::move(file.directory);
-    if (leaf != nullptr) leaf->assign(file.leaf);
+    leaf->assign(file.leaf);
     return true;
   }
   return false;

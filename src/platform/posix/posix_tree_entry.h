@@ -64,16 +64,20 @@ struct TreeDirectory {
 };
 
 // A file a walk's listing of files delivered, held from the moment it was
-// delivered: the walk opens it under the name it forms (the listed
-// directory's name and the entry's), and the held status answers for the
-// type and the size without a second look.
+// delivered (a listing ahead of the opens only looked at it): the walk
+// opens it under the name it forms (the listed directory's name and the
+// entry's), and the held status answers for the type and the size without
+// a second look.
 struct DeliveredFile {
   std::string name;
   std::size_t hash = 0;  // of the name
   std::size_t trustedPrefix = 0;
   std::shared_ptr<TreeDirectory> directory;  // kept open while the file is held
   std::string leaf;
-  HeldFile held;  // no descriptor: the place is free
+  // The descriptor when the listing held the file; none when it only
+  // looked at it (TreeListing::kFilesAhead).
+  HeldFile held;
+  bool delivered = false;  // false: the place is free
 };
 
 // The files the walk's listings delivered and nobody has opened yet. A walk
@@ -93,8 +97,9 @@ class DeliveredFiles {
   void Deliver(std::string_view directoryName, std::string_view leaf, std::size_t trustedPrefix,
                const std::shared_ptr<TreeDirectory>& directory, HeldFile held);
   // Takes the file delivered as `name` with `trustedPrefix` out of the set:
-  // its held descriptor and status, its directory and, when `leaf` is not
-  // nullptr, the entry's name in it. False when there is none.
+  // its held descriptor (none when the listing only looked at it) and
+  // status, its directory and the entry's name in it. False when there is
+  // none.
   bool Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
             std::shared_ptr<TreeDirectory>* directory, std::string* leaf);
 
