@@ -322,6 +322,37 @@ TEST_F(WalkedEntryTest, FilesLeftUnopenedHoldBoundedDescriptors) {
             names[kListed - DeliveredFiles::kHeldFiles]);
 }
 
+// A walk that lists ahead of the opens on other threads only looks at each
+// file: the listing holds no descriptor, and each open holds its file as a
+// listing would, so an entry swapped since it was listed is refused.
+TEST_F(WalkedEntryTest, AListingAheadOnlyLooksAndEachOpenHoldsItsFile) {
+  constexpr std::size_t kListed = kMaxFilesAhead + 1;
+  for (std::size_t i = 0; i < kListed; ++i) tree.File("target/many/" + Numbered(i), Numbered(i));
+  tree.Fifo("target/many/pipe.com");
+  tree.Link("target/many/link.com", tree / "outside/sub/victim.com");
+  const std::size_t before = OpenDescriptors();
+  Status status;
+  auto files = fs.FindFirstInTree("C:\\TARGET\\many/*.*", kTrusted.size(), TreeListing::kFilesAhead,
+                                  &status);
+  ASSERT_NE(files, nullptr) << status.code;
+  std::vector<std::string> names;
+  for (DirEntry entry; files->Next(&entry);) {
+    EXPECT_EQ(entry.size, Numbered(0).size()) << entry.name;
+    names.push_back(entry.name);
+  }
+  // Only regular files, and no descriptor beyond the directory's.
+  ASSERT_EQ(names.size(), kListed);
+  EXPECT_LE(OpenDescriptors(), before + 2);
+  files.reset();
+  ASSERT_EQ(::rename((tree / "target/many/f000.com").c_str(), (tree / "target/many/f000.old").c_str()), 0);
+  tree.Link("target/many/f000.com", tree / "outside/sub/victim.com");
+  ASSERT_EQ(::rename((tree / "target/many/f001.com").c_str(), (tree / "target/many/f001.old").c_str()), 0);
+  tree.Fifo("target/many/f001.com");
+  EXPECT_EQ(Read("many/f000.com"), "error " + std::to_string(ELOOP));
+  EXPECT_EQ(Read("many/f001.com"), "error " + std::to_string(EINVAL));
+  for (std::size_t i = kListed; i-- > 2;) EXPECT_EQ(Read("many/" + names[i]), names[i]);
+}
+
 TEST_F(WalkedEntryTest, ABackslashBelowTheTargetBelongsToTheName) {
   tree.File("target/back\\victim.bat", "the walked entry");
   tree.MakeDir("target/back");
