@@ -18,13 +18,15 @@
 // Threads: every backend lets several threads at once call OpenInTree and
 // Separators, and the methods of the files OpenInTree returned (Read,
 // ReadAt, Size, Close and their destruction), each file used by one thread
-// at a time. Those calls may come while the main thread goes on with a walk
-// (FindFirst, FindFirstInTree and the Next of its searches, LogicalDrives,
-// ...) and deletes or changes other files (RemoveFileForced,
-// SetAttributesInTree), and they may open the files a walk's listings
-// delivered in any order, up to kMaxFilesAhead entries ahead of the one the
-// walk handles next. Every other method, the console, keyboard, report,
-// attributes and deletion included, is called from the main thread alone.
+// at a time. Those calls may come while a walk goes on (FindFirst,
+// FindFirstInTree and the Next of its searches, LogicalDrives,
+// DirectorySeparator, PrepareWorkerThread), made from one thread at a time,
+// which need not be the main one, and while the main thread deletes or
+// changes other files (RemoveFileForced, SetAttributesInTree); they may open
+// the files a walk's listings delivered in any order, up to kMaxFilesAhead
+// entries ahead of the one the walk handles next. Every other method, the
+// console, keyboard, report, attributes and deletion included, is called
+// from the main thread alone.
 #pragma once
 
 #include <cstddef>
