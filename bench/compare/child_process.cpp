@@ -1,6 +1,7 @@
 #include "compare/child_process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,15 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
   if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
       ::dup2(output, 2) < 0 || ::chdir(command.cwd.c_str()) != 0) {
     ::_exit(126);
+  }
+  if (!command.cores.empty()) {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (const int core : command.cores) CPU_SET(core, &mask);
+    if (::sched_setaffinity(0, sizeof mask, &mask) != 0) ::_exit(126);
+  }
+  for (const auto& [name, value] : command.environment) {
+    if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(126);
   }
   std::vector<char*> argv;
   for (const std::string& a : command.argv) argv.push_back(const_cast<char*>(a.c_str()));

@@ -3,6 +3,7 @@
 // speed") for what it measures and its options.
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,10 @@
 #include "compare/corpus_tree.h"
 #include "compare/generated_base.h"
 #include "compare/io_floor.h"
+#include "compare/machine_cores.h"
+#include "compare/parallel_plan.h"
+#include "compare/parallel_report.h"
+#include "compare/parallel_rounds.h"
 #include "compare/scanner_outputs.h"
 #include "compare/text_file.h"
 
@@ -30,7 +35,27 @@ constexpr std::string_view kUsage =
     "usage: compare [--files N | --corpus DIR] [--scratch DIR] [--records N,N...]\n"
     "               [--startup N,N...] [--repeat N] [--once-above SECONDS]\n"
     "               [--zorvcl PATH] [--baseline PATH] [--source FILE]\n"
-    "               [--no-peers] [--no-strace] [--output FILE]\n";
+    "               [--no-peers] [--no-strace] [--output FILE]\n"
+    "               [--comparison] [--parallel] [--cold] [--allocations]\n"
+    "               [--workers N,N...] [--help]\n"
+    "sections (all when none is named):\n"
+    "  --comparison   the floor, zorvcl with every base, the peers, start-ups, bases\n"
+    "  --parallel     zorvcl with the shipped base on the first N usable cores for\n"
+    "                 each N of --workers (default 1,2,4,8) and on all of them; the\n"
+    "                 largest --records base on 1 and 8 cores\n"
+    "  --cold         the floor and zorvcl on 1 and on all cores, the tree dropped\n"
+    "                 from the page cache before each run\n"
+    "  --allocations  zorvcl's heap allocations per file on 1 and 4 cores\n";
+
+// The parts of the report a run makes.
+struct Sections {
+  bool comparison = false;
+  bool parallel = false;
+  bool cold = false;
+  bool allocations = false;
+
+  bool Any() const { return comparison || parallel || cold || allocations; }
+};
 
 struct Options {
   std::size_t files = 100000;
@@ -46,6 +71,9 @@ struct Options {
   bool peers = true;
   bool strace = true;
   std::string output;
+  Sections sections;
+  std::vector<std::size_t> workers{1, 2, 4, 8};
+  bool help = false;
 };
 
 bool ParseSizes(const std::string& text, std::vector<std::size_t>* sizes) {
@@ -71,9 +99,25 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->strace = false;
       continue;
     }
-    static constexpr std::array kValued{"--files",    "--corpus", "--scratch",    "--records",
-                                        "--startup",  "--repeat", "--once-above", "--zorvcl",
-                                        "--baseline", "--source", "--output"};
+    static constexpr std::array<std::pair<std::string_view, bool Sections::*>, 4> kSections{{
+        {"--comparison", &Sections::comparison},
+        {"--parallel", &Sections::parallel},
+        {"--cold", &Sections::cold},
+        {"--allocations", &Sections::allocations},
+    }};
+    if (const auto* section = std::find_if(kSections.begin(), kSections.end(),
+                                           [&](const auto& s) { return s.first == a; });
+        section != kSections.end()) {
+      o->sections.*section->second = true;
+      continue;
+    }
+    if (a == "--help") {
+      o->help = true;
+      continue;
+    }
+    static constexpr std::array kValued{"--files",    "--corpus",  "--scratch", "--records",
+                                        "--startup",  "--repeat",  "--once-above", "--zorvcl",
+                                        "--baseline", "--source",  "--output",  "--workers"};
     if (std::find(kValued.begin(), kValued.end(), a) == kValued.end()) {
       *error = a + ": not an option";
       return false;
@@ -106,6 +150,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->baseline = fs::absolute(v).string();
     } else if (a == "--source") {
       o->source = v;
+    } else if (a == "--workers") {
+      ok = ParseSizes(v, &o->workers) &&
+           std::find(o->workers.begin(), o->workers.end(), 0) == o->workers.end();
     } else {
       o->output = v;
     }
@@ -114,13 +161,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       return false;
     }
   }
+  if (!o->sections.Any()) o->sections = {true, true, true, true};
   return true;
-}
-
-std::string Slug(const std::string& label) {
-  std::string slug;
-  for (const char c : label) slug += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-  return slug;
 }
 
 // The folder of a base, the current directory of the runs that load it.
@@ -171,13 +213,7 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
   };
   const std::string outputs = o.scratch + "/output";
   auto newJob = [&](const std::string& label, ScannerKind kind, std::vector<std::string> argv,
-                    const std::string& cwd) {
-    Job job;
-    job.label = label;
-    job.kind = kind;
-    job.command = {std::move(argv), cwd, outputs + "/" + Slug(label) + ".txt"};
-    return job;
-  };
+                    const std::string& cwd) { return NewJob(label, kind, std::move(argv), cwd, outputs); };
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   plan->scans.push_back(newJob("I/O floor", ScannerKind::kFloor, {self, "--floor", target}, "/"));
@@ -227,7 +263,7 @@ void RunRounds(const Options& o, Plan& plan) {
     std::cerr << "compare: round " << round + 1 << " of " << o.repeat << "\n";
     for (std::vector<Job>* jobs : {&plan.scans, &plan.startups}) {
       for (Job& job : *jobs) {
-        if (round > 0 && job.runs[0].wallSeconds > o.onceAbove) continue;
+        if (!RunAgain(job, o.onceAbove)) continue;
         TakeRun(job, RunMeasured(job.command));
       }
     }
@@ -238,33 +274,98 @@ void RunRounds(const Options& o, Plan& plan) {
   for (Job& job : plan.scans) job.calls = CountSystemCalls(strace, job.command);
 }
 
-int RunComparison(const Options& o) {
-  ReportSetting setting{o.corpus, o.scratch + "/output", o.repeat, o.onceAbove,
-                        !o.baseline.empty()};
-  fs::create_directories(setting.outputs);
-  fs::create_directories(o.scratch + "/empty");
-  if (setting.target.empty()) {
-    setting.target = o.scratch + "/tree-" + std::to_string(o.files);
-    std::cerr << "compare: tree of " << o.files << " files in " << setting.target << "\n";
-    std::string error;
-    if (!EnsureCorpusTree(setting.target, o.files, &error)) {
-      std::cerr << "compare: " << error << "\n";
-      return 1;
-    }
-  }
+// The comparison's tables; false when a program failed or a scan of zorvcl
+// counted other files than the floor.
+bool CompareSideBySide(const Options& o, const std::string& target, std::string* report) {
   Plan plan;
-  if (!MakePlan(o, setting.target, &plan)) return 1;
+  if (!MakePlan(o, target, &plan)) return false;
   RunRounds(o, plan);
-
   bool countsAgree = false;
-  const std::string report = ComparisonReport(plan, setting, &countsAgree);
-  std::cout << report;
-  if (!o.output.empty()) std::ofstream(o.output) << report;
+  *report += ComparisonReport(
+      plan, {target, o.scratch + "/output", o.repeat, o.onceAbove, !o.baseline.empty()},
+      &countsAgree);
   bool failed = !countsAgree;
   for (const auto* jobs : {&plan.scans, &plan.startups}) {
     for (const Job& job : *jobs) failed = failed || !job.failure.empty() || !job.counts;
   }
-  return failed ? 1 : 0;
+  return !failed;
+}
+
+// The parallel sections' tables, with the same meaning of the result.
+bool CompareParallel(const Options& o, const std::string& target, std::string* report) {
+  const std::string shippedSource = ReadWholeText(o.source);
+  if (shippedSource.empty()) {
+    std::cerr << "compare: cannot read the shipped base source " << o.source << "\n";
+    return false;
+  }
+  // The shipped base and the largest concentrated one, made when missing.
+  std::vector<BaseRecipe> recipes{{AnchorShape::kShippedOnly, 0}};
+  const auto largest = std::max_element(o.records.begin(), o.records.end());
+  if (o.sections.parallel && largest != o.records.end()) {
+    recipes.push_back({AnchorShape::kConcentrated, *largest});
+  }
+  std::deque<NamedBase> bases;
+  for (const BaseRecipe& recipe : recipes) {
+    const std::string label = BaseLabel(recipe);
+    std::string error;
+    bases.push_back({label, {}});
+    if (!WriteGeneratedBase(shippedSource, recipe, BaseFolder(o, label), &bases.back().facts,
+                            &error)) {
+      std::cerr << "compare: base " << label << ": " << error << "\n";
+      return false;
+    }
+  }
+  ParallelSetting setting;
+  setting.warm = o.sections.parallel;
+  setting.cold = o.sections.cold;
+  setting.allocations = o.sections.allocations;
+  setting.target = target;
+  setting.floorProgram = fs::read_symlink("/proc/self/exe").string();
+  setting.zorvcl = o.zorvcl;
+  setting.emptyFolder = o.scratch + "/empty";
+  setting.outputs = o.scratch + "/output";
+  setting.allocationCounter = ZORV_COMPARE_ALLOCATION_COUNTER;
+  setting.shippedFolder = BaseFolder(o, bases.front().label);
+  if (bases.size() > 1) {
+    setting.large = &bases.back();
+    setting.largeFolder = BaseFolder(o, bases.back().label);
+  }
+  setting.usable = UsableCores();
+  setting.workers = o.workers;
+  if (setting.usable.empty()) {
+    std::cerr << "compare: cannot read this process's CPU affinity\n";
+    return false;
+  }
+  ParallelPlan plan = MakeParallelPlan(setting);
+  const ParallelConditions conditions = RunParallelRounds(plan, {o.repeat, o.onceAbove}, target);
+  bool countsAgree = false;
+  *report += ParallelReport(plan, conditions, {target, o.repeat, setting.usable, CgroupCoreQuota()}, &countsAgree);
+  bool failed = !countsAgree;
+  for (const Job* job : JobsOf(plan)) failed = failed || !job->failure.empty() || !job->counts;
+  return !failed;
+}
+
+int RunComparison(const Options& o) {
+  fs::create_directories(o.scratch + "/output");
+  fs::create_directories(o.scratch + "/empty");
+  std::string target = o.corpus;
+  if (target.empty()) {
+    target = o.scratch + "/tree-" + std::to_string(o.files);
+    std::cerr << "compare: tree of " << o.files << " files in " << target << "\n";
+    std::string error;
+    if (!EnsureCorpusTree(target, o.files, &error)) {
+      std::cerr << "compare: " << error << "\n";
+      return 1;
+    }
+  }
+  std::string report;
+  bool passed = true;
+  if (o.sections.comparison) passed = CompareSideBySide(o, target, &report);
+  const Sections& s = o.sections;
+  if (s.parallel || s.cold || s.allocations) passed = CompareParallel(o, target, &report) && passed;
+  std::cout << report;
+  if (!o.output.empty()) std::ofstream(o.output) << report;
+  return passed ? 0 : 1;
 }
 
 }  // namespace
@@ -281,6 +382,10 @@ int main(int argc, char** argv) {
   if (!zorv::bench::ParseOptions(args, &options, &error)) {
     std::cerr << "compare: " << error << "\n" << zorv::bench::kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << zorv::bench::kUsage;
+    return 0;
   }
   return zorv::bench::RunComparison(options);
 }
