@@ -1,6 +1,7 @@
 #include "compare/child_process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,6 +46,10 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
 
 Measurement RunMeasured(const ChildCommand& command) {
   Measurement m;
+  // A child's peak memory starts from this process's resident size when it
+  // forks, so the heap freed here (after making a tree or a base) goes back
+  // to the system first.
+  ::malloc_trim(0);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) ExecChild(command);

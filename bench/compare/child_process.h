@@ -29,7 +29,8 @@ struct Measurement {
   std::int64_t peakKb = 0;  // its peak resident memory (ru_maxrss)
 };
 
-// Runs `command` to its end.
+// Runs `command` to its end. Its peak memory includes this process's
+// resident size at the fork, which is kept small for that.
 Measurement RunMeasured(const ChildCommand& command);
 
 // Runs `command` under "strace -c -f" (its count written beside the output)

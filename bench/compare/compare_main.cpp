@@ -185,17 +185,15 @@ void ChooseBases(const Options& o, std::vector<BaseRecipe>* scanned, std::vector
   }
 }
 
-// Makes (or finds) every base and sets up every job.
-bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
+// Makes (or finds) the bases of `recipes`, in their order, into `bases`.
+bool MakeBases(const Options& o, const std::vector<BaseRecipe>& recipes,
+               std::deque<NamedBase>* bases) {
   const std::string shippedSource = ReadWholeText(o.source);
   if (shippedSource.empty()) {
     std::cerr << "compare: cannot read the shipped base source " << o.source << "\n";
     return false;
   }
-  std::vector<BaseRecipe> scanned;
-  std::vector<BaseRecipe> all;
-  ChooseBases(o, &scanned, &all);
-  for (const BaseRecipe& recipe : all) {
+  for (const BaseRecipe& recipe : recipes) {
     const std::string label = BaseLabel(recipe);
     std::cerr << "compare: base " << label << "\n";
     std::string error;
@@ -204,8 +202,20 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
       std::cerr << "compare: base " << label << ": " << error << "\n";
       return false;
     }
-    plan->bases.push_back({label, facts});
+    bases->push_back({label, facts});
   }
+  return true;
+}
+
+// This program, which runs the floor when started with "--floor".
+std::string ThisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
+
+// Makes (or finds) every base and sets up every job.
+bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
+  std::vector<BaseRecipe> scanned;
+  std::vector<BaseRecipe> all;
+  ChooseBases(o, &scanned, &all);
+  if (!MakeBases(o, all, &plan->bases)) return false;
   auto baseFacts = [plan](const std::string& label) {
     return &std::find_if(plan->bases.begin(), plan->bases.end(), [&](const NamedBase& b) {
               return b.label == label;
@@ -215,8 +225,8 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
   auto newJob = [&](const std::string& label, ScannerKind kind, std::vector<std::string> argv,
                     const std::string& cwd) { return NewJob(label, kind, std::move(argv), cwd, outputs); };
 
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  plan->scans.push_back(newJob("I/O floor", ScannerKind::kFloor, {self, "--floor", target}, "/"));
+  plan->scans.push_back(
+      newJob("I/O floor", ScannerKind::kFloor, {ThisProgram(), "--floor", target}, "/"));
   std::vector<std::pair<std::string, std::string>> programs{{"zorvcl", o.zorvcl}};
   if (!o.baseline.empty()) programs.emplace_back("baseline", o.baseline);
   const std::string empty = o.scratch + "/empty";
@@ -293,34 +303,20 @@ bool CompareSideBySide(const Options& o, const std::string& target, std::string*
 
 // The parallel sections' tables, with the same meaning of the result.
 bool CompareParallel(const Options& o, const std::string& target, std::string* report) {
-  const std::string shippedSource = ReadWholeText(o.source);
-  if (shippedSource.empty()) {
-    std::cerr << "compare: cannot read the shipped base source " << o.source << "\n";
-    return false;
-  }
-  // The shipped base and the largest concentrated one, made when missing.
+  // The shipped base and the largest concentrated one.
   std::vector<BaseRecipe> recipes{{AnchorShape::kShippedOnly, 0}};
   const auto largest = std::max_element(o.records.begin(), o.records.end());
   if (o.sections.parallel && largest != o.records.end()) {
     recipes.push_back({AnchorShape::kConcentrated, *largest});
   }
   std::deque<NamedBase> bases;
-  for (const BaseRecipe& recipe : recipes) {
-    const std::string label = BaseLabel(recipe);
-    std::string error;
-    bases.push_back({label, {}});
-    if (!WriteGeneratedBase(shippedSource, recipe, BaseFolder(o, label), &bases.back().facts,
-                            &error)) {
-      std::cerr << "compare: base " << label << ": " << error << "\n";
-      return false;
-    }
-  }
+  if (!MakeBases(o, recipes, &bases)) return false;
   ParallelSetting setting;
   setting.warm = o.sections.parallel;
   setting.cold = o.sections.cold;
   setting.allocations = o.sections.allocations;
   setting.target = target;
-  setting.floorProgram = fs::read_symlink("/proc/self/exe").string();
+  setting.floorProgram = ThisProgram();
   setting.zorvcl = o.zorvcl;
   setting.emptyFolder = o.scratch + "/empty";
   setting.outputs = o.scratch + "/output";
