@@ -3,8 +3,8 @@
 // speed") for what it measures and its options.
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -115,9 +115,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->help = true;
       continue;
     }
-    static constexpr std::array kValued{"--files",    "--corpus",  "--scratch", "--records",
-                                        "--startup",  "--repeat",  "--once-above", "--zorvcl",
-                                        "--baseline", "--source",  "--output",  "--workers"};
+    static constexpr std::array kValued{"--files",    "--corpus", "--scratch",    "--records",
+                                        "--startup",  "--repeat", "--once-above", "--zorvcl",
+                                        "--baseline", "--source", "--output",     "--workers"};
     if (std::find(kValued.begin(), kValued.end(), a) == kValued.end()) {
       *error = a + ": not an option";
       return false;
@@ -223,7 +223,9 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
   };
   const std::string outputs = o.scratch + "/output";
   auto newJob = [&](const std::string& label, ScannerKind kind, std::vector<std::string> argv,
-                    const std::string& cwd) { return NewJob(label, kind, std::move(argv), cwd, outputs); };
+                    const std::string& cwd) {
+    return NewJob(label, kind, std::move(argv), cwd, outputs);
+  };
 
   plan->scans.push_back(
       newJob("I/O floor", ScannerKind::kFloor, {ThisProgram(), "--floor", target}, "/"));
@@ -314,13 +316,13 @@ bool CompareParallel(const Options& o, const std::string& target, std::string* r
   ParallelSetting setting;
   setting.warm = o.sections.parallel;
   setting.cold = o.sections.cold;
-  setting.allocations = o.sections.allocations;
+  setting.allocationCounter = ZORV_COMPARE_ALLOCATION_COUNTER;
+  setting.allocations = o.sections.allocations && !setting.allocationCounter.empty();
   setting.target = target;
   setting.floorProgram = ThisProgram();
   setting.zorvcl = o.zorvcl;
   setting.emptyFolder = o.scratch + "/empty";
   setting.outputs = o.scratch + "/output";
-  setting.allocationCounter = ZORV_COMPARE_ALLOCATION_COUNTER;
   setting.shippedFolder = BaseFolder(o, bases.front().label);
   if (bases.size() > 1) {
     setting.large = &bases.back();
@@ -335,7 +337,13 @@ bool CompareParallel(const Options& o, const std::string& target, std::string* r
   ParallelPlan plan = MakeParallelPlan(setting);
   const ParallelConditions conditions = RunParallelRounds(plan, {o.repeat, o.onceAbove}, target);
   bool countsAgree = false;
-  *report += ParallelReport(plan, conditions, {target, o.repeat, setting.usable, CgroupCoreQuota()}, &countsAgree);
+  *report += ParallelReport(plan, conditions, {target, o.repeat, setting.usable, CgroupCoreQuota()},
+                            &countsAgree);
+  if (o.sections.allocations && !setting.allocations) {
+    *report +=
+        "Heap allocations: not counted, this build is sanitized and a sanitizer's "
+        "allocator cannot be replaced.\n";
+  }
   bool failed = !countsAgree;
   for (const Job* job : JobsOf(plan)) failed = failed || !job->failure.empty() || !job->counts;
   return !failed;

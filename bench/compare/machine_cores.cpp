@@ -77,7 +77,8 @@ std::optional<double> ParseCfsQuota(const std::string& quota, const std::string&
 std::optional<double> CgroupCoreQuota() {
   std::optional<double> tightest;
   for (const std::string& folder : QuotaFolders()) {
-    if (const auto cores = GroupQuota(folder)) tightest = std::min(tightest.value_or(*cores), *cores);
+    if (const auto cores = GroupQuota(folder))
+      tightest = std::min(tightest.value_or(*cores), *cores);
   }
   return tightest;
 }
@@ -97,7 +98,8 @@ std::vector<int> UsableCores() {
 }
 
 std::vector<int> LeadingCores(const std::vector<int>& usable, std::size_t count) {
-  return {usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(std::min(count, usable.size()))};
+  return {usable.begin(),
+          usable.begin() + static_cast<std::ptrdiff_t>(std::min(count, usable.size()))};
 }
 
 std::vector<std::vector<int>> LeadingCoreSets(const std::vector<int>& usable,

@@ -20,8 +20,8 @@ template <typename Visit>
 std::uint64_t ForEachFile(const std::string& root, Visit visit) {
   std::uint64_t failed = 0;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
-                                           error),
+  for (fs::recursive_directory_iterator
+           it(root, fs::directory_options::skip_permission_denied, error),
        end;
        !error && it != end; it.increment(error)) {
     if (!it->is_regular_file(error) || it->is_symlink(error)) continue;

@@ -82,10 +82,10 @@ ParallelPlan MakeParallelPlan(const ParallelSetting& s) {
   }
   if (s.allocations) {
     for (const auto& cores : Distinct(one, LeadingCores(s.usable, kAllocationCores))) {
-      plan.allocations.push_back({make.Counted("zorvcl allocations, tree", cores, s.target),
-                                  make.Counted("zorvcl allocations, empty folder", cores,
-                                               s.emptyFolder),
-                                  std::nullopt, std::nullopt});
+      plan.allocations.push_back(
+          {make.Counted("zorvcl allocations, tree", cores, s.target),
+           make.Counted("zorvcl allocations, empty folder", cores, s.emptyFolder), std::nullopt,
+           std::nullopt});
     }
   }
   return plan;

@@ -29,9 +29,9 @@ struct ParallelSetting {
   std::string floorProgram;  // this program, which runs the floor with "--floor"
   std::string zorvcl;
   std::string emptyFolder;
-  std::string outputs;            // where the programs' output goes
-  std::string allocationCounter;  // the library preloaded to count allocations
-  std::string shippedFolder;      // each base's folder: the current directory of its runs
+  std::string outputs;               // where the programs' output goes
+  std::string allocationCounter;     // the library preloaded to count allocations
+  std::string shippedFolder;         // each base's folder: the current directory of its runs
   const NamedBase* large = nullptr;  // none: no large-base runs
   std::string largeFolder;
   std::vector<int> usable;           // the cores that may be given
@@ -48,11 +48,11 @@ struct AllocationRuns {
 };
 
 struct ParallelPlan {
-  std::string largeBase;           // the large base's label
-  std::vector<Job> warm;           // the floor, then the shipped base on each set of cores
-  std::vector<Job> large;          // the large base on one core and on kLargeBaseCores
-  std::vector<Job> largeStartups;  // the same on the empty folder
-  std::vector<Job> cold;           // the floor, the shipped base on one core and on all
+  std::string largeBase;                    // the large base's label
+  std::vector<Job> warm;                    // the floor, then the shipped base on each set of cores
+  std::vector<Job> large;                   // the large base on one core and on kLargeBaseCores
+  std::vector<Job> largeStartups;           // the same on the empty folder
+  std::vector<Job> cold;                    // the floor, the shipped base on one core and on all
   std::vector<AllocationRuns> allocations;  // one core and kAllocationCores
 };
 

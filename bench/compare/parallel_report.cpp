@@ -52,8 +52,8 @@ void PrintWarm(const ParallelPlan& plan, std::ostream& out, bool* countsAgree) {
   const Job& single = plan.warm[1];
   const double singleCpu = MedianOf(single, &Measurement::cpuSeconds);
   out << "Warm cache, shipped base; files/s count the floor's files.\n\n";
-  Table table({"run", "cores", "files", "files/s", "× floor", "× 1 core", "CPU s",
-               "CPU × 1 core", "peak MB", "runs"});
+  Table table({"run", "cores", "files", "files/s", "× floor", "× 1 core", "CPU s", "CPU × 1 core",
+               "peak MB", "runs"});
   for (const Job& job : plan.warm) {
     const bool scanner = job.kind == ScannerKind::kZorvcl;
     const double cpu = MedianOf(job, &Measurement::cpuSeconds);
@@ -69,7 +69,8 @@ void PrintWarm(const ParallelPlan& plan, std::ostream& out, bool* countsAgree) {
 void PrintLarge(const ParallelPlan& plan, std::ostream& out, bool* countsAgree) {
   if (plan.large.empty() || plan.warm.empty()) return;
   const RateColumns rates(plan.warm.front(), countsAgree);
-  out << "Base " << plan.largeBase << ": files/s without start-up subtract the start-up on an empty folder with the same "
+  out << "Base " << plan.largeBase
+      << ": files/s without start-up subtract the start-up on an empty folder with the same "
          "cores.\n\n";
   Table table({"run", "cores", "files", "files/s", "start-up s", "files/s without start-up",
                "× 1 core", "CPU s", "peak MB", "runs"});
@@ -100,8 +101,8 @@ void PrintCold(const ParallelPlan& plan, const ParallelConditions& conditions, s
          "each run";
   if (conditions.afterDrop && conditions.afterDrop->pages > 0) {
     const CachedPages& pages = *conditions.afterDrop;
-    out << " (after the first drop " << Grouped(pages.resident) << " of "
-        << Grouped(pages.pages) << " pages cached, "
+    out << " (after the first drop " << Grouped(pages.resident) << " of " << Grouped(pages.pages)
+        << " pages cached, "
         << Fixed(100.0 * static_cast<double>(pages.resident) / static_cast<double>(pages.pages), 1)
         << "%)";
   }
@@ -130,9 +131,10 @@ void PrintAllocations(const ParallelPlan& plan, std::ostream& out) {
     const auto files = FilesOf(runs.tree);
     std::string perFile;
     if (files && *files > 0 && runs.treeCount && runs.emptyCount) {
-      perFile = Fixed((static_cast<double>(*runs.treeCount) - static_cast<double>(*runs.emptyCount)) /
-                          static_cast<double>(*files),
-                      3);
+      perFile =
+          Fixed((static_cast<double>(*runs.treeCount) - static_cast<double>(*runs.emptyCount)) /
+                    static_cast<double>(*files),
+                3);
     }
     auto count = [](const std::optional<std::uint64_t>& n) { return n ? Grouped(*n) : "?"; };
     std::string label = RowLabel(runs.tree);

@@ -4,12 +4,12 @@
 // counter counts every allocation of every thread, and that a drop empties
 // the page cache of a tree.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <linux/magic.h>
 #include <string>
 #include <vector>
 
@@ -33,8 +33,7 @@ TEST(LeadingCoreSets, TakeTheFirstCoresOfEachCountThatFitsThenAll) {
     std::vector<std::vector<int>> sets;
   };
   const std::vector<Case> cases{
-      {fifteen, {1, 2, 4, 8},
-       {{0}, {0, 1}, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5, 6, 7}, fifteen}},
+      {fifteen, {1, 2, 4, 8}, {{0}, {0, 1}, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5, 6, 7}, fifteen}},
       // A mask with holes: the sets are its first members, not 0..N-1.
       {{1, 3, 4, 6, 9}, {1, 2, 4, 8}, {{1}, {1, 3}, {1, 3, 4, 6}, {1, 3, 4, 6, 9}}},
       // Counts beyond the machine are skipped; all cores come once.
@@ -51,8 +50,11 @@ TEST(LeadingCoreSets, TakeTheFirstCoresOfEachCountThatFitsThenAll) {
 
 TEST(CoreListText, WritesRunsAsRanges) {
   const std::vector<std::pair<std::vector<int>, std::string>> cases{
-      {{}, ""},          {{7}, "7"},       {{0, 1}, "0-1"},
-      {{0, 1, 2, 3}, "0-3"}, {{0, 2, 3, 5, 9, 10, 11}, "0,2-3,5,9-11"},
+      {{}, ""},
+      {{7}, "7"},
+      {{0, 1}, "0-1"},
+      {{0, 1, 2, 3}, "0-3"},
+      {{0, 2, 3, 5, 9, 10, 11}, "0,2-3,5,9-11"},
       {{1, 3}, "1,3"},
   };
   for (const auto& [cores, text] : cases) EXPECT_EQ(zorv::bench::CoreListText(cores), text);
@@ -114,14 +116,16 @@ TEST_F(ChildRun, GetsTheVariablesItIsGivenBesidesOurs) {
 // allocations, which the counter must count to the last one, from every
 // thread at once and through every entry point.
 TEST_F(ChildRun, AllocationCounterCountsEveryAllocationOfEveryThread) {
-  auto counted = [&](const std::string& threads, const std::string& rounds,
-                     std::uint64_t* made) {
+  if (std::string(ZORV_ALLOCATION_COUNTER).empty()) GTEST_SKIP() << "a sanitized build";
+  auto counted = [&](const std::string& threads, const std::string& rounds, std::uint64_t* made) {
     const std::string countPath = scratch / "count.txt";
     std::remove(countPath.c_str());
-    const std::string said =
-        Output({{ZORV_ALLOCATION_PROBE, threads, rounds}, "", "", {},
-                {{"LD_PRELOAD", ZORV_ALLOCATION_COUNTER},
-                 {zorv::bench::kAllocationCountFileVariable, countPath}}});
+    const std::string said = Output({{ZORV_ALLOCATION_PROBE, threads, rounds},
+                                     "",
+                                     "",
+                                     {},
+                                     {{"LD_PRELOAD", ZORV_ALLOCATION_COUNTER},
+                                      {zorv::bench::kAllocationCountFileVariable, countPath}}});
     *made = std::strtoull(said.c_str(), nullptr, 10);
     const auto count = zorv::bench::ParseAllocationCount(zorv::bench::ReadWholeText(countPath));
     EXPECT_TRUE(count) << zorv::bench::ReadWholeText(countPath);

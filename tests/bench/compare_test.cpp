@@ -155,6 +155,10 @@ TEST_F(CompareRun, ParallelSectionsGiveARowForEachSetOfCores) {
   // Against itself, one core is 1.
   EXPECT_EQ(rows.at("zorvcl, shipped, 1 core")[kOneCoreRatio], "1.000");
   EXPECT_EQ(rows.at("zorvcl, shipped, 1 core")[kCores], "0");
+  if (std::string(ZORV_ALLOCATION_COUNTER).empty()) {
+    EXPECT_NE(result.out.find("Heap allocations: not counted"), std::string::npos);
+    return;
+  }
   for (const long n : {1L, std::min(4L, usable)}) {
     const std::string counted = "zorvcl allocations, tree, " + cores(n);
     ASSERT_TRUE(rows.contains(counted)) << counted;
@@ -170,8 +174,8 @@ TEST_F(CompareRun, ParallelSectionsGiveARowForEachSetOfCores) {
 TEST_F(CompareRun, HelpListsTheOptions) {
   const auto result = Compare({"--help"});
   EXPECT_EQ(result.exitCode, 0);
-  for (const std::string option : {"--parallel", "--cold", "--allocations", "--workers",
-                                   "--comparison", "--corpus"}) {
+  for (const std::string option :
+       {"--parallel", "--cold", "--allocations", "--workers", "--comparison", "--corpus"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
