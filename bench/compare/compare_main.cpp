@@ -337,8 +337,7 @@ bool CompareParallel(const Options& o, const std::string& target, std::string* r
   ParallelPlan plan = MakeParallelPlan(setting);
   const ParallelConditions conditions = RunParallelRounds(plan, {o.repeat, o.onceAbove}, target);
   bool countsAgree = false;
-  *report += ParallelReport(plan, conditions, {target, o.repeat, setting.usable, CgroupCoreQuota()},
-                            &countsAgree);
+  *report += ParallelReport(plan, conditions, {target, o.repeat, setting.usable}, &countsAgree);
   if (o.sections.allocations && !setting.allocations) {
     *report +=
         "Heap allocations: not counted, this build is sanitized and a sanitizer's "

@@ -3,25 +3,14 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace zorv::bench {
 
-// The CPUs in this process's affinity mask, ascending, no more than its
-// cgroup CPU quota allows (the quota in cores, rounded up).
+// The CPUs in this process's affinity mask, ascending, as many of them as
+// the scanner would count as usable (its cgroup CPU quota may allow fewer).
 std::vector<int> UsableCores();
-
-// The tightest CPU quota of this process's control groups and of the
-// groups above them, in cores; nothing when none of them is limited.
-std::optional<double> CgroupCoreQuota();
-
-// A quota in cores from a unified group's "cpu.max" ("max 100000",
-// "150000 100000"), or from the CPU controller's "cpu.cfs_quota_us" and
-// "cpu.cfs_period_us" ("-1" for none); nothing when unlimited or unreadable.
-std::optional<double> ParseCpuMax(const std::string& text);
-std::optional<double> ParseCfsQuota(const std::string& quota, const std::string& period);
 
 // For each count in `counts` that `usable` holds, the first that many of
 // `usable`, then all of `usable`; ascending by size, each size once.

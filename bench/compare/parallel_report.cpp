@@ -152,8 +152,8 @@ std::string ParallelReport(const ParallelPlan& plan, const ParallelConditions& c
   std::ostringstream out;
   out << "Parallel runs over " << setting.target << ", median of up to " << setting.repeat
       << " runs: " << CoresLabel(setting.usable.size()) << " usable ("
-      << CoreListText(setting.usable) << "), cgroup quota "
-      << (setting.quota ? Fixed(*setting.quota, 2) + " cores" : std::string("none"))
+      << CoreListText(setting.usable)
+      << ": this process's affinity mask, cut to the cgroup CPU quota as the scanner reads it)"
       << "; every run's cores are its affinity mask; load averages (1, 5, 15 min) "
       << conditions.loadBefore << " before, " << conditions.loadAfter << " after.\n\n";
   *countsAgree = true;

@@ -3,7 +3,6 @@
 // cold, with the large base, and its allocations per file.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,6 @@ struct ParallelReportSetting {
   std::string target;  // the folder scanned
   int repeat = 0;
   std::vector<int> usable;
-  std::optional<double> quota;  // the cgroup CPU quota in cores, when there is one
 };
 
 // The report; `*countsAgree` tells whether every scan of the scanner

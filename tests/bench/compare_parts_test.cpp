@@ -1,5 +1,5 @@
 // The comparison's pieces that decide what is measured: which cores each run
-// gets and how they are written, the CPU quota, that a child really runs on
+// gets and how they are written, that a child really runs on
 // the cores and with the environment it is given, that the allocation
 // counter counts every allocation of every thread, and that a drop empties
 // the page cache of a tree.
@@ -58,18 +58,6 @@ TEST(CoreListText, WritesRunsAsRanges) {
       {{1, 3}, "1,3"},
   };
   for (const auto& [cores, text] : cases) EXPECT_EQ(zorv::bench::CoreListText(cores), text);
-}
-
-TEST(CgroupQuota, ReadsBothHierarchiesFormsAndTheirUnlimitedValues) {
-  EXPECT_EQ(zorv::bench::ParseCpuMax("max 100000\n"), std::nullopt);
-  EXPECT_EQ(zorv::bench::ParseCpuMax("150000 100000\n"), 1.5);
-  EXPECT_EQ(zorv::bench::ParseCpuMax("400000 100000"), 4.0);
-  EXPECT_EQ(zorv::bench::ParseCpuMax(""), std::nullopt);
-  EXPECT_EQ(zorv::bench::ParseCpuMax("150000"), std::nullopt);
-  EXPECT_EQ(zorv::bench::ParseCfsQuota("-1\n", "100000\n"), std::nullopt);
-  EXPECT_EQ(zorv::bench::ParseCfsQuota("250000\n", "100000\n"), 2.5);
-  EXPECT_EQ(zorv::bench::ParseCfsQuota("", "100000\n"), std::nullopt);
-  EXPECT_EQ(zorv::bench::ParseCfsQuota("200000x", "100000"), std::nullopt);
 }
 
 class ChildRun : public ::testing::Test {
