@@ -1,6 +1,8 @@
 #include "compare/child_process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,15 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
       ::dup2(output, 2) < 0 || ::chdir(command.cwd.c_str()) != 0) {
     ::_exit(126);
   }
+  if (!command.cores.empty()) {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (const int core : command.cores) CPU_SET(core, &mask);
+    if (::sched_setaffinity(0, sizeof mask, &mask) != 0) ::_exit(126);
+  }
+  for (const auto& [name, value] : command.environment) {
+    if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(126);
+  }
   std::vector<char*> argv;
   for (const std::string& a : command.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -35,6 +46,10 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
 
 Measurement RunMeasured(const ChildCommand& command) {
   Measurement m;
+  // A child's peak memory starts from this process's resident size when it
+  // forks, so the heap freed here (after making a tree or a base) goes back
+  // to the system first.
+  ::malloc_trim(0);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) ExecChild(command);

@@ -1,11 +1,12 @@
 // Running one measured program: its own process, standard input from
-// /dev/null, standard output and error into a file, and what the kernel
-// reports about it when it ends.
+// /dev/null, standard output and error into a file, optionally bound to
+// chosen CPUs, and what the kernel reports about it when it ends.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorv::bench {
@@ -14,6 +15,11 @@ struct ChildCommand {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string cwd;
   std::string outputPath;
+  // The CPUs it may run on (its affinity mask, set before it starts, as
+  // "taskset -c" does); empty: those of this process.
+  std::vector<int> cores;
+  // Variables added to its environment.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct Measurement {
@@ -23,7 +29,8 @@ struct Measurement {
   std::int64_t peakKb = 0;  // its peak resident memory (ru_maxrss)
 };
 
-// Runs `command` to its end.
+// Runs `command` to its end. Its peak memory includes this process's
+// resident size at the fork, which is kept small for that.
 Measurement RunMeasured(const ChildCommand& command);
 
 // Runs `command` under "strace -c -f" (its count written beside the output)

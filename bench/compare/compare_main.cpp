@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +19,10 @@
 #include "compare/corpus_tree.h"
 #include "compare/generated_base.h"
 #include "compare/io_floor.h"
+#include "compare/machine_cores.h"
+#include "compare/parallel_plan.h"
+#include "compare/parallel_report.h"
+#include "compare/parallel_rounds.h"
 #include "compare/scanner_outputs.h"
 #include "compare/text_file.h"
 
@@ -30,7 +35,27 @@ constexpr std::string_view kUsage =
     "usage: compare [--files N | --corpus DIR] [--scratch DIR] [--records N,N...]\n"
     "               [--startup N,N...] [--repeat N] [--once-above SECONDS]\n"
     "               [--zorvcl PATH] [--baseline PATH] [--source FILE]\n"
-    "               [--no-peers] [--no-strace] [--output FILE]\n";
+    "               [--no-peers] [--no-strace] [--output FILE]\n"
+    "               [--comparison] [--parallel] [--cold] [--allocations]\n"
+    "               [--workers N,N...] [--help]\n"
+    "sections (all when none is named):\n"
+    "  --comparison   the floor, zorvcl with every base, the peers, start-ups, bases\n"
+    "  --parallel     zorvcl with the shipped base on the first N usable cores for\n"
+    "                 each N of --workers (default 1,2,4,8) and on all of them; the\n"
+    "                 largest --records base on 1 and 8 cores\n"
+    "  --cold         the floor and zorvcl on 1 and on all cores, the tree dropped\n"
+    "                 from the page cache before each run\n"
+    "  --allocations  zorvcl's heap allocations per file on 1 and 4 cores\n";
+
+// The parts of the report a run makes.
+struct Sections {
+  bool comparison = false;
+  bool parallel = false;
+  bool cold = false;
+  bool allocations = false;
+
+  bool Any() const { return comparison || parallel || cold || allocations; }
+};
 
 struct Options {
   std::size_t files = 100000;
@@ -46,6 +71,9 @@ struct Options {
   bool peers = true;
   bool strace = true;
   std::string output;
+  Sections sections;
+  std::vector<std::size_t> workers{1, 2, 4, 8};
+  bool help = false;
 };
 
 bool ParseSizes(const std::string& text, std::vector<std::size_t>* sizes) {
@@ -71,9 +99,25 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->strace = false;
       continue;
     }
+    static constexpr std::array<std::pair<std::string_view, bool Sections::*>, 4> kSections{{
+        {"--comparison", &Sections::comparison},
+        {"--parallel", &Sections::parallel},
+        {"--cold", &Sections::cold},
+        {"--allocations", &Sections::allocations},
+    }};
+    if (const auto* section = std::find_if(kSections.begin(), kSections.end(),
+                                           [&](const auto& s) { return s.first == a; });
+        section != kSections.end()) {
+      o->sections.*section->second = true;
+      continue;
+    }
+    if (a == "--help") {
+      o->help = true;
+      continue;
+    }
     static constexpr std::array kValued{"--files",    "--corpus", "--scratch",    "--records",
                                         "--startup",  "--repeat", "--once-above", "--zorvcl",
-                                        "--baseline", "--source", "--output"};
+                                        "--baseline", "--source", "--output",     "--workers"};
     if (std::find(kValued.begin(), kValued.end(), a) == kValued.end()) {
       *error = a + ": not an option";
       return false;
@@ -106,6 +150,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       o->baseline = fs::absolute(v).string();
     } else if (a == "--source") {
       o->source = v;
+    } else if (a == "--workers") {
+      ok = ParseSizes(v, &o->workers) &&
+           std::find(o->workers.begin(), o->workers.end(), 0) == o->workers.end();
     } else {
       o->output = v;
     }
@@ -114,13 +161,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       return false;
     }
   }
+  if (!o->sections.Any()) o->sections = {true, true, true, true};
   return true;
-}
-
-std::string Slug(const std::string& label) {
-  std::string slug;
-  for (const char c : label) slug += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-  return slug;
 }
 
 // The folder of a base, the current directory of the runs that load it.
@@ -143,17 +185,15 @@ void ChooseBases(const Options& o, std::vector<BaseRecipe>* scanned, std::vector
   }
 }
 
-// Makes (or finds) every base and sets up every job.
-bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
+// Makes (or finds) the bases of `recipes`, in their order, into `bases`.
+bool MakeBases(const Options& o, const std::vector<BaseRecipe>& recipes,
+               std::deque<NamedBase>* bases) {
   const std::string shippedSource = ReadWholeText(o.source);
   if (shippedSource.empty()) {
     std::cerr << "compare: cannot read the shipped base source " << o.source << "\n";
     return false;
   }
-  std::vector<BaseRecipe> scanned;
-  std::vector<BaseRecipe> all;
-  ChooseBases(o, &scanned, &all);
-  for (const BaseRecipe& recipe : all) {
+  for (const BaseRecipe& recipe : recipes) {
     const std::string label = BaseLabel(recipe);
     std::cerr << "compare: base " << label << "\n";
     std::string error;
@@ -162,8 +202,20 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
       std::cerr << "compare: base " << label << ": " << error << "\n";
       return false;
     }
-    plan->bases.push_back({label, facts});
+    bases->push_back({label, facts});
   }
+  return true;
+}
+
+// This program, which runs the floor when started with "--floor".
+std::string ThisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
+
+// Makes (or finds) every base and sets up every job.
+bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
+  std::vector<BaseRecipe> scanned;
+  std::vector<BaseRecipe> all;
+  ChooseBases(o, &scanned, &all);
+  if (!MakeBases(o, all, &plan->bases)) return false;
   auto baseFacts = [plan](const std::string& label) {
     return &std::find_if(plan->bases.begin(), plan->bases.end(), [&](const NamedBase& b) {
               return b.label == label;
@@ -172,15 +224,11 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
   const std::string outputs = o.scratch + "/output";
   auto newJob = [&](const std::string& label, ScannerKind kind, std::vector<std::string> argv,
                     const std::string& cwd) {
-    Job job;
-    job.label = label;
-    job.kind = kind;
-    job.command = {std::move(argv), cwd, outputs + "/" + Slug(label) + ".txt"};
-    return job;
+    return NewJob(label, kind, std::move(argv), cwd, outputs);
   };
 
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  plan->scans.push_back(newJob("I/O floor", ScannerKind::kFloor, {self, "--floor", target}, "/"));
+  plan->scans.push_back(
+      newJob("I/O floor", ScannerKind::kFloor, {ThisProgram(), "--floor", target}, "/"));
   std::vector<std::pair<std::string, std::string>> programs{{"zorvcl", o.zorvcl}};
   if (!o.baseline.empty()) programs.emplace_back("baseline", o.baseline);
   const std::string empty = o.scratch + "/empty";
@@ -227,7 +275,7 @@ void RunRounds(const Options& o, Plan& plan) {
     std::cerr << "compare: round " << round + 1 << " of " << o.repeat << "\n";
     for (std::vector<Job>* jobs : {&plan.scans, &plan.startups}) {
       for (Job& job : *jobs) {
-        if (round > 0 && job.runs[0].wallSeconds > o.onceAbove) continue;
+        if (!RunAgain(job, o.onceAbove)) continue;
         TakeRun(job, RunMeasured(job.command));
       }
     }
@@ -238,33 +286,89 @@ void RunRounds(const Options& o, Plan& plan) {
   for (Job& job : plan.scans) job.calls = CountSystemCalls(strace, job.command);
 }
 
-int RunComparison(const Options& o) {
-  ReportSetting setting{o.corpus, o.scratch + "/output", o.repeat, o.onceAbove,
-                        !o.baseline.empty()};
-  fs::create_directories(setting.outputs);
-  fs::create_directories(o.scratch + "/empty");
-  if (setting.target.empty()) {
-    setting.target = o.scratch + "/tree-" + std::to_string(o.files);
-    std::cerr << "compare: tree of " << o.files << " files in " << setting.target << "\n";
-    std::string error;
-    if (!EnsureCorpusTree(setting.target, o.files, &error)) {
-      std::cerr << "compare: " << error << "\n";
-      return 1;
-    }
-  }
+// The comparison's tables; false when a program failed or a scan of zorvcl
+// counted other files than the floor.
+bool CompareSideBySide(const Options& o, const std::string& target, std::string* report) {
   Plan plan;
-  if (!MakePlan(o, setting.target, &plan)) return 1;
+  if (!MakePlan(o, target, &plan)) return false;
   RunRounds(o, plan);
-
   bool countsAgree = false;
-  const std::string report = ComparisonReport(plan, setting, &countsAgree);
-  std::cout << report;
-  if (!o.output.empty()) std::ofstream(o.output) << report;
+  *report += ComparisonReport(
+      plan, {target, o.scratch + "/output", o.repeat, o.onceAbove, !o.baseline.empty()},
+      &countsAgree);
   bool failed = !countsAgree;
   for (const auto* jobs : {&plan.scans, &plan.startups}) {
     for (const Job& job : *jobs) failed = failed || !job.failure.empty() || !job.counts;
   }
-  return failed ? 1 : 0;
+  return !failed;
+}
+
+// The parallel sections' tables, with the same meaning of the result.
+bool CompareParallel(const Options& o, const std::string& target, std::string* report) {
+  // The shipped base and the largest concentrated one.
+  std::vector<BaseRecipe> recipes{{AnchorShape::kShippedOnly, 0}};
+  const auto largest = std::max_element(o.records.begin(), o.records.end());
+  if (o.sections.parallel && largest != o.records.end()) {
+    recipes.push_back({AnchorShape::kConcentrated, *largest});
+  }
+  std::deque<NamedBase> bases;
+  if (!MakeBases(o, recipes, &bases)) return false;
+  ParallelSetting setting;
+  setting.warm = o.sections.parallel;
+  setting.cold = o.sections.cold;
+  setting.allocationCounter = ZORV_COMPARE_ALLOCATION_COUNTER;
+  setting.allocations = o.sections.allocations && !setting.allocationCounter.empty();
+  setting.target = target;
+  setting.floorProgram = ThisProgram();
+  setting.zorvcl = o.zorvcl;
+  setting.emptyFolder = o.scratch + "/empty";
+  setting.outputs = o.scratch + "/output";
+  setting.shippedFolder = BaseFolder(o, bases.front().label);
+  if (bases.size() > 1) {
+    setting.large = &bases.back();
+    setting.largeFolder = BaseFolder(o, bases.back().label);
+  }
+  setting.usable = UsableCores();
+  setting.workers = o.workers;
+  if (setting.usable.empty()) {
+    std::cerr << "compare: cannot read this process's CPU affinity\n";
+    return false;
+  }
+  ParallelPlan plan = MakeParallelPlan(setting);
+  const ParallelConditions conditions = RunParallelRounds(plan, {o.repeat, o.onceAbove}, target);
+  bool countsAgree = false;
+  *report += ParallelReport(plan, conditions, {target, o.repeat, setting.usable}, &countsAgree);
+  if (o.sections.allocations && !setting.allocations) {
+    *report +=
+        "Heap allocations: not counted, this build is sanitized and a sanitizer's "
+        "allocator cannot be replaced.\n";
+  }
+  bool failed = !countsAgree;
+  for (const Job* job : JobsOf(plan)) failed = failed || !job->failure.empty() || !job->counts;
+  return !failed;
+}
+
+int RunComparison(const Options& o) {
+  fs::create_directories(o.scratch + "/output");
+  fs::create_directories(o.scratch + "/empty");
+  std::string target = o.corpus;
+  if (target.empty()) {
+    target = o.scratch + "/tree-" + std::to_string(o.files);
+    std::cerr << "compare: tree of " << o.files << " files in " << target << "\n";
+    std::string error;
+    if (!EnsureCorpusTree(target, o.files, &error)) {
+      std::cerr << "compare: " << error << "\n";
+      return 1;
+    }
+  }
+  std::string report;
+  bool passed = true;
+  if (o.sections.comparison) passed = CompareSideBySide(o, target, &report);
+  const Sections& s = o.sections;
+  if (s.parallel || s.cold || s.allocations) passed = CompareParallel(o, target, &report) && passed;
+  std::cout << report;
+  if (!o.output.empty()) std::ofstream(o.output) << report;
+  return passed ? 0 : 1;
 }
 
 }  // namespace
@@ -281,6 +385,10 @@ int main(int argc, char** argv) {
   if (!zorv::bench::ParseOptions(args, &options, &error)) {
     std::cerr << "compare: " << error << "\n" << zorv::bench::kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << zorv::bench::kUsage;
+    return 0;
   }
   return zorv::bench::RunComparison(options);
 }

@@ -1,6 +1,7 @@
 #include "compare/comparison_jobs.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "compare/text_file.h"
 
@@ -16,6 +17,25 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
+std::string Slug(const std::string& label) {
+  std::string slug;
+  for (const char c : label) slug += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+  return slug;
+}
+
+Job NewJob(const std::string& label, ScannerKind kind, std::vector<std::string> argv,
+           const std::string& cwd, const std::string& outputs) {
+  Job job;
+  job.label = label;
+  job.kind = kind;
+  job.command = {std::move(argv), cwd, outputs + "/" + Slug(label) + ".txt", {}, {}};
+  return job;
+}
+
+bool RunAgain(const Job& job, double onceAbove) {
+  return job.runs.empty() || job.runs.front().wallSeconds <= onceAbove;
+}
+
 void TakeRun(Job& job, const Measurement& m) {
   job.runs.push_back(m);
   const std::string output = ReadWholeText(job.command.outputPath);
@@ -30,6 +50,10 @@ void TakeRun(Job& job, const Measurement& m) {
     job.failure = "the base did not load (see " + job.command.outputPath + ")";
   }
   if (!job.counts) job.counts = ParseOutputCounts(job.kind, output);
+}
+
+std::string RowLabel(const Job& job) {
+  return job.failure.empty() ? job.label : job.label + " FAILED: " + job.failure;
 }
 
 double MedianOf(const Job& job, double Measurement::*field) {

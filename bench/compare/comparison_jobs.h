@@ -42,9 +42,23 @@ struct Plan {
   std::deque<NamedBase> bases;  // in the order they were made; jobs point into it
 };
 
+// "1000000 concentrated" as a file name: "1000000-concentrated".
+std::string Slug(const std::string& label);
+
+// A job whose program writes into a file named after `label` in `outputs`.
+Job NewJob(const std::string& label, ScannerKind kind, std::vector<std::string> argv,
+           const std::string& cwd, const std::string& outputs);
+
+// Whether `job` is run again after its first run, which took no longer
+// than `onceAbove` seconds.
+bool RunAgain(const Job& job, double onceAbove);
+
 // Keeps one run of `job`, checks its exit and output and, from the first
 // run, its counts.
 void TakeRun(Job& job, const Measurement& m);
+
+// The job's label, followed by what went wrong when something did.
+std::string RowLabel(const Job& job);
 
 double MedianOf(const Job& job, double Measurement::*field);
 double MedianPeakMb(const Job& job);

@@ -1,55 +1,14 @@
 #include "compare/comparison_report.h"
 
-#include <iomanip>
 #include <map>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "compare/report_table.h"
+
 namespace zorv::bench {
 namespace {
-
-std::string Fixed(double value, int digits) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(digits) << value;
-  return text.str();
-}
-
-std::string Grouped(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
-class Table {
- public:
-  explicit Table(std::vector<std::string> header) : rows_{std::move(header)} {}
-  void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
-  void Print(std::ostream& out) const {
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-      out << "|";
-      for (const std::string& cell : rows_[r]) out << " " << cell << " |";
-      out << "\n";
-      if (r == 0) {
-        out << "|";
-        for (std::size_t c = 0; c < rows_[0].size(); ++c) out << (c == 0 ? "---|" : "---:|");
-        out << "\n";
-      }
-    }
-    out << "\n";
-  }
-
- private:
-  std::vector<std::vector<std::string>> rows_;
-};
-
-std::string RowLabel(const Job& job) {
-  return job.failure.empty() ? job.label : job.label + " FAILED: " + job.failure;
-}
 
 // The median start-up of each program with each base.
 using StartupSeconds = std::map<std::pair<std::string, const BaseFacts*>, double>;

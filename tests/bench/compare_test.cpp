@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -41,6 +43,14 @@ constexpr std::size_t kFiles = 0;
 constexpr std::size_t kFlagged = 1;
 // The start-up table's "× baseline" column.
 constexpr std::size_t kBaselineRatio = 2;
+// The parallel tables' columns: the cores, then the files, and in the warm
+// table "× 1 core"; the allocation table's count of the empty folder's run
+// and allocations per file.
+constexpr std::size_t kCores = 0;
+constexpr std::size_t kParallelFiles = 1;
+constexpr std::size_t kOneCoreRatio = 4;
+constexpr std::size_t kEmptyAllocations = 3;
+constexpr std::size_t kAllocationsPerFile = 4;
 
 class CompareRun : public ::testing::Test {
  protected:
@@ -116,9 +126,66 @@ TEST_F(CompareRun, GivenFolderIsCountedAlikeAndRandomRecordsMatchNothing) {
              flagged);
 }
 
+// The parallel sections alone: a row for each set of cores that fits and
+// for all of them, each counting the floor's files; the large base on one
+// and up to eight cores; the cold runs; allocations per file from counted runs.
+TEST_F(CompareRun, ParallelSectionsGiveARowForEachSetOfCores) {
+  const auto result = Compare({"--files", "30", "--records", "40,70", "--workers", "2,1,1000",
+                               "--parallel", "--cold", "--allocations"});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const Rows rows = TableRows(result.out);
+  EXPECT_FALSE(rows.contains("I/O floor")) << "the side-by-side tables were not asked for";
+  ASSERT_TRUE(rows.contains("I/O floor, 1 thread"));
+  ASSERT_TRUE(rows.contains("I/O floor cold, 1 thread"));
+  EXPECT_EQ(rows.at("I/O floor, 1 thread")[kParallelFiles], "30");
+  cpu_set_t mask;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+  const long usable = CPU_COUNT(&mask);
+  auto cores = [](long n) { return std::to_string(n) + (n == 1 ? " core" : " cores"); };
+  std::vector<std::string> scans;
+  for (const long n : {1L, 2L, usable}) scans.push_back("zorvcl, shipped, " + cores(n));
+  for (const long n : {1L, std::min(8L, usable)}) {
+    scans.push_back("zorvcl, 70 concentrated, " + cores(n));
+  }
+  for (const long n : {1L, usable}) scans.push_back("zorvcl cold, shipped, " + cores(n));
+  for (const std::string& scan : scans) {
+    ASSERT_TRUE(rows.contains(scan)) << scan << "\n" << result.out;
+    EXPECT_EQ(rows.at(scan)[kParallelFiles], "30") << scan;
+  }
+  // Against itself, one core is 1.
+  EXPECT_EQ(rows.at("zorvcl, shipped, 1 core")[kOneCoreRatio], "1.000");
+  EXPECT_EQ(rows.at("zorvcl, shipped, 1 core")[kCores], "0");
+  if (std::string(ZORV_ALLOCATION_COUNTER).empty()) {
+    EXPECT_NE(result.out.find("Heap allocations: not counted"), std::string::npos);
+    return;
+  }
+  for (const long n : {1L, std::min(4L, usable)}) {
+    const std::string counted = "zorvcl allocations, tree, " + cores(n);
+    ASSERT_TRUE(rows.contains(counted)) << counted;
+    const std::vector<std::string>& cells = rows.at(counted);
+    EXPECT_EQ(cells[kParallelFiles], "30");
+    // The empty folder's run allocates too (the base, the options), and
+    // each file more.
+    EXPECT_NE(cells[kEmptyAllocations], "0");
+    EXPECT_GT(std::stod(cells[kAllocationsPerFile]), 0) << counted;
+  }
+}
+
+TEST_F(CompareRun, HelpListsTheOptions) {
+  const auto result = Compare({"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  for (const std::string option :
+       {"--parallel", "--cold", "--allocations", "--workers", "--comparison", "--corpus"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+}
+
 TEST_F(CompareRun, RefusesBadOptions) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {"--repeat", "0"}, {"--records", "12,x"}, {"--bogus"}, {"--files"}}) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--repeat", "0"},
+                                                                     {"--records", "12,x"},
+                                                                     {"--bogus"},
+                                                                     {"--files"},
+                                                                     {"--workers", "0,2"}}) {
     const auto result = Compare(arguments);
     EXPECT_EQ(result.exitCode, 2) << arguments.front();
     EXPECT_NE(result.err.find("usage: compare"), std::string::npos) << arguments.front();
