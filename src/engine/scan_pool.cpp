@@ -1,21 +1,25 @@
 #include "engine/scan_pool.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 namespace zorv::engine {
 namespace {
 
-// Files that wait for a worker before one is woken. Waking a worker costs
-// the caller a system call; the files ahead of the walk are many, so a
-// woken worker takes a few of them at once instead of one per wake.
-constexpr std::size_t kFilesPerWake = 4;
+// A worker is woken once a quarter of the capacity waits for one. Waking a
+// worker costs the caller a system call and more; the files ahead of the
+// walk are many, so a woken worker takes a batch of them instead of one.
+constexpr std::size_t kCapacityPartsPerWake = 4;
 
 }  // namespace
 
 ScanPool::ScanPool(platform::Platform& platform, std::size_t workers, std::size_t capacity,
                    WorkerScan scan)
-    : scan_(std::move(scan)), callerEngine_(platform), slots_(capacity == 0 ? 1 : capacity) {
+    : scan_(std::move(scan)),
+      callerEngine_(platform),
+      slots_(capacity == 0 ? 1 : capacity),
+      filesPerWake_(std::max<std::size_t>(1, slots_.size() / kCapacityPartsPerWake)) {
   engines_.reserve(workers);
   threads_.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
@@ -62,7 +66,7 @@ void ScanPool::Submit(platform::WalkedName file) {
     slot.trustedPrefix = file.trustedPrefix;
     slot.done = false;
     ++submitted_;
-    wake = submitted_ - claimed_ >= kFilesPerWake;
+    wake = submitted_ - claimed_ >= filesPerWake_;
   }
   if (wake) workWaiting_.notify_one();
 }

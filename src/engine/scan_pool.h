@@ -66,6 +66,7 @@ class ScanPool {
   WorkerScan scan_;
   ScanEngine callerEngine_;  // for the files the caller scans itself
   std::vector<Slot> slots_;
+  std::size_t filesPerWake_;  // files waiting for a worker before one is woken
   // Sequence numbers of files: [taken_, claimed_) are with workers or done,
   // [claimed_, submitted_) wait for a worker.
   std::size_t submitted_ = 0;

@@ -58,8 +58,15 @@ const ScriptRule* UpperCasedRules::FirstMatch(std::string_view upperBlock, Heuri
                                               std::span<std::uint8_t> found) const {
   std::fill(found.begin(), found.end(), 0);
   for (std::size_t at = 0; at < upperBlock.size(); ++at) {
+    const std::size_t left = upperBlock.size() - at;
     for (std::uint16_t m : markersByFirstByte_[static_cast<unsigned char>(upperBlock[at])]) {
-      if (found[m] == 0 && upperBlock.substr(at, markers_[m].size()) == markers_[m]) found[m] = 1;
+      const std::string_view marker = markers_[m];
+      // The second byte turns most candidates away before a comparison.
+      if (found[m] != 0 || marker.size() > left ||
+          (marker.size() > 1 && upperBlock[at + 1] != marker[1])) {
+        continue;
+      }
+      if (upperBlock.compare(at, marker.size(), marker) == 0) found[m] = 1;
     }
   }
   const bool remBlock = upperBlock.substr(0, kRemPrefix.size()) == kRemPrefix;
