@@ -7,7 +7,7 @@ namespace {
 
 // Files handed to each worker ahead of the walk: enough that no worker waits
 // for the next while the walk handles a file with a long verdict.
-constexpr std::size_t kFilesAheadPerWorker = 4;
+constexpr std::size_t kFilesAheadPerWorker = 16;
 
 engine::ScanSettings SettingsOf(const RunContext& run) {
   return {run.options.allFiles, run.options.maxHeuristic};
