@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 
 #include "base/lzhuf_codec.h"
 #include "base/lzhuf_symbol_decode.h"
@@ -116,10 +117,18 @@ class Window {
     if (r_ == 0) HandOver(kWindowSize);
   }
 
-  // Copies `count` bytes that start `distance` + 1 bytes back, one at a
-  // time, so that a copy may overlap the bytes it writes.
+  // Copies `count` bytes that start `distance` + 1 bytes back as if one at
+  // a time, so that a copy may overlap the bytes it writes. A copy that
+  // neither wraps the ring nor reads a byte it writes moves in one piece.
   void CopyMatch(int distance, int count) {
     const int start = (r_ - distance - 1) & kWindowMask;
+    const bool inOnePiece = start + count <= kWindowSize && r_ + count < kWindowSize &&
+                            (start > r_ || r_ - start >= count);
+    if (inOnePiece) {
+      std::memmove(&bytes_[r_], &bytes_[start], static_cast<std::size_t>(count));
+      r_ += count;
+      return;
+    }
     for (int k = 0; k < count; ++k) Put(bytes_[(start + k) & kWindowMask]);
   }
 
