@@ -70,8 +70,20 @@ class BitInput {
     }
   }
 
-  // Moves bytes of the current block into the register while they fit.
+  // Moves bytes of the current block into the register while they fit;
+  // with eight bytes or more left in the block, in one step. The bits below
+  // the bytes counted are then those of the bytes that follow in the block,
+  // so moving those bytes in later changes nothing.
   void TopUp() {
+    if (end_ - next_ >= 8) {
+      std::uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word = word << 8 | next_[i];
+      bits_ |= word >> count_;
+      const int take = (kRegisterBits - count_) / 8;
+      next_ += take;
+      count_ += 8 * take;
+      return;
+    }
     while (count_ <= kRegisterBits - 8 && next_ != end_) Push(*next_++);
   }
 
@@ -95,7 +107,9 @@ class BitInput {
   }
 
   CodecReader& reader_;
-  std::uint64_t bits_ = 0;  // the bits in hand at the top, zeros below them
+  // The bits in hand at the top; below them zeros or the bits of the bytes
+  // that follow in the current block.
+  std::uint64_t bits_ = 0;
   int count_ = 0;
   const std::uint8_t* next_ = nullptr;
   const std::uint8_t* end_ = nullptr;
