@@ -43,7 +43,7 @@ class BitInput {
     if (count_ < n + 8) TopUp();
     return count_ >= n + 8;
   }
-  // The next `n` bits (1 to 8) without taking them.
+  // The next `n` bits (1 to 16) without taking them.
   [[nodiscard]] unsigned Peek(int n) const { return static_cast<unsigned>(bits_ >> (kRegisterBits - n)); }
   void Skip(int n) {
     bits_ <<= n;

@@ -1,5 +1,12 @@
 #include "base/lzhuf_tree.h"
 
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zorv::base::lzhuf {
 namespace {
 constexpr std::uint16_t kSentinel = 0xFFFF;
@@ -23,7 +30,7 @@ void AdaptiveHuffmanTree::Reset() {
     child_[j] = U16(i);
     parent_[i] = parent_[i + 1] = U16(j);
   }
-  frequency_[kNodeCount] = kSentinel;
+  std::fill(frequency_.begin() + kNodeCount, frequency_.end(), kSentinel);
   parent_[kRoot] = 0;
   BuildPrefixTable();
 }
@@ -97,16 +104,39 @@ void AdaptiveHuffmanTree::Rebuild() {
   BuildPrefixTable();
 }
 
+#if defined(__SSE2__)
+int AdaptiveHuffmanTree::CountBelow(int from, int k) const {
+  static_assert(kSearchWidth == 8, "one SSE2 register of frequencies");
+  // Frequencies at most k - 1 saturate to 0 when k - 1 is taken from them.
+  const __m128i highestBelow = _mm_set1_epi16(static_cast<short>(k - 1));
+  for (int count = 0;; count += kSearchWidth) {
+    const __m128i f =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(frequency_.data() + from + count));
+    const __m128i below = _mm_cmpeq_epi16(_mm_subs_epu16(f, highestBelow), _mm_setzero_si128());
+    // Two mask bits per frequency; the frequencies below k come first.
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(below));
+    if (mask != 0xFFFF) return count + std::countr_one(mask) / 2;
+  }
+}
+#else
+int AdaptiveHuffmanTree::CountBelow(int from, int k) const {
+  int count = 0;
+  while (frequency_[from + count] < k) ++count;
+  return count;
+}
+#endif
+
 void AdaptiveHuffmanTree::Update(int symbol) {
   if (frequency_[kRoot] == kRebuildFrequency) Rebuild();
+  // The root never moves: it is counted here, and the walk ends below it.
+  ++frequency_[kRoot];
   int x = parent_[kLeafBase + symbol];
   do {
     const std::uint16_t k = ++frequency_[x];
     if (k > frequency_[x + 1]) {
       // Move the node above every node of lower frequency by exchanging it
       // with the last of them.
-      int l = x + 1;
-      while (frequency_[l + 1] < k) ++l;
+      const int l = x + 1 + CountBelow(x + 2, k);
       frequency_[x] = frequency_[l];
       frequency_[l] = k;
       const int i = child_[x];
@@ -122,7 +152,7 @@ void AdaptiveHuffmanTree::Update(int symbol) {
       x = l;
     }
     x = parent_[x];
-  } while (x != 0);
+  } while (x != kRoot);
 }
 
 }  // namespace zorv::base::lzhuf

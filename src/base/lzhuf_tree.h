@@ -54,9 +54,16 @@ class AdaptiveHuffmanTree {
   // symbol entry, or both children of an internal node.
   void SetParentOfChildren(int childEntry, int parent);
 
-  // kNodeCount frequencies in non-decreasing order, then a sentinel no
-  // frequency passes.
-  std::array<std::uint16_t, kNodeCount + 1> frequency_{};
+  // The number of nodes from `from` on whose frequency is below `k`: the
+  // nodes before the first one of frequency `k` or more.
+  [[nodiscard]] int CountBelow(int from, int k) const;
+
+  // The search for the node to exchange with reads this many frequencies at
+  // a time.
+  static constexpr int kSearchWidth = 8;
+  // kNodeCount frequencies in non-decreasing order, then sentinels no
+  // frequency passes, as far as a search from the last node reads.
+  std::array<std::uint16_t, kNodeCount + kSearchWidth> frequency_{};
   std::array<std::uint16_t, kNodeCount> child_{};
   std::array<std::uint16_t, kNodeCount + kSymbolCount> parent_{};
   // The nodes less than kPrefixBits below the root (and some that were, until
