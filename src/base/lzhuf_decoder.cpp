@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 
 #include "base/lzhuf_codec.h"
 #include "base/lzhuf_symbol_decode.h"
@@ -42,7 +43,7 @@ class BitInput {
     if (count_ < n + 8) TopUp();
     return count_ >= n + 8;
   }
-  // The next `n` bits (1 to 8) without taking them.
+  // The next `n` bits (1 to 16) without taking them.
   [[nodiscard]] unsigned Peek(int n) const { return static_cast<unsigned>(bits_ >> (kRegisterBits - n)); }
   void Skip(int n) {
     bits_ <<= n;
@@ -69,8 +70,20 @@ class BitInput {
     }
   }
 
-  // Moves bytes of the current block into the register while they fit.
+  // Moves bytes of the current block into the register while they fit;
+  // with eight bytes or more left in the block, in one step. The bits below
+  // the bytes counted are then those of the bytes that follow in the block,
+  // so moving those bytes in later changes nothing.
   void TopUp() {
+    if (end_ - next_ >= 8) {
+      std::uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word = word << 8 | next_[i];
+      bits_ |= word >> count_;
+      const int take = (kRegisterBits - count_) / 8;
+      next_ += take;
+      count_ += 8 * take;
+      return;
+    }
     while (count_ <= kRegisterBits - 8 && next_ != end_) Push(*next_++);
   }
 
@@ -94,7 +107,9 @@ class BitInput {
   }
 
   CodecReader& reader_;
-  std::uint64_t bits_ = 0;  // the bits in hand at the top, zeros below them
+  // The bits in hand at the top; below them zeros or the bits of the bytes
+  // that follow in the current block.
+  std::uint64_t bits_ = 0;
   int count_ = 0;
   const std::uint8_t* next_ = nullptr;
   const std::uint8_t* end_ = nullptr;
@@ -116,10 +131,18 @@ class Window {
     if (r_ == 0) HandOver(kWindowSize);
   }
 
-  // Copies `count` bytes that start `distance` + 1 bytes back, one at a
-  // time, so that a copy may overlap the bytes it writes.
+  // Copies `count` bytes that start `distance` + 1 bytes back as if one at
+  // a time, so that a copy may overlap the bytes it writes. A copy that
+  // neither wraps the ring nor reads a byte it writes moves in one piece.
   void CopyMatch(int distance, int count) {
     const int start = (r_ - distance - 1) & kWindowMask;
+    const bool inOnePiece = start + count <= kWindowSize && r_ + count < kWindowSize &&
+                            (start > r_ || r_ - start >= count);
+    if (inOnePiece) {
+      std::memmove(&bytes_[r_], &bytes_[start], static_cast<std::size_t>(count));
+      r_ += count;
+      return;
+    }
     for (int k = 0; k < count; ++k) Put(bytes_[(start + k) & kWindowMask]);
   }
 

@@ -2,7 +2,7 @@
 // bit source with TakeBit() (the next bit) and TakeByte() (the next eight
 // bits, most significant first); the prefix form also needs Holds(n) (n bits
 // can be taken at once exactly as n single TakeBit() calls would take them),
-// Peek(n) and Skip(n).
+// Peek(n) (the next n bits, up to 16) and Skip(n).
 #pragma once
 
 #include "base/lzhuf_params.h"
@@ -11,15 +11,21 @@
 
 namespace zorv::base::lzhuf {
 
-// Walks from `node` down to a leaf, one bit per level, and counts the
-// symbol.
+// Walks from child entry `x` down to a leaf, one bit per level, and counts
+// the symbol.
 template <class BitSource>
-int DecodeSymbolFrom(AdaptiveHuffmanTree& tree, BitSource& in, int node) {
-  int x = tree.Child(node);
+int DecodeSymbolFromChild(AdaptiveHuffmanTree& tree, BitSource& in, int x) {
   while (x < kLeafBase) x = tree.Child(x + in.TakeBit());
   const int symbol = x - kLeafBase;
   tree.Update(symbol);
   return symbol;
+}
+
+// Walks from `node` down to a leaf, one bit per level, and counts the
+// symbol.
+template <class BitSource>
+int DecodeSymbolFrom(AdaptiveHuffmanTree& tree, BitSource& in, int node) {
+  return DecodeSymbolFromChild(tree, in, tree.Child(node));
 }
 
 // Walks from the root to a leaf, one bit per level, and counts the symbol.
@@ -29,14 +35,27 @@ int DecodeSymbol(AdaptiveHuffmanTree& tree, BitSource& in) {
 }
 
 // The same symbol, with the first levels of the walk taken in one step
-// through the tree's prefix table whenever the source holds those bits.
+// through the tree's prefix table and the next kFixedSteps levels taken
+// without a branch (a leaf reached early stays where it is), whenever the
+// source holds those bits; most codes end within them, and the rest of the
+// walk is bit by bit.
 template <class BitSource>
 int DecodeSymbolByPrefix(AdaptiveHuffmanTree& tree, BitSource& in) {
   constexpr int kBits = AdaptiveHuffmanTree::kPrefixBits;
-  if (!in.Holds(kBits)) return DecodeSymbol(tree, in);
+  constexpr int kFixedSteps = 3;
+  if (!in.Holds(kBits + kFixedSteps)) return DecodeSymbol(tree, in);
   const AdaptiveHuffmanTree::PrefixStep step = tree.Prefix(in.Peek(kBits));
-  in.Skip(step.bits);
-  return DecodeSymbolFrom(tree, in, step.node);
+  const unsigned next = in.Peek(step.bits + kFixedSteps);
+  int x = tree.Child(step.node);
+  int taken = step.bits;
+  for (int k = kFixedSteps - 1; k >= 0; --k) {
+    const bool internal = x < kLeafBase;
+    const int child = tree.Child(internal ? x + static_cast<int>((next >> k) & 1u) : 0);
+    x = internal ? child : x;
+    taken += internal ? 1 : 0;
+  }
+  in.Skip(taken);
+  return DecodeSymbolFromChild(tree, in, x);
 }
 
 // The upper six bits by their prefix code, then the six plain lower bits.

@@ -34,7 +34,9 @@ class AdaptiveHuffmanTree {
     std::uint16_t node;
     std::uint16_t bits;
   };
-  static constexpr int kPrefixBits = 6;
+  // Seven bits take most codes of a base of random records to their last
+  // two or three levels; more bits cost more in table upkeep than they save.
+  static constexpr int kPrefixBits = 7;
   // The step for the next kPrefixBits stream bits, most significant first.
   [[nodiscard]] PrefixStep Prefix(unsigned bits) const { return prefix_[bits]; }
 
@@ -42,20 +44,34 @@ class AdaptiveHuffmanTree {
   void Rebuild();
   // Refills prefix_ from the tree and marks the nodes it passes.
   void BuildPrefixTable();
+  // Refills the entries of prefix_ whose codes pass node `node`, which is
+  // `depth` levels below the root on code `code`, and marks the nodes passed.
   void FillPrefix(int node, int depth, unsigned code);
+  // Refills the entries whose codes pass node `node` after a subtree moved
+  // there; nothing when the node lies kPrefixBits or more below the root.
+  void RefillPrefixAt(int node);
   // Makes `parent` the parent of the node(s) a child entry names: a leaf's
   // symbol entry, or both children of an internal node.
   void SetParentOfChildren(int childEntry, int parent);
 
-  // kNodeCount frequencies in non-decreasing order, then a sentinel no
-  // frequency passes.
-  std::array<std::uint16_t, kNodeCount + 1> frequency_{};
+  // The number of nodes from `from` on whose frequency is below `k`: the
+  // nodes before the first one of frequency `k` or more.
+  [[nodiscard]] int CountBelow(int from, int k) const;
+
+  // The search for the node to exchange with reads this many frequencies at
+  // a time.
+  static constexpr int kSearchWidth = 8;
+  // kNodeCount frequencies in non-decreasing order, then sentinels no
+  // frequency passes, as far as a search from the last node reads.
+  std::array<std::uint16_t, kNodeCount + kSearchWidth> frequency_{};
   std::array<std::uint16_t, kNodeCount> child_{};
   std::array<std::uint16_t, kNodeCount + kSymbolCount> parent_{};
-  // The nodes less than kPrefixBits below the root: only an exchange that
-  // moves one of them changes where a prefix leads. The table is rebuilt
-  // then, and after every rebuild of the tree; the top of the tree carries
-  // the largest frequencies and rarely changes.
+  // The nodes less than kPrefixBits below the root (and some that were, until
+  // an exchange moved them down): only an exchange at one of them that moves
+  // an internal node changes where a prefix leads, and then only the entries
+  // of the two nodes exchanged are refilled. An exchange of two leaves keeps
+  // the shape of the tree, and the table names nodes, not symbols. The whole
+  // table is made afresh after every rebuild of the tree.
   std::array<bool, kNodeCount> inPrefix_{};
   std::array<PrefixStep, 1u << kPrefixBits> prefix_{};
 };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "base/lzhuf_tree.h"
+#include "classic_codec.h"
 
 namespace zorv::base::lzhuf {
 namespace {
@@ -86,6 +89,57 @@ TEST(AdaptiveHuffmanTree, PrefixTableFollowsExchangesNearTheRoot) {
   }
   ExpectConsistent(tree);
   ExpectPrefixTableMatchesTheTree(tree);
+}
+
+// Node for node the textbook tree's frequencies, children and parents.
+void ExpectSameAsClassic(const AdaptiveHuffmanTree& tree, const classic::HuffmanTree& expected) {
+  for (int node = 0; node < kNodeCount; ++node) {
+    ASSERT_EQ(tree.Frequency(node), expected.Frequency(node)) << "node " << node;
+    ASSERT_EQ(tree.Child(node), expected.Child(node)) << "node " << node;
+  }
+  for (int entry = 0; entry < kNodeCount + kSymbolCount; ++entry) {
+    ASSERT_EQ(tree.Parent(entry), expected.Parent(entry)) << "entry " << entry;
+  }
+}
+
+// Symbol streams that rebuild the tree hundreds of times: near-uniform
+// bytes (long runs of equal frequency, exchanges of internal nodes a few
+// levels up), a skew that keeps a few symbols near the root, and phases in
+// which other symbols overtake those, so that whole subtrees move through
+// the levels the prefix table covers. After every update the tree is the
+// textbook tree and its prefix table leads where the tree does.
+TEST(AdaptiveHuffmanTree, EveryUpdateAndRebuildGivesTheTextbookTree) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> anyByte(0, 255);
+  std::uniform_int_distribution<int> anySymbol(0, kSymbolCount - 1);
+  std::geometric_distribution<int> skew(0.2);
+  const struct {
+    const char* what;
+    std::function<int(int)> next;  // the symbol of update i
+  } streams[] = {
+      {"near-uniform bytes with a few match lengths",
+       [&](int) { return rng() % 12 == 0 ? anySymbol(rng) : anyByte(rng); }},
+      {"skewed", [&](int) { return std::min(skew(rng), kSymbolCount - 1); }},
+      {"skew moving every 20000 updates",
+       [&](int i) { return (i / 20000 * 37 + std::min(skew(rng), 30)) % kSymbolCount; }},
+  };
+  for (const auto& stream : streams) {
+    SCOPED_TRACE(stream.what);
+    AdaptiveHuffmanTree tree;
+    classic::HuffmanTree expected;
+    for (int i = 0; i < 400000; ++i) {
+      const int symbol = stream.next(i);
+      tree.Update(symbol);
+      expected.Update(symbol);
+      if (i % 61 == 0 || i < 2000) {
+        ExpectSameAsClassic(tree, expected);
+        ExpectPrefixTableMatchesTheTree(tree);
+        if (HasFatalFailure()) return;
+      }
+    }
+    ExpectSameAsClassic(tree, expected);
+    ExpectPrefixTableMatchesTheTree(tree);
+  }
 }
 
 TEST(AdaptiveHuffmanTree, RebuildComesAtTheStartOfTheUpdateAfterTheRootReaches32768) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/lzhuf_symbol_decode.h"
-#include "base/lzhuf_tree.h"
 #include "base/sha1_compress.h"
 
 namespace zorv::base::classic {
@@ -64,9 +63,74 @@ class BitInput {
 
 }  // namespace
 
+HuffmanTree::HuffmanTree() {
+  for (int s = 0; s < kSymbolCount; ++s) {
+    frequency_[s] = 1;
+    child_[s] = static_cast<std::uint16_t>(kLeafBase + s);
+    parent_[kLeafBase + s] = static_cast<std::uint16_t>(s);
+  }
+  for (int i = 0, j = kSymbolCount; j < kNodeCount; i += 2, ++j) {
+    frequency_[j] = static_cast<std::uint16_t>(frequency_[i] + frequency_[i + 1]);
+    child_[j] = static_cast<std::uint16_t>(i);
+    parent_[i] = parent_[i + 1] = static_cast<std::uint16_t>(j);
+  }
+  frequency_[kNodeCount] = 0xFFFF;
+  parent_[kRoot] = 0;
+}
+
+void HuffmanTree::Rebuild() {
+  int j = 0;
+  for (int i = 0; i < kNodeCount; ++i) {
+    if (child_[i] >= kLeafBase) {
+      frequency_[j] = static_cast<std::uint16_t>((frequency_[i] + 1) / 2);
+      child_[j] = child_[i];
+      ++j;
+    }
+  }
+  for (int i = 0, k = kSymbolCount; k < kNodeCount; i += 2, ++k) {
+    const auto f = static_cast<std::uint16_t>(frequency_[i] + frequency_[i + 1]);
+    int at = k - 1;
+    while (f < frequency_[at]) --at;
+    ++at;
+    std::copy_backward(frequency_.begin() + at, frequency_.begin() + k, frequency_.begin() + k + 1);
+    std::copy_backward(child_.begin() + at, child_.begin() + k, child_.begin() + k + 1);
+    frequency_[at] = f;
+    child_[at] = static_cast<std::uint16_t>(i);
+  }
+  for (int i = 0; i < kNodeCount; ++i) {
+    const int c = child_[i];
+    parent_[c] = static_cast<std::uint16_t>(i);
+    if (c < kLeafBase) parent_[c + 1] = static_cast<std::uint16_t>(i);
+  }
+}
+
+void HuffmanTree::Update(int symbol) {
+  if (frequency_[kRoot] == kRebuildFrequency) Rebuild();
+  int x = parent_[kLeafBase + symbol];
+  do {
+    const int k = ++frequency_[x];
+    if (k > frequency_[x + 1]) {
+      int l = x + 1;
+      while (k > frequency_[l + 1]) ++l;
+      frequency_[x] = frequency_[l];
+      frequency_[l] = static_cast<std::uint16_t>(k);
+      const int i = child_[x];
+      parent_[i] = static_cast<std::uint16_t>(l);
+      if (i < kLeafBase) parent_[i + 1] = static_cast<std::uint16_t>(l);
+      const int j = child_[l];
+      child_[l] = static_cast<std::uint16_t>(i);
+      parent_[j] = static_cast<std::uint16_t>(x);
+      if (j < kLeafBase) parent_[j + 1] = static_cast<std::uint16_t>(x);
+      child_[x] = static_cast<std::uint16_t>(j);
+      x = l;
+    }
+    x = parent_[x];
+  } while (x != 0);
+}
+
 LzhufOutcome Decode(std::int32_t length, ByteReader& reader, ByteWriter& writer) {
   BitInput in(reader);
-  AdaptiveHuffmanTree tree;
+  HuffmanTree tree;
   std::array<std::uint8_t, kWindowSize> window{};
   std::fill_n(window.begin(), kFirstPosition, kInitialFill);
   int r = kFirstPosition;
@@ -79,7 +143,10 @@ LzhufOutcome Decode(std::int32_t length, ByteReader& reader, ByteWriter& writer)
   };
   while (produced < length) {
     if (in.overrun()) return LzhufOutcome::kStreamTooShort;
-    const int symbol = DecodeSymbol(tree, in);
+    int node = tree.Child(kRoot);
+    while (node < kLeafBase) node = tree.Child(node + in.TakeBit());
+    const int symbol = node - kLeafBase;
+    tree.Update(symbol);
     if (symbol < kLiteralSymbols) {
       output(static_cast<std::uint8_t>(symbol));
       continue;
