@@ -43,8 +43,13 @@ UpperCasedRules::UpperCasedRules(RuleTable rules) {
       if (marker.empty()) continue;
       auto known = std::find(markers_.begin(), markers_.end(), marker);
       if (known == markers_.end()) {
-        markersByFirstByte_[static_cast<unsigned char>(marker.front())].push_back(
-            static_cast<std::uint16_t>(markers_.size()));
+        const auto first = static_cast<unsigned char>(marker.front());
+        markersByFirstByte_[first].push_back(static_cast<std::uint16_t>(markers_.size()));
+        for (unsigned next = 0; next < 256; ++next) {
+          if (marker.size() == 1 || static_cast<unsigned char>(marker[1]) == next) {
+            startPairs_.set(first * 256 + next);
+          }
+        }
         known = markers_.insert(markers_.end(), marker);
       }
       indexed.index[indexed.count++] = static_cast<std::uint16_t>(known - markers_.begin());
@@ -59,7 +64,12 @@ const ScriptRule* UpperCasedRules::FirstMatch(std::string_view upperBlock, Heuri
   std::fill(found.begin(), found.end(), 0);
   for (std::size_t at = 0; at < upperBlock.size(); ++at) {
     const std::size_t left = upperBlock.size() - at;
-    for (std::uint16_t m : markersByFirstByte_[static_cast<unsigned char>(upperBlock[at])]) {
+    const auto first = static_cast<unsigned char>(upperBlock[at]);
+    // Most positions start no marker: one look at the pair they begin.
+    if (left > 1 && !startPairs_[first * 256 + static_cast<unsigned char>(upperBlock[at + 1])]) {
+      continue;
+    }
+    for (std::uint16_t m : markersByFirstByte_[first]) {
       const std::string_view marker = markers_[m];
       // The second byte turns most candidates away before a comparison.
       if (found[m] != 0 || marker.size() > left ||

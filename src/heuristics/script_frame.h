@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -54,6 +55,9 @@ class UpperCasedRules {
   std::vector<std::string_view> markers_;   // the distinct markers
   std::vector<RuleMarkers> ruleMarkers_;    // one per rule
   std::array<std::vector<std::uint16_t>, 256> markersByFirstByte_;
+  // The byte pairs some marker can begin with (a one-byte marker with any
+  // byte after it): a position whose pair is not here starts no marker.
+  std::bitset<256 * 256> startPairs_;
 };
 
 // Reads `file` (reached as Platform::OpenInTree reaches a walked file) in
