@@ -54,37 +54,42 @@ void WalkEvents::RunWalk(const std::function<void(WalkEvents&)>& walk) {
   } catch (const WalkStopped&) {
     // Stopped by the thread that handles the events: nothing more to find.
   }
-  const std::lock_guard lock(mutex_);
   walkFinished_ = true;
+  const std::lock_guard lock(mutex_);
   eventWaiting_.notify_one();
 }
 
 void WalkEvents::Stop() {
+  stopping_ = true;
   {
     const std::lock_guard lock(mutex_);
-    stopping_ = true;
+    roomFree_.notify_one();
   }
-  roomFree_.notify_one();
   if (walker_.joinable()) walker_.join();
   run_.walkAhead = nullptr;
 }
 
 WalkEvents::Event& WalkEvents::NextPlace() {
-  std::unique_lock lock(mutex_);
-  if (!stopping_ && waiting_ == ring_.size()) {
+  const std::size_t next = published_.load(std::memory_order_relaxed);
+  if (!stopping_ && next - handled_ == ring_.size()) {
+    std::unique_lock lock(mutex_);
     walkWaits_ = true;
-    roomFree_.wait(lock, [&] { return stopping_ || ring_.size() - waiting_ >= wakeBatch_; });
+    roomFree_.wait(lock, [&] { return stopping_ || ring_.size() - (next - handled_) >= wakeBatch_; });
     walkWaits_ = false;
   }
   if (stopping_) throw WalkStopped{};
-  // The place after the waiting events is the walk's until it is published.
-  return ring_[(oldest_ + waiting_) % ring_.size()];
+  // The place after the published events is the walk's until it is
+  // published.
+  return ring_[next % ring_.size()];
 }
 
 void WalkEvents::Publish() {
-  const std::lock_guard lock(mutex_);
-  ++waiting_;
-  if (handlerWaits_ && waiting_ >= wakeBatch_) eventWaiting_.notify_one();
+  const std::size_t published = published_.load(std::memory_order_relaxed) + 1;
+  published_ = published;
+  if (handlerWaits_ && published - handled_ >= wakeBatch_) {
+    const std::lock_guard lock(mutex_);
+    eventWaiting_.notify_one();
+  }
 }
 
 void WalkEvents::File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size) {
@@ -115,32 +120,29 @@ void WalkEvents::Problem(std::string_view name, std::string_view problem) {
 }
 
 void WalkEvents::HandleEvents() {
-  for (;;) {
-    std::unique_lock lock(mutex_);
-    if (waiting_ == 0 && !walkFinished_) {
+  for (std::size_t next = 0;; ++next) {
+    while (next == published_) {
+      if (walkFinished_ && next == published_) return;
       // Woken for a batch of events, or after a while for what there is,
       // so that a slow walk still shows each file soon after finding it.
+      std::unique_lock lock(mutex_);
       handlerWaits_ = true;
       eventWaiting_.wait_for(lock, kLongestWaitForBatch,
-                             [&] { return waiting_ >= wakeBatch_ || walkFinished_; });
+                             [&] { return published_ - next >= wakeBatch_ || walkFinished_; });
       handlerWaits_ = false;
     }
-    if (waiting_ == 0) {
-      if (walkFinished_) return;
-      continue;
-    }
-    // The oldest place stays this thread's until it is freed below.
-    const Event& oldest = ring_[oldest_];
-    lock.unlock();
-    if (oldest.problem.empty()) {
-      HandleFileEvent(oldest.name, oldest.trustedPrefix, oldest.size);
+    // A published place stays this thread's until it is freed below.
+    const Event& event = ring_[next % ring_.size()];
+    if (event.problem.empty()) {
+      HandleFileEvent(event.name, event.trustedPrefix, event.size);
     } else {
-      HandleProblem(oldest.name, oldest.problem);
+      HandleProblem(event.name, event.problem);
     }
-    lock.lock();
-    oldest_ = (oldest_ + 1) % ring_.size();
-    --waiting_;
-    if (walkWaits_ && ring_.size() - waiting_ >= wakeBatch_) roomFree_.notify_one();
+    handled_ = next + 1;
+    if (walkWaits_ && ring_.size() - (published_ - (next + 1)) >= wakeBatch_) {
+      const std::lock_guard lock(mutex_);
+      roomFree_.notify_one();
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 // this thread, so the run goes exactly as a walk without events.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -70,16 +71,19 @@ class WalkEvents {
   RunContext& run_;
   // A ring of FilesAhead events, reused so that waiting costs no allocation
   // once the names fit; empty when events are handled as they come. The
-  // walk writes the place after the waiting ones, this thread reads the
+  // walk writes the place after the published ones, this thread reads the
   // oldest and frees it once handled.
   std::vector<Event> ring_;
   std::size_t wakeBatch_;
-  std::size_t oldest_ = 0;
-  std::size_t waiting_ = 0;
-  bool walkFinished_ = false;
-  bool stopping_ = false;
-  bool walkWaits_ = false;     // for room in the ring
-  bool handlerWaits_ = false;  // for events
+  // Events published by the walk and handled by this thread, counted from
+  // the start: each side moves its own count without a lock; a lock is
+  // taken only to sleep and to wake the other side.
+  std::atomic<std::size_t> published_{0};
+  std::atomic<std::size_t> handled_{0};
+  std::atomic<bool> walkFinished_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> walkWaits_{false};     // for room in the ring
+  std::atomic<bool> handlerWaits_{false};  // for events
   std::mutex mutex_;
   std::condition_variable roomFree_;
   std::condition_variable eventWaiting_;

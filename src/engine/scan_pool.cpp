@@ -35,78 +35,93 @@ ScanPool::ScanPool(platform::Platform& platform, std::size_t workers, std::size_
 }
 
 ScanPool::~ScanPool() {
+  stopping_ = true;
   {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
+    const std::lock_guard lock(sleepMutex_);
+    workWaiting_.notify_all();
   }
-  workWaiting_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
-bool ScanPool::Full() const {
-  const std::lock_guard lock(mutex_);
-  return submitted_ - taken_ == slots_.size();
-}
+bool ScanPool::Full() const { return submitted_ - taken_ == slots_.size(); }
 
 bool ScanPool::NextIs(platform::WalkedName file) const {
-  const std::lock_guard lock(mutex_);
-  if (taken_ == submitted_) return false;
-  const Slot& next = SlotAt(taken_);
-  return next.name == file.name && next.trustedPrefix == file.trustedPrefix;
+  const std::size_t next = taken_;
+  if (next == submitted_) return false;
+  const Slot& slot = SlotAt(next);
+  return slot.name == file.name && slot.trustedPrefix == file.trustedPrefix;
 }
 
 void ScanPool::Submit(platform::WalkedName file) {
-  bool wake = false;
-  {
-    const std::lock_guard lock(mutex_);
-    // A free slot is no worker's: the name is copied into the storage it
-    // already has, so a run of files costs no allocation here.
-    Slot& slot = SlotAt(submitted_);
-    slot.name.assign(file.name);
-    slot.trustedPrefix = file.trustedPrefix;
-    slot.done = false;
-    ++submitted_;
-    wake = submitted_ - claimed_ >= filesPerWake_;
+  // A free slot is nobody's: the name is copied into the storage it
+  // already has, so a run of files costs no allocation here.
+  const std::size_t sequence = submitted_.load(std::memory_order_relaxed);
+  Slot& slot = SlotAt(sequence);
+  slot.name.assign(file.name);
+  slot.trustedPrefix = file.trustedPrefix;
+  slot.done = false;
+  submitted_ = sequence + 1;  // hands the slot over
+  if (sleepingWorkers_ > 0 && sequence + 1 - claimed_ >= filesPerWake_) {
+    const std::lock_guard lock(sleepMutex_);
+    workWaiting_.notify_one();
   }
-  if (wake) workWaiting_.notify_one();
+}
+
+bool ScanPool::Claim(std::size_t* sequence) {
+  std::size_t next = claimed_;
+  while (next < submitted_) {
+    if (claimed_.compare_exchange_weak(next, next + 1)) {
+      *sequence = next;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ScanPool::Scan(ScanEngine& engine, std::size_t sequence) {
+  Slot& slot = SlotAt(sequence);
+  // Nobody else touches a claimed slot until it is done.
+  slot.verdict = scan_(engine, {slot.name, slot.trustedPrefix});
+  slot.done = true;
+  if (takerWaits_) {
+    const std::lock_guard lock(verdictMutex_);
+    verdictReady_.notify_one();
+  }
 }
 
 std::string ScanPool::TakeNext() {
-  std::unique_lock lock(mutex_);
-  Slot& slot = SlotAt(taken_);
-  if (taken_ == claimed_) {
+  const std::size_t next = taken_;
+  Slot& slot = SlotAt(next);
+  std::size_t unclaimed = next;
+  if (claimed_.compare_exchange_strong(unclaimed, next + 1)) {
     // No worker has it yet (it may wait for the files after it to fill a
     // batch): the caller scans it itself rather than wait for a worker to
     // wake.
-    ++claimed_;
-    lock.unlock();
-    std::string verdict = scan_(callerEngine_, {slot.name, slot.trustedPrefix});
-    lock.lock();
-    ++taken_;
-    return verdict;
+    Scan(callerEngine_, next);
+  } else if (!slot.done) {
+    std::unique_lock lock(verdictMutex_);
+    takerWaits_ = true;
+    verdictReady_.wait(lock, [&] { return slot.done.load(); });
+    takerWaits_ = false;
   }
-  verdictReady_.wait(lock, [&] { return slot.done; });
   std::string verdict = std::move(slot.verdict);
   slot.verdict.clear();
-  ++taken_;
+  taken_ = next + 1;  // frees the slot
   return verdict;
 }
 
 void ScanPool::Work(ScanEngine& own) {
   own.platform().PrepareWorkerThread();
-  std::unique_lock lock(mutex_);
-  for (;;) {
+  while (!stopping_) {
+    std::size_t sequence = 0;
+    if (Claim(&sequence)) {
+      Scan(own, sequence);
+      continue;
+    }
+    std::unique_lock lock(sleepMutex_);
+    ++sleepingWorkers_;
     workWaiting_.wait(lock, [&] { return stopping_ || claimed_ < submitted_; });
-    if (stopping_) return;
-    Slot& slot = SlotAt(claimed_++);
-    // The caller leaves a claimed slot alone until it is done, so the scan
-    // reads its name without the lock.
-    lock.unlock();
-    std::string verdict = scan_(own, {slot.name, slot.trustedPrefix});
-    lock.lock();
-    slot.verdict = std::move(verdict);
-    slot.done = true;
-    verdictReady_.notify_one();
+    --sleepingWorkers_;
   }
 }
 

@@ -4,6 +4,7 @@
 // happens on the caller's thread in walk order.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -40,26 +41,31 @@ class ScanPool {
   [[nodiscard]] std::size_t workers() const { return threads_.size(); }
   // Whether `capacity` files are handed over and not yet taken.
   [[nodiscard]] bool Full() const;
-  // Whether the oldest file handed over and not yet taken is `file`.
+  // Whether the oldest file handed over and not yet taken is `file`. The
+  // taking thread's.
   [[nodiscard]] bool NextIs(platform::WalkedName file) const;
-  // Hands over a file to scan; the pool must not be Full.
+  // Hands over a file to scan; the pool must not be Full. One thread at a
+  // time hands files over; it may be another than the one that takes them.
   void Submit(platform::WalkedName file);
   // The verdict of the oldest file handed over and not yet taken, once a
   // worker has it; a file no worker has begun is scanned on the calling
-  // thread.
+  // thread. One thread takes them all.
   std::string TakeNext();
 
  private:
-  // One file on its way: written by the caller while free, by its worker
-  // while claimed, read back by the caller once done.
+  // One file on its way: written by the handing thread while free, by its
+  // worker while claimed, read back by the taking thread once done.
   struct Slot {
     std::string name;
     std::size_t trustedPrefix = 0;
     std::string verdict;
-    bool done = false;
+    std::atomic<bool> done{false};
   };
 
   void Work(ScanEngine& own);
+  // Claims the oldest file no worker has begun; false when there is none.
+  bool Claim(std::size_t* sequence);
+  void Scan(ScanEngine& engine, std::size_t sequence);
   Slot& SlotAt(std::size_t sequence) { return slots_[sequence % slots_.size()]; }
   [[nodiscard]] const Slot& SlotAt(std::size_t sequence) const { return slots_[sequence % slots_.size()]; }
 
@@ -68,13 +74,18 @@ class ScanPool {
   std::vector<Slot> slots_;
   std::size_t filesPerWake_;  // files waiting for a worker before one is woken
   // Sequence numbers of files: [taken_, claimed_) are with workers or done,
-  // [claimed_, submitted_) wait for a worker.
-  std::size_t submitted_ = 0;
-  std::size_t claimed_ = 0;
-  std::size_t taken_ = 0;
-  bool stopping_ = false;
-  mutable std::mutex mutex_;
+  // [claimed_, submitted_) wait for a worker. Each grows by one step of its
+  // own thread (or, for claimed_, of whoever claims), so a file moves on
+  // without a lock; a lock is taken only to sleep and to wake.
+  std::atomic<std::size_t> submitted_{0};
+  std::atomic<std::size_t> claimed_{0};
+  std::atomic<std::size_t> taken_{0};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> sleepingWorkers_{0};
+  std::atomic<bool> takerWaits_{false};
+  std::mutex sleepMutex_;
   std::condition_variable workWaiting_;
+  std::mutex verdictMutex_;
   std::condition_variable verdictReady_;
   std::vector<std::unique_ptr<ScanEngine>> engines_;
   std::vector<std::thread> threads_;
