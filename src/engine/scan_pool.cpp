@@ -61,7 +61,13 @@ void ScanPool::Submit(platform::WalkedName file) {
   slot.trustedPrefix = file.trustedPrefix;
   slot.done = false;
   submitted_ = sequence + 1;  // hands the slot over
-  if (sleepingWorkers_ > 0 && sequence + 1 - claimed_ >= filesPerWake_) {
+  // Only when every worker sleeps does the handing thread wake one; the
+  // workers awake wake more as the files waiting grow.
+  if (sleepingWorkers_ == static_cast<int>(threads_.size())) WakeWorkerForBacklog();
+}
+
+void ScanPool::WakeWorkerForBacklog() {
+  if (sleepingWorkers_ > 0 && submitted_ - claimed_ >= filesPerWake_) {
     const std::lock_guard lock(sleepMutex_);
     workWaiting_.notify_one();
   }
@@ -115,6 +121,7 @@ void ScanPool::Work(ScanEngine& own) {
   while (!stopping_) {
     std::size_t sequence = 0;
     if (Claim(&sequence)) {
+      WakeWorkerForBacklog();
       Scan(own, sequence);
       continue;
     }

@@ -66,6 +66,8 @@ class ScanPool {
   // Claims the oldest file no worker has begun; false when there is none.
   bool Claim(std::size_t* sequence);
   void Scan(ScanEngine& engine, std::size_t sequence);
+  // Wakes a sleeping worker when a batch of files waits for one.
+  void WakeWorkerForBacklog();
   Slot& SlotAt(std::size_t sequence) { return slots_[sequence % slots_.size()]; }
   [[nodiscard]] const Slot& SlotAt(std::size_t sequence) const { return slots_[sequence % slots_.size()]; }
 

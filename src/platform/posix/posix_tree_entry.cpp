@@ -237,13 +237,29 @@ namespace {
 // directory share their whole directory part.
 std::size_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
-bool DeliveredAs(const DeliveredFile& file, std::string_view name, std::size_t hash,
-                 std::size_t trustedPrefix) {
-  return file.delivered && file.hash == hash && file.trustedPrefix == trustedPrefix &&
-         file.name == name;
+}  // namespace
+
+int DeliveredFiles::Find(std::string_view name, std::size_t hash, std::size_t trustedPrefix) const {
+  for (int place = buckets_[hash % kBuckets]; place >= 0; place = files_[place].nextInBucket) {
+    const DeliveredFile& file = files_[place];
+    if (file.hash == hash && file.trustedPrefix == trustedPrefix && file.name == name) return place;
+  }
+  return -1;
 }
 
-}  // namespace
+void DeliveredFiles::Link(int place) {
+  DeliveredFile& file = files_[place];
+  int& head = buckets_[file.hash % kBuckets];
+  file.nextInBucket = head;
+  head = place;
+}
+
+void DeliveredFiles::Unlink(int place) {
+  int* link = &buckets_[files_[place].hash % kBuckets];
+  while (*link != place) link = &files_[*link].nextInBucket;
+  *link = files_[place].nextInBucket;
+  files_[place].nextInBucket = -1;
+}
 
 void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view leaf,
                              std::size_t trustedPrefix,
@@ -255,46 +271,48 @@ void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view le
     std::shared_ptr<TreeDirectory> directory;
   };
   std::array<Released, 2> released;
-  const auto release = [](DeliveredFile& file, Released& into) {
+  const auto release = [this](int place, Released& into) {
+    DeliveredFile& file = files_[place];
+    Unlink(place);
     into.held = std::move(file.held);
     into.directory = std::move(file.directory);
     file.held = HeldFile{};
     file.delivered = false;
   };
   const std::lock_guard<std::mutex> locked(mutex_);
-  DeliveredFile& file = files_[next_];
+  const int place = static_cast<int>(next_);
   next_ = (next_ + 1) % files_.size();
-  release(file, released[0]);
+  DeliveredFile& file = files_[place];
+  if (file.delivered) release(place, released[0]);
   // The strings keep their room from one delivery to the next.
   file.name.assign(directoryName).append(leaf);
   file.hash = NameHash(file.name);
-  for (DeliveredFile& earlier : files_) {
-    // Each delivery drops the one before it of its name: there is one at most.
-    if (&earlier != &file && DeliveredAs(earlier, file.name, file.hash, trustedPrefix)) {
-      release(earlier, released[1]);
-    }
-  }
   file.trustedPrefix = trustedPrefix;
+  // Each delivery drops the one before it of its name: there is one at most.
+  if (const int earlier = Find(file.name, file.hash, trustedPrefix); earlier >= 0) {
+    release(earlier, released[1]);
+  }
   file.directory = directory;
   file.leaf.assign(leaf);
   file.held = std::move(held);
   file.delivered = true;
+  Link(place);
 }
 
 bool DeliveredFiles::Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
                           std::shared_ptr<TreeDirectory>* directory, std::string* leaf) {
   const std::size_t hash = NameHash(name);
   const std::lock_guard<std::mutex> locked(mutex_);
-  for (DeliveredFile& file : files_) {
-    if (!DeliveredAs(file, name, hash, trustedPrefix)) continue;
-    *held = std::move(file.held);
-    file.held = HeldFile{};
-    file.delivered = false;
-    *directory = std::move(file.directory);
-    leaf->assign(file.leaf);
-    return true;
-  }
-  return false;
+  const int place = Find(name, hash, trustedPrefix);
+  if (place < 0) return false;
+  DeliveredFile& file = files_[place];
+  Unlink(place);
+  *held = std::move(file.held);
+  file.held = HeldFile{};
+  file.delivered = false;
+  *directory = std::move(file.directory);
+  leaf->assign(file.leaf);
+  return true;
 }
 
 }  // namespace zorv::platform

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,7 @@ struct DeliveredFile {
   // looked at it (TreeListing::kFilesAhead).
   HeldFile held;
   bool delivered = false;  // false: the place is free
+  int nextInBucket = -1;   // the next place of its hash bucket; -1 ends it
 };
 
 // The files the walk's listings delivered and nobody has opened yet. A walk
@@ -90,6 +92,8 @@ class DeliveredFiles {
  public:
   // The file handled next, those ahead of it, and a margin.
   static constexpr std::size_t kHeldFiles = kMaxFilesAhead + 16;
+
+  DeliveredFiles() { buckets_.fill(-1); }
 
   // Keeps `held`, the entry `leaf` of the listed `directory`, for the open
   // of `directoryName` + `leaf` with `trustedPrefix`; an earlier delivery
@@ -104,8 +108,21 @@ class DeliveredFiles {
             std::shared_ptr<TreeDirectory>* directory, std::string* leaf);
 
  private:
+  // At least twice as many buckets as places, a power of two.
+  static constexpr std::size_t kBuckets = std::bit_ceil(2 * kHeldFiles);
+
+  // The place holding the delivery of `name` with `trustedPrefix`; -1 when
+  // there is none.
+  int Find(std::string_view name, std::size_t hash, std::size_t trustedPrefix) const;
+  void Link(int place);
+  void Unlink(int place);
+
   std::mutex mutex_;
   std::array<DeliveredFile, kHeldFiles> files_;
+  // The places of the deliveries by the hash of their names, each bucket a
+  // chain through nextInBucket: a delivery and a take look at a few places,
+  // not at all of them.
+  std::array<int, kBuckets> buckets_{};
   std::size_t next_ = 0;  // the place of the next delivery: the oldest one's
 };
 
