@@ -50,9 +50,11 @@ bool FitsNameLimit(WalkEvents& events, const std::string& fullName) {
 }
 
 // `trustedPrefix` is the length of the directory part the target named.
+// `fullName` is the caller's room for the entry's full name, reused from
+// one entry to the next.
 void HandleEntry(WalkEvents& events, std::string_view directory, const platform::DirEntry& entry,
-                 std::size_t trustedPrefix) {
-  const std::string fullName = std::string(directory) + entry.name;
+                 std::size_t trustedPrefix, std::string& fullName) {
+  fullName.assign(directory).append(entry.name);
   if (!PassesFileSet(events.run(), fullName) || !FitsNameLimit(events, fullName)) return;
   events.File(fullName, trustedPrefix, entry.size);
 }
@@ -99,8 +101,9 @@ void WalkDirectory(WalkEvents& events, const std::string& directory, std::size_t
     return;
   }
   platform::DirEntry entry;
+  std::string fullName;
   while (files && files->Next(&entry)) {
-    if (!IsDirectoryOrLabel(entry)) HandleEntry(events, directory, entry, trustedPrefix);
+    if (!IsDirectoryOrLabel(entry)) HandleEntry(events, directory, entry, trustedPrefix, fullName);
   }
   files.reset();
 
@@ -136,10 +139,11 @@ void WalkPathInto(WalkEvents& events, std::string_view path) {
   // followed for the scan); what a mask matched is the walk's.
   const std::string_view directory = common::SplitName(path, run.platform.Separators()).directory;
   const std::string typedLeaf = common::UpperAscii(path.substr(directory.size()));
+  std::string fullName;
   do {
     if (IsDirectoryOrLabel(entry)) continue;
     const bool named = common::UpperAscii(entry.name) == typedLeaf;
-    HandleEntry(events, directory, entry, named ? path.size() : directory.size());
+    HandleEntry(events, directory, entry, named ? path.size() : directory.size(), fullName);
   } while (search->Next(&entry));
 }
 

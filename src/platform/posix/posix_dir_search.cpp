@@ -27,11 +27,16 @@ std::uint32_t HiddenAttribute(std::string_view name) {
   return name.starts_with('.') ? kAttrHidden : 0;
 }
 
+// Fills `entry` in place, so that its name keeps the room it has.
+void FillEntry(std::string_view name, const struct stat& st, DirEntry* entry) {
+  entry->name.assign(name);
+  entry->attributes = AttributesOf(name, st.st_mode);
+  entry->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 DirEntry MakeEntry(std::string_view name, const struct stat& st) {
   DirEntry entry;
-  entry.name = std::string(name);
-  entry.attributes = AttributesOf(name, st.st_mode);
-  entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  FillEntry(name, st, &entry);
   return entry;
 }
 
@@ -121,7 +126,7 @@ class HeldFilesSearch final : public DirSearch {
   bool Next(DirEntry* entry) override {
     if (!HoldFile()) return false;
     const std::string& leaf = candidates_[next_ - 1].name;
-    *entry = MakeEntry(leaf, held_.st);
+    FillEntry(leaf, held_.st, entry);
     delivered_->Deliver(directoryName_, leaf, trustedPrefix_, directory_, std::move(held_));
     found_ = false;
     return true;
