@@ -43,8 +43,6 @@ ScanPool::~ScanPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-bool ScanPool::Full() const { return submitted_ - taken_ == slots_.size(); }
-
 bool ScanPool::NextIs(platform::WalkedName file) const {
   const std::size_t next = taken_;
   if (next == submitted_) return false;

@@ -39,13 +39,12 @@ class ScanPool {
   // more threads, none at all when it gives none (then nothing may be
   // handed over).
   [[nodiscard]] std::size_t workers() const { return threads_.size(); }
-  // Whether `capacity` files are handed over and not yet taken.
-  [[nodiscard]] bool Full() const;
   // Whether the oldest file handed over and not yet taken is `file`. The
   // taking thread's.
   [[nodiscard]] bool NextIs(platform::WalkedName file) const;
-  // Hands over a file to scan; the pool must not be Full. One thread at a
-  // time hands files over; it may be another than the one that takes them.
+  // Hands over a file to scan, while fewer than `capacity` are handed over
+  // and not yet taken. One thread at a time hands files over; it may be
+  // another than the one that takes them.
   void Submit(platform::WalkedName file);
   // The verdict of the oldest file handed over and not yet taken, once a
   // worker has it; a file no worker has begun is scanned on the calling

@@ -24,13 +24,14 @@ std::string SlowerForEarlierFiles(ScanEngine& /*own*/, platform::WalkedName file
 
 TEST(ScanPoolTest, VerdictsComeInTheOrderFilesWereHandedOver) {
   platform::MemoryPlatform platform;
-  ScanPool pool(platform, 4, 8, SlowerForEarlierFiles);
+  constexpr int kCapacity = 8;
+  ScanPool pool(platform, 4, kCapacity, SlowerForEarlierFiles);
   ASSERT_EQ(pool.workers(), 4u);
   int next = 0;
   int taken = 0;
   // Keep the pool full, taking one verdict whenever it is.
   while (taken < 100) {
-    while (next < 100 && !pool.Full()) pool.Submit("f" + std::to_string(next++));
+    while (next < 100 && next - taken < kCapacity) pool.Submit("f" + std::to_string(next++));
     const std::string expected = "f" + std::to_string(taken);
     EXPECT_TRUE(pool.NextIs(expected));
     EXPECT_FALSE(pool.NextIs("f" + std::to_string(taken + 1)));
