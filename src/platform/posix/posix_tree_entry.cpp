@@ -279,7 +279,7 @@ void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view le
     file.held = HeldFile{};
     file.delivered = false;
   };
-  const std::lock_guard<std::mutex> locked(mutex_);
+  const std::lock_guard<common::SpinLock> locked(lock_);
   const int place = static_cast<int>(next_);
   next_ = (next_ + 1) % files_.size();
   DeliveredFile& file = files_[place];
@@ -302,7 +302,7 @@ void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view le
 bool DeliveredFiles::Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
                           std::shared_ptr<TreeDirectory>* directory, std::string* leaf) {
   const std::size_t hash = NameHash(name);
-  const std::lock_guard<std::mutex> locked(mutex_);
+  const std::lock_guard<common::SpinLock> locked(lock_);
   const int place = Find(name, hash, trustedPrefix);
   if (place < 0) return false;
   DeliveredFile& file = files_[place];

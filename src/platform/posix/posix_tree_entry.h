@@ -16,13 +16,13 @@
 #include <bit>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "common/spin_lock.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_names.h"
 #include "platform/posix/posix_status.h"
@@ -117,7 +117,8 @@ class DeliveredFiles {
   void Link(int place);
   void Unlink(int place);
 
-  std::mutex mutex_;
+  // Entered for a few hundred nanoseconds by the walk and by every worker.
+  common::SpinLock lock_;
   std::array<DeliveredFile, kHeldFiles> files_;
   // The places of the deliveries by the hash of their names, each bucket a
   // chain through nextInBucket: a delivery and a take look at a few places,
