@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../platform/win32/win32_temp_folder.h"
+#include "child_process.h"
 
 namespace zorv::win32 {
 namespace {
@@ -63,16 +64,10 @@ class Win32Run : public ::testing::Test {
     const HANDLE err = Inheritable(Path("run.err"), GENERIC_WRITE, CREATE_ALWAYS);
     std::string line = std::string("\"") + ZORV_ZORVCL + "\"";
     for (const std::string& argument : arguments) line += " \"" + argument + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
     PROCESS_INFORMATION process{};
     RunResult result;
-    const BOOL started = ::CreateProcessA(ZORV_ZORVCL, line.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, folder_.path().c_str(), &startup, &process);
+    const bool started =
+        StartWithHandles(ZORV_ZORVCL, line, in, out, err, folder_.path(), &process);
     for (const HANDLE handle : {in, out, err}) ::CloseHandle(handle);
     EXPECT_TRUE(started) << "error " << ::GetLastError();
     if (!started) return result;

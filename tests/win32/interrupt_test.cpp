@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../platform/win32/win32_temp_folder.h"
+#include "child_process.h"
 #include "base/base_image.h"
 
 namespace zorv::win32 {
@@ -108,16 +109,11 @@ TEST_F(Interrupt, CtrlCWhileLoadingEndsWith130RemovesTheTemporaryFileAndRestores
   DWORD written = 0;
   ASSERT_TRUE(::WriteFile(output_, "  \r", 3, &written, nullptr));
 
-  std::string line = std::string("\"") + ZORV_ZORVCL + "\" \"" + folder_.path() + "\\target\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input_;
-  startup.hStdOutput = output_;
-  startup.hStdError = output_;
+  const std::string line =
+      std::string("\"") + ZORV_ZORVCL + "\" \"" + folder_.path() + "\\target\"";
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(::CreateProcessA(ZORV_ZORVCL, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                               folder_.path().c_str(), &startup, &process))
+  ASSERT_TRUE(
+      StartWithHandles(ZORV_ZORVCL, line, input_, output_, output_, folder_.path(), &process))
       << "error " << ::GetLastError();
   bool seen = false;
   while (!seen && ::WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {
