@@ -56,7 +56,7 @@ void HandleEntry(WalkEvents& events, std::string_view directory, const platform:
                  std::size_t trustedPrefix, std::string& fullName) {
   fullName.assign(directory).append(entry.name);
   if (!PassesFileSet(events.run(), fullName) || !FitsNameLimit(events, fullName)) return;
-  events.File(fullName, trustedPrefix, entry.size);
+  events.File(fullName, trustedPrefix, entry.size, entry.sizeLater);
 }
 
 // Whether the directory `directory` (ending with its separator) exists: a

@@ -5,6 +5,7 @@
 
 #include "app/file_outcome.h"
 #include "app/report.h"
+#include "common/spin_wait.h"
 
 namespace zorv::app {
 namespace {
@@ -18,6 +19,10 @@ constexpr std::size_t kRingPartsPerWake = 4;
 // The longest the handling side waits for a batch before it takes what has
 // come.
 constexpr auto kLongestWaitForBatch = std::chrono::milliseconds(20);
+// The handling side first spins this long for the walk's next event: about
+// what the walk takes for a file, so that a walk as fast as the handling
+// wakes nobody.
+constexpr auto kLongestSpinForEvent = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -92,15 +97,17 @@ void WalkEvents::Publish() {
   }
 }
 
-void WalkEvents::File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size) {
+void WalkEvents::File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size,
+                      bool sizeLater) {
   if (ring_.empty()) {
-    HandleFileEvent(fullName, trustedPrefix, size);
+    HandleFileEvent(fullName, trustedPrefix, size, sizeLater);
     return;
   }
   Event& event = NextPlace();
   event.name.assign(fullName);
   event.trustedPrefix = trustedPrefix;
   event.size = size;
+  event.sizeLater = sizeLater;
   event.problem.clear();
   // Handed to the scanner before it is published, so that the scanner has
   // it by the time it is handled.
@@ -122,6 +129,11 @@ void WalkEvents::Problem(std::string_view name, std::string_view problem) {
 void WalkEvents::HandleEvents() {
   for (std::size_t next = 0;; ++next) {
     while (next == published_) {
+      if (common::SpinUntil([&] { return next != published_ || walkFinished_; },
+                            kLongestSpinForEvent) &&
+          next != published_) {
+        break;
+      }
       if (walkFinished_ && next == published_) return;
       // Woken for a batch of events, or after a while for what there is,
       // so that a slow walk still shows each file soon after finding it.
@@ -134,7 +146,7 @@ void WalkEvents::HandleEvents() {
     // A published place stays this thread's until it is freed below.
     const Event& event = ring_[next % ring_.size()];
     if (event.problem.empty()) {
-      HandleFileEvent(event.name, event.trustedPrefix, event.size);
+      HandleFileEvent(event.name, event.trustedPrefix, event.size, event.sizeLater);
     } else {
       HandleProblem(event.name, event.problem);
     }
@@ -147,7 +159,13 @@ void WalkEvents::HandleEvents() {
 }
 
 void WalkEvents::HandleFileEvent(std::string_view fullName, std::size_t trustedPrefix,
-                                 std::uint64_t size) {
+                                 std::uint64_t size, bool sizeLater) {
+  if (sizeLater && !run_.platform.SizeOfListedFile(fullName, trustedPrefix, &size).ok()) {
+    // No regular file any more: left out, as by a listing that looked at
+    // it. Its scan is taken all the same, so the scans ahead stay in step.
+    static_cast<void>(run_.scanner->ScanFile(run_, {fullName, trustedPrefix}));
+    return;
+  }
   HandleFile(run_, fullName, trustedPrefix);
   ++run_.stats.filesScanned;
   run_.stats.bytesScanned += static_cast<std::int64_t>(size);

@@ -44,8 +44,11 @@ class WalkEvents {
   void Stop();
 
   // A file that passed the file set: handled as HandleFile does, then
-  // counted with the size of its entry.
-  void File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size);
+  // counted with the size of its entry. `sizeLater`: the listing left the
+  // size to Platform::SizeOfListedFile, asked when the file is handled; a
+  // file that is no regular file by then is left out.
+  void File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size,
+            bool sizeLater);
   // Something the walk could not examine: its line in the report and on
   // the console, counted as an I/O error.
   void Problem(std::string_view name, std::string_view problem);
@@ -55,6 +58,7 @@ class WalkEvents {
     std::string name;
     std::size_t trustedPrefix = 0;
     std::uint64_t size = 0;
+    bool sizeLater = false;
     std::string problem;  // empty for a file
   };
 
@@ -65,7 +69,8 @@ class WalkEvents {
   Event& NextPlace();
   void Publish();
   void HandleEvents();
-  void HandleFileEvent(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size);
+  void HandleFileEvent(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size,
+                       bool sizeLater);
   void HandleProblem(std::string_view name, std::string_view problem);
 
   RunContext& run_;

@@ -1,8 +1,11 @@
 #include "engine/scan_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
+
+#include "common/spin_wait.h"
 
 namespace zorv::engine {
 namespace {
@@ -11,6 +14,13 @@ namespace {
 // worker costs the caller a system call and more; the files ahead of the
 // walk are many, so a woken worker takes a batch of them instead of one.
 constexpr std::size_t kCapacityPartsPerWake = 4;
+
+// A worker out of files waits this long, spinning, for the walk's next one
+// before it goes to sleep, and the taker as long for a verdict under way:
+// longer than the walk takes for a file and a worker for most, so that
+// while the walk goes on one worker is always awake and neither the walk
+// nor a worker need wake anyone. One worker spins at a time.
+constexpr auto kLongestSpin = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -87,7 +97,8 @@ void ScanPool::Scan(ScanEngine& engine, std::size_t sequence) {
   // Nobody else touches a claimed slot until it is done.
   slot.verdict = scan_(engine, {slot.name, slot.trustedPrefix});
   slot.done = true;
-  if (takerWaits_) {
+  // Only the verdict the taker waits for wakes it.
+  if (takerWaits_ && waitedFor_ == sequence) {
     const std::lock_guard lock(verdictMutex_);
     verdictReady_.notify_one();
   }
@@ -102,8 +113,9 @@ std::string ScanPool::TakeNext() {
     // batch): the caller scans it itself rather than wait for a worker to
     // wake.
     Scan(callerEngine_, next);
-  } else if (!slot.done) {
+  } else if (!common::SpinUntil([&] { return slot.done.load(); }, kLongestSpin)) {
     std::unique_lock lock(verdictMutex_);
+    waitedFor_ = next;
     takerWaits_ = true;
     verdictReady_.wait(lock, [&] { return slot.done.load(); });
     takerWaits_ = false;
@@ -112,6 +124,14 @@ std::string ScanPool::TakeNext() {
   slot.verdict.clear();
   taken_ = next + 1;  // frees the slot
   return verdict;
+}
+
+bool ScanPool::AwaitWorkSpinning() {
+  if (spinning_.exchange(true)) return false;
+  const bool found =
+      common::SpinUntil([this] { return stopping_ || claimed_ < submitted_; }, kLongestSpin);
+  spinning_ = false;
+  return found;
 }
 
 void ScanPool::Work(ScanEngine& own) {
@@ -123,6 +143,7 @@ void ScanPool::Work(ScanEngine& own) {
       Scan(own, sequence);
       continue;
     }
+    if (AwaitWorkSpinning()) continue;
     std::unique_lock lock(sleepMutex_);
     ++sleepingWorkers_;
     workWaiting_.wait(lock, [&] { return stopping_ || claimed_ < submitted_; });

@@ -62,6 +62,9 @@ class ScanPool {
   };
 
   void Work(ScanEngine& own);
+  // Spins a while for a file to come, unless another worker spins already;
+  // true when one came.
+  bool AwaitWorkSpinning();
   // Claims the oldest file no worker has begun; false when there is none.
   bool Claim(std::size_t* sequence);
   void Scan(ScanEngine& engine, std::size_t sequence);
@@ -83,7 +86,9 @@ class ScanPool {
   std::atomic<std::size_t> taken_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<int> sleepingWorkers_{0};
+  std::atomic<bool> spinning_{false};  // a worker spins, waiting for files
   std::atomic<bool> takerWaits_{false};
+  std::atomic<std::size_t> waitedFor_{0};  // the file whose verdict the taker waits for
   std::mutex sleepMutex_;
   std::condition_variable workWaiting_;
   std::mutex verdictMutex_;

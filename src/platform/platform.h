@@ -22,7 +22,8 @@
 // FindFirstInTree and the Next of its searches, LogicalDrives,
 // DirectorySeparator, PrepareWorkerThread), made from one thread at a time,
 // which need not be the main one, and while the main thread deletes or
-// changes other files (RemoveFileForced, SetAttributesInTree); they may open
+// changes other files (RemoveFileForced, SetAttributesInTree) or asks the
+// size of a file a listing delivered (SizeOfListedFile); they may open
 // the files a walk's listings delivered in any order, up to kMaxFilesAhead
 // entries ahead of the one the walk handles next. Every other method, the
 // console, keyboard, report, attributes and deletion included, is called
@@ -134,6 +135,10 @@ struct DirEntry {
   std::string name;          // the entry's name as the file system gives it
   std::uint32_t attributes = 0;
   std::uint64_t size = 0;    // 64-bit on every backend
+  // A listing ahead (TreeListing::kFilesAhead) may leave a file's size to
+  // the look its open takes: the size is then 0 here, and
+  // Platform::SizeOfListedFile gives it.
+  bool sizeLater = false;
 };
 
 // The entries a walk's listing delivers (Platform::FindFirstInTree): its
@@ -143,8 +148,9 @@ enum class TreeListing {
   kFilesAhead,   // the same, for a walk that lists ahead of the opens of
                  // its files, which other threads make later: a backend
                  // that holds each file as it delivers it (for the open that
-                 // comes next) only looks at it, and the open reaches it
-                 // again under the same rules
+                 // comes next) need not look at it, and leaves its size to
+                 // the open's look (DirEntry::sizeLater); the open reaches
+                 // it under the same rules
   kDirectories,  // only directories, "." and ".." included; the read-only
                  // attribute is not reported for them
 };
@@ -339,6 +345,16 @@ class Platform {
   // gone). A Win32 backend opens the name as it stands.
   virtual std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                            Status* status) = 0;
+  // The size of a file that a walk's listing ahead delivered with
+  // DirEntry::sizeLater, reached as OpenInTree reaches it: the size the look
+  // of its open found, or, when no open has looked at it yet, the size it
+  // has now (and an open still to come keeps that look). Fails as OpenInTree
+  // does when the entry is no longer a regular file (ENOENT, ELOOP, EISDIR,
+  // EINVAL on POSIX): the walk then leaves it out, as a listing that had
+  // looked at it would have. Called from the thread that handles the walk's
+  // files, while other threads open them.
+  virtual Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                                  std::uint64_t* size) = 0;
   // Deletes the file `name`. The first `trustedPrefix` bytes of the name are
   // the part the user named (followed as given); every directory below it is
   // entered without following links, and the last entry is removed from the

@@ -10,6 +10,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/engine_scanner.h"
@@ -43,6 +45,9 @@ struct RunCase {
   std::vector<std::string> options;
   int cancelAtPoll = 0;      // Esc and "Y" come at this keyboard poll; 0: never
   int listsBeforeFault = -1;  // listings that work before every later one fails; -1: all work
+  // A file that goes after a listing ahead delivered it and before the walk
+  // handles it; a run without workers never meets it. Empty: none.
+  std::string goneBeforeHandled = {};
 };
 
 // A random tree: plain files, executables, scripts the heuristics flag,
@@ -125,19 +130,32 @@ class RandomTree {
 };
 
 // The keyboard of a run that is cancelled at a chosen poll: Esc and "Y"
-// arrive once the scanner has looked at the keyboard that often.
+// arrive once the scanner has looked at the keyboard that often. A file
+// named to go is removed when the walk asks its size, that is after the
+// listing and before the walk handles it.
 class CancellingPlatform : public FaultPlatform {
  public:
-  CancellingPlatform(MemoryPlatform& memory, int cancelAtPoll)
-      : FaultPlatform(memory), memory_(memory), cancelAtPoll_(cancelAtPoll) {}
+  CancellingPlatform(MemoryPlatform& memory, int cancelAtPoll, std::string goneBeforeHandled)
+      : FaultPlatform(memory),
+        memory_(memory),
+        cancelAtPoll_(cancelAtPoll),
+        goneBeforeHandled_(std::move(goneBeforeHandled)) {}
   bool KeyWaiting() override {
     if (++polls_ == cancelAtPoll_) memory_.QueueKeys("\x1bY");
     return FaultPlatform::KeyWaiting();
+  }
+  platform::Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                                    std::uint64_t* size) override {
+    if (!goneBeforeHandled_.empty() && name == "C:/" + goneBeforeHandled_) {
+      EXPECT_TRUE(memory_.RemoveEntry(name).ok());
+    }
+    return FaultPlatform::SizeOfListedFile(name, trustedPrefix, size);
   }
 
  private:
   MemoryPlatform& memory_;
   int cancelAtPoll_;
+  std::string goneBeforeHandled_;
   int polls_ = 0;
 };
 
@@ -152,8 +170,11 @@ struct RunOutcome {
 RunOutcome RunOver(const RandomTree& tree, const RunCase& runCase, std::size_t workers) {
   MemoryPlatform memory(platform::NamingProfile::kPosix);
   memory.SetNow({2000, 12, 21, 9, 5, 3, 0});
-  for (const TreeFile& file : tree.files()) memory.AddFile("C:/" + file.name, file.contents, file.attributes);
-  CancellingPlatform platform(memory, runCase.cancelAtPoll);
+  for (const TreeFile& file : tree.files()) {
+    if (workers < 2 && file.name == runCase.goneBeforeHandled) continue;
+    memory.AddFile("C:/" + file.name, file.contents, file.attributes);
+  }
+  CancellingPlatform platform(memory, runCase.cancelAtPoll, runCase.goneBeforeHandled);
   platform.Fail(Operation::kOpen, "locked", memory_error::kAccessDenied);
   if (runCase.listsBeforeFault >= 0) {
     platform.FailAfter(Operation::kList, runCase.listsBeforeFault, memory_error::kIoError);
@@ -224,6 +245,31 @@ TEST_P(ParallelRunTest, ScanningAheadChangesNoByteOfAnyRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ParallelRunTest, ::testing::Values(1u, 2u, 3u, 4u, 5u));
+
+// A file gone between the listing ahead and its handling is left out, as a
+// listing that looked at it then would have: the run is that over the tree
+// without it, the files after it keep their own verdicts and the scans
+// ahead stay in step.
+TEST(ParallelVanishTest, AFileGoneBeforeItIsHandledIsLeftOut) {
+  const RandomTree tree(7);
+  std::vector<std::string> known;
+  for (const TreeFile& file : tree.files()) {
+    if (file.name.ends_with("known.dat")) known.push_back(file.name);
+  }
+  ASSERT_GE(known.size(), 3u);
+  for (const std::string& gone : {known.front(), known[known.size() / 2], known.back()}) {
+    SCOPED_TRACE(gone);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"/E", "/OK"}}) {
+      RunCase runCase{options};
+      runCase.goneBeforeHandled = gone;
+      const RunOutcome without = ExpectSameRuns(tree, runCase);
+      // It would have had a line of its own.
+      const std::string leaf = gone.substr(gone.rfind('/') + 1);
+      EXPECT_EQ(without.report.find(leaf), std::string::npos);
+      EXPECT_NE(RunOver(tree, {options}, 1).report.find(leaf), std::string::npos);
+    }
+  }
+}
 
 // A cancel stops the run at the file it came after: no later file is
 // reported, counted or deleted, though workers had scanned ahead of it.

@@ -531,6 +531,37 @@ const std::vector<ContractCase>& ContractCases() {
      // Win32 host: wine's "*." matches every name
      ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | . .. sub | "
      ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | (none)"},
+    {"AListingAheadGivesEachFileItsSize",
+     [](Scratch& s) {
+       // Each file's size, from the listing or, where the listing left it
+       // for later, from the size question, which fails for an entry gone
+       // since the listing and for one that is no file.
+       Platform& p = s.platform();
+       Status status;
+       auto files = p.FindFirstInTree("C:\\work/*.*", 3, TreeListing::kFilesAhead, &status);
+       std::vector<DirEntry> listed;
+       for (DirEntry entry; files != nullptr && files->Next(&entry);) listed.push_back(entry);
+       const std::string gone = StatusText(p.RemoveFileForced("C:\\work/x22", 3));
+       std::string sizes;
+       for (const DirEntry& entry : listed) {
+         std::uint64_t size = entry.size;
+         status = entry.sizeLater ? p.SizeOfListedFile("C:\\work/" + entry.name, 3, &size) : Status::Ok();
+         sizes += (sizes.empty() ? "" : " ") + entry.name + "=" +
+                  (!status.ok() ? StatusText(status)
+                                : size == kBigSize ? std::string("5G") : std::to_string(size));
+       }
+       std::uint64_t size = 0;
+       return Join({gone, sizes, StatusText(p.SizeOfListedFile("C:\\work/sub", 3, &size))});
+     },
+     {"ok | .hid=0 Alpha.exe=8 beta.TXT=4 big.bin=5G c.d.e=3 data.bin=10 locked.txt=4 README=6 "
+      "sys.dat=0 x1=1 x22=error 2 | error 21",
+      "ok | .hid=0 Alpha.exe=8 beta.TXT=4 big.bin=5G c.d.e=3 data.bin=10 locked.txt=4 README=6 "
+      "sys.dat=0 x1=1 x22=error 2 | error 21",
+      "ok | .hid=0 Alpha.exe=8 beta.TXT=4 big.bin=5G c.d.e=3 data.bin=10 locked.txt=4 README=6 "
+      "sys.dat=0 x1=1 x22=error 2 | error 21"},
+     // Win32 host: the listing gives every size
+     "ok | .hid=0 Alpha.exe=8 beta.TXT=4 big.bin=5G c.d.e=3 data.bin=10 locked.txt=4 README=6 "
+     "sys.dat=0 x1=1 x22=2 | error 5"},
     {"AWalkedNameWithABackslashIsOneEntry",
      [](Scratch& s) {
        // A POSIX walk joins with "/": "back\victim.bat" below its target is

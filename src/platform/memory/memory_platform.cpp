@@ -280,7 +280,18 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view patt
     SetStatus(status, found);
     return nullptr;
   }
-  return ListedOnly(SearchOver(tree_.List(location.node, last), status), listing);
+  std::unique_ptr<DirSearch> search =
+      ListedOnly(SearchOver(tree_.List(location.node, last), status), listing);
+  if (listing != TreeListing::kFilesAhead || search == nullptr) return search;
+  // A listing ahead leaves each file's size to SizeOfListedFile, as a host
+  // listing may, so that the walk's answer for it is the one that counts.
+  std::vector<DirEntry> entries;
+  for (DirEntry entry; search->Next(&entry);) {
+    entry.size = 0;
+    entry.sizeLater = true;
+    entries.push_back(std::move(entry));
+  }
+  return SearchOver(std::move(entries), nullptr);
 }
 
 std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,
@@ -317,9 +328,28 @@ std::unique_ptr<File> MemoryPlatform::OpenExisting(std::string_view name, Access
   return Open(name, {read, write, false, false, Existing::kOpen}, status);
 }
 
+Status MemoryPlatform::LocateWalkedFile(std::string_view name, std::size_t trustedPrefix,
+                                        MemoryLocation* location) {
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, location, trustedPrefix); !s.ok()) {
+    return s;
+  }
+  if (location->node == nullptr) return Status::Error(memory_error::kNoEntry);
+  if (location->node->directory) return Status::Error(memory_error::kIsDirectory);
+  return Status::Ok();
+}
+
 std::unique_ptr<File> MemoryPlatform::OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                                  Status* status) {
   return Open(name, {true, false, false, false, Existing::kOpen}, status, trustedPrefix);
+}
+
+Status MemoryPlatform::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                                        std::uint64_t* size) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
+  MemoryLocation location;
+  if (Status s = LocateWalkedFile(name, trustedPrefix, &location); !s.ok()) return s;
+  *size = location.node->contents->size();
+  return Status::Ok();
 }
 
 std::unique_ptr<File> MemoryPlatform::Create(std::string_view name, Status* status) {
@@ -347,11 +377,7 @@ Status MemoryPlatform::SetAttributesInTree(std::string_view name, std::uint32_t 
                                            std::size_t trustedPrefix) {
   const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
-  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix); !s.ok()) {
-    return s;
-  }
-  if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
-  if (location.node->directory) return Status::Error(memory_error::kIsDirectory);
+  if (Status s = LocateWalkedFile(name, trustedPrefix, &location); !s.ok()) return s;
   tree_.StoreAttributes(location.node, attributes);
   return Status::Ok();
 }
@@ -359,11 +385,7 @@ Status MemoryPlatform::SetAttributesInTree(std::string_view name, std::uint32_t 
 Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
-  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix); !s.ok()) {
-    return s;
-  }
-  if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
-  if (location.node->directory) return Status::Error(memory_error::kIsDirectory);
+  if (Status s = LocateWalkedFile(name, trustedPrefix, &location); !s.ok()) return s;
   if ((location.node->attributes & kAttrReadOnly) != 0) {
     return Status::Error(memory_error::kAccessDenied);
   }

@@ -125,6 +125,8 @@ class MemoryPlatform : public ScriptedPlatform {
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                    Status* status) override;
+  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                          std::uint64_t* size) override;
   Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;
@@ -148,6 +150,9 @@ class MemoryPlatform : public ScriptedPlatform {
   // `trustedPrefix` as MemoryTree::Locate takes it.
   std::unique_ptr<File> Open(std::string_view name, const OpenMode& mode, Status* status,
                              std::size_t trustedPrefix = std::string_view::npos);
+  // Locates the file a walk found (kNoEntry when there is none, kIsDirectory
+  // for a directory); the caller holds mutex_.
+  Status LocateWalkedFile(std::string_view name, std::size_t trustedPrefix, MemoryLocation* location);
   // The file a helper names; throws when there is none.
   [[nodiscard]] MemoryNode* HelperFile(std::string_view name, const char* helper) const;
 

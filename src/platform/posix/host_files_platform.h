@@ -74,6 +74,10 @@ class HostFilesPlatform : public Base {
                                    Status* status) override {
     return files_.OpenInTree(name, trustedPrefix, status);
   }
+  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                          std::uint64_t* size) override {
+    return files_.SizeOfListedFile(name, trustedPrefix, size);
+  }
   Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) override {
     return files_.RemoveFileForced(name, trustedPrefix);
   }

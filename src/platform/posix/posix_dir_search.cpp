@@ -92,14 +92,23 @@ std::unique_ptr<DirSearch> Delivered(std::vector<DirEntry> entries, Status refus
   return SearchOver(std::move(entries), status);
 }
 
-// The files of a walk's directory, each held as it is delivered and handed
-// on for the walk's open of it, so that one look at a file gives its type
-// and its size and one more opens it.
+// A name a listing of files found, with the type the listing gave it.
+struct ListedFile {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+};
+
+// The files of a walk's directory, each handed on as it is delivered for
+// the walk's open of it. A listing for opens that come next holds each
+// file, so that one look at it gives its type and its size and one more
+// opens it. A listing ahead of the opens delivers a file the listing calls
+// regular without a look, its size left to the open's look: the walk's
+// thread then spends no system call on it.
 class HeldFilesSearch final : public DirSearch {
  public:
-  // `holding`: each file is held as it is delivered; otherwise it is only
-  // looked at, and its open holds it.
-  HeldFilesSearch(const WalkListing& walk, std::vector<DirEntry> candidates, bool holding)
+  // `holding`: each file is held as it is delivered; otherwise files are
+  // delivered unlooked.
+  HeldFilesSearch(const WalkListing& walk, std::vector<ListedFile> candidates, bool holding)
       : directory_(walk.directory),
         directoryName_(walk.directoryName),
         trustedPrefix_(walk.trustedPrefix),
@@ -107,7 +116,7 @@ class HeldFilesSearch final : public DirSearch {
         candidates_(std::move(candidates)),
         holding_(holding) {}
 
-  // Holds the first file that is still one; false when there is none. The
+  // Finds the first file that is still one; false when there is none. The
   // first look tells whether the directory can be searched (EACCES when
   // not); a directory without candidates is looked at itself for that.
   bool Start(Status* refusal) {
@@ -116,32 +125,50 @@ class HeldFilesSearch final : public DirSearch {
       static_cast<void>(Examine(directory_->fd.get(), ".", &st, refusal));
       return false;
     }
-    if (const Status first = HoldNext(); first.code == EACCES) {
+    if (const Status first = LookAtNext(); first.code == EACCES) {
       *refusal = first;
       return false;
     }
-    return HoldFile();
+    return FindFile();
   }
 
   bool Next(DirEntry* entry) override {
-    if (!HoldFile()) return false;
+    if (!FindFile()) return false;
     const std::string& leaf = candidates_[next_ - 1].name;
-    FillEntry(leaf, held_.st, entry);
-    delivered_->Deliver(directoryName_, leaf, trustedPrefix_, directory_, std::move(held_));
+    if (looked_) {
+      FillEntry(leaf, held_.st, entry);
+    } else {
+      entry->name.assign(leaf);
+      entry->attributes = kAttrArchive | HiddenAttribute(leaf);
+      entry->size = 0;
+    }
+    entry->sizeLater = !looked_;
+    delivered_->Deliver(directoryName_, leaf, trustedPrefix_, directory_, std::move(held_), looked_);
     found_ = false;
     return true;
   }
 
  private:
-  // Whether a file is found, looking at the next candidates until one is.
-  bool HoldFile() {
-    while (!found_ && next_ < candidates_.size()) static_cast<void>(HoldNext());
+  // Whether a file is found, going through the next candidates until one is.
+  bool FindFile() {
+    while (!found_ && next_ < candidates_.size()) {
+      if (!holding_ && candidates_[next_].type == DT_REG) {
+        // A regular file by the listing: delivered unlooked.
+        ++next_;
+        held_ = HeldFile{};
+        looked_ = false;
+        found_ = true;
+      } else {
+        static_cast<void>(LookAtNext());
+      }
+    }
     return found_;
   }
 
   // Holds (or only looks at) the next candidate; the status of the look.
-  Status HoldNext() {
+  Status LookAtNext() {
     held_ = HeldFile{};
+    looked_ = true;
     const std::string& leaf = candidates_[next_++].name;
     Status s;
     if (holding_) {
@@ -160,10 +187,11 @@ class HeldFilesSearch final : public DirSearch {
   std::string directoryName_;
   std::size_t trustedPrefix_;
   std::shared_ptr<DeliveredFiles> delivered_;
-  std::vector<DirEntry> candidates_;  // names only
+  std::vector<ListedFile> candidates_;
   bool holding_;
   std::size_t next_ = 0;              // the next candidate to look at
   bool found_ = false;                // a candidate found and not yet delivered
+  bool looked_ = false;               // the found one was looked at
   HeldFile held_;                     // its status, and its descriptor when held
 };
 
@@ -210,14 +238,15 @@ std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::strin
   }
   directory.listed = true;
   const bool files = listing != TreeListing::kDirectories;
-  std::vector<DirEntry> entries;  // the directories, or the names of the files to hold
+  std::vector<DirEntry> entries;  // the directories
+  std::vector<ListedFile> candidates;  // the names of the files
   Status refusal;
   const Status read = ReadDirectory(fd, [&](const char* name, unsigned char type) {
     if (!MatchesWildcard(pattern, name)) return true;
     if (files) {
       // Links, FIFOs, sockets and devices are never delivered; an entry of
-      // unknown type is held, which tells.
-      if (type == DT_REG || type == DT_UNKNOWN) entries.push_back(DirEntry{name, 0, 0});
+      // unknown type is looked at, which tells.
+      if (type == DT_REG || type == DT_UNKNOWN) candidates.push_back({name, type});
       return true;
     }
     if (type == DT_DIR) {
@@ -231,13 +260,13 @@ std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::strin
     return true;
   });
   if (!files) return Delivered(std::move(entries), refusal, read, status);
-  if (!read.ok() && entries.empty()) {
+  if (!read.ok() && candidates.empty()) {
     SetStatus(status, read);
     return nullptr;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
-  auto search = std::make_unique<HeldFilesSearch>(walk, std::move(entries),
+  std::sort(candidates.begin(), candidates.end(),
+            [](const ListedFile& a, const ListedFile& b) { return EntryNameLess(a.name, b.name); });
+  auto search = std::make_unique<HeldFilesSearch>(walk, std::move(candidates),
                                                   listing == TreeListing::kFiles);
   if (Status refusal; !search->Start(&refusal)) {
     SetStatus(status, refusal);

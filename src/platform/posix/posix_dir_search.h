@@ -42,9 +42,10 @@ struct WalkListing {
 // the listing itself. Subdirectories are not examined; each file is held
 // (HoldRegularFile) as it is delivered, which gives its size, and handed on
 // to `delivered` for the walk's open of it, which may come after the search
-// is gone; an entry that is no longer
-// a regular file by then is left out. A directory that can be read but not
-// searched fails with EACCES, as one that cannot be listed.
+// is gone; an entry that is no longer a regular file by then is left out.
+// A listing ahead (kFilesAhead) delivers a file the listing calls regular
+// without looking at it (DirEntry::sizeLater). A directory that can be read
+// but not searched fails with EACCES, as one that cannot be listed.
 std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::string_view pattern,
                                              TreeListing listing, Status* status);
 

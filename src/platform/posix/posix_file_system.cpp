@@ -241,32 +241,71 @@ std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status*
   return OpenHost(name, {O_WRONLY | O_APPEND | O_NOFOLLOW, true, false}, status);
 }
 
+Status PosixFileSystem::ReachWalked(std::string_view name, std::size_t trustedPrefix,
+                                    std::shared_ptr<TreeDirectory>* directory, std::string* leaf,
+                                    HeldFile* held) {
+  bool userNamed = false;  // only a name the user gave whole is followed
+  Status s;
+  {
+    const std::lock_guard<std::mutex> locked(treeMutex_);
+    s = treeDirectories_.Reach(names_, name, trustedPrefix, directory, leaf, &userNamed);
+  }
+  if (s.ok()) s = HoldRegularFile((*directory)->fd.get(), *leaf, userNamed, held);
+  return s;
+}
+
 std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                                   Status* status) {
-  HeldFile held;
-  std::shared_ptr<TreeDirectory> directory;
-  std::string leaf;  // wanted for a delivered file only where there is no /proc
+  DeliveredOpen delivered;
   Status s;
-  if (delivered_->Take(name, trustedPrefix, &held, &directory, &leaf)) {
-    // A listing that ran ahead only looked at the file: held now, as a
-    // listing holds it, so whatever took its place since is refused.
-    if (!held.fd.valid()) s = HoldRegularFile(directory->fd.get(), leaf, false, &held);
+  if (delivered_->TakeForOpen(name, trustedPrefix, &delivered)) {
+    // Delivered unheld (a listing ahead, or one that only looked): held
+    // now, as a listing holds it, so whatever took its place since is
+    // refused.
+    if (!delivered.held.fd.valid()) {
+      s = HoldRegularFile(delivered.directory->fd.get(), delivered.leaf, false, &delivered.held);
+      if (delivered.recordLook.place >= 0) {
+        // The walk asks this look for the size; the descriptor stays here.
+        HeldFile look;
+        look.st = delivered.held.st;
+        delivered_->RecordLook(delivered.recordLook, s, std::move(look), false);
+      }
+    }
   } else {
     // Not delivered by a listing (a name the user gave, a mask's match), or
     // let go: reached afresh, through the directories the listings share.
-    bool userNamed = false;  // only a name the user gave whole is followed
-    {
-      const std::lock_guard<std::mutex> locked(treeMutex_);
-      s = treeDirectories_.Reach(names_, name, trustedPrefix, &directory, &leaf, &userNamed);
-    }
-    if (s.ok()) s = HoldRegularFile(directory->fd.get(), leaf, userNamed, &held);
+    s = ReachWalked(name, trustedPrefix, &delivered.directory, &delivered.leaf, &delivered.held);
   }
   UniqueFd fd;
-  if (s.ok()) s = ReopenForReading(held, directory->fd.get(), leaf, &fd);
+  if (s.ok()) s = ReopenForReading(delivered.held, delivered.directory->fd.get(), delivered.leaf, &fd);
   SetStatus(status, s);
   if (!s.ok()) return nullptr;
   // The held status is that of the very file opened: it answers the size.
-  return std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(held.st.st_size));
+  return std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(delivered.held.st.st_size));
+}
+
+Status PosixFileSystem::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                                         std::uint64_t* size) {
+  Status look;
+  std::shared_ptr<TreeDirectory> directory;
+  std::string leaf;
+  DeliveryTicket ticket;
+  HeldFile held;
+  switch (delivered_->AskSize(name, trustedPrefix, &look, size, &directory, &leaf, &ticket)) {
+    case DeliveredFiles::SizeAnswer::kLooked:
+      return look;
+    case DeliveredFiles::SizeAnswer::kToLook:
+      // Held as a listing holds it: the open that follows takes this look.
+      look = HoldRegularFile(directory->fd.get(), leaf, false, &held);
+      *size = static_cast<std::uint64_t>(held.st.st_size);
+      delivered_->RecordLook(ticket, look, std::move(held), true);
+      return look;
+    case DeliveredFiles::SizeAnswer::kNotHeld:
+      break;
+  }
+  look = ReachWalked(name, trustedPrefix, &directory, &leaf, &held);
+  *size = static_cast<std::uint64_t>(held.st.st_size);
+  return look;
 }
 
 Status PosixFileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {

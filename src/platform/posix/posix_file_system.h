@@ -67,6 +67,8 @@ class PosixFileSystem {
   // Opens a walked file for reading as Platform::OpenInTree describes.
   std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                    Status* status);
+  // The size of a file a listing ahead delivered (Platform::SizeOfListedFile).
+  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t* size);
   // RemoveFile after clearing read-only, with the mode put back afterwards,
   // so that other hard links of the file keep theirs.
   Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix);
@@ -84,12 +86,16 @@ class PosixFileSystem {
     bool truncate;  // emptied once the checks have passed
   };
   std::unique_ptr<File> OpenHost(std::string_view name, const OpenMode& mode, Status* status);
+  // Reaches a walked file afresh, through the directories the listings
+  // share, and holds it.
+  Status ReachWalked(std::string_view name, std::size_t trustedPrefix,
+                     std::shared_ptr<TreeDirectory>* directory, std::string* leaf, HeldFile* held);
 
   PosixNames names_;
   std::mutex treeMutex_;             // guards treeDirectories_
   TreeDirectories treeDirectories_;  // the directories of the walk's current path
   // The files the walk's listings of files delivered, which OpenInTree
-  // opens without looking at them again.
+  // opens and SizeOfListedFile sizes without looking at them again.
   std::shared_ptr<DeliveredFiles> delivered_ = std::make_shared<DeliveredFiles>();
 };
 

@@ -261,9 +261,25 @@ void DeliveredFiles::Unlink(int place) {
   files_[place].nextInBucket = -1;
 }
 
+void DeliveredFiles::Free(int place, HeldFile* releasedFile,
+                          std::shared_ptr<TreeDirectory>* releasedDirectory) {
+  DeliveredFile& file = files_[place];
+  Unlink(place);
+  *releasedFile = std::move(file.held);
+  *releasedDirectory = std::move(file.directory);
+  file.held = HeldFile{};
+  file.delivered = false;
+}
+
+bool DeliveredFiles::DoneWith(int place) const {
+  const DeliveredFile& file = files_[place];
+  return file.opened && !file.sizeWanted;
+}
+
 void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view leaf,
                              std::size_t trustedPrefix,
-                             const std::shared_ptr<TreeDirectory>& directory, HeldFile held) {
+                             const std::shared_ptr<TreeDirectory>& directory, HeldFile held,
+                             bool looked) {
   // What a delivery lets go (the oldest file in its place, an earlier
   // delivery of the same name) is closed once the lock is released.
   struct Released {
@@ -271,48 +287,92 @@ void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view le
     std::shared_ptr<TreeDirectory> directory;
   };
   std::array<Released, 2> released;
-  const auto release = [this](int place, Released& into) {
-    DeliveredFile& file = files_[place];
-    Unlink(place);
-    into.held = std::move(file.held);
-    into.directory = std::move(file.directory);
-    file.held = HeldFile{};
-    file.delivered = false;
-  };
   const std::lock_guard<common::SpinLock> locked(lock_);
   const int place = static_cast<int>(next_);
   next_ = (next_ + 1) % files_.size();
   DeliveredFile& file = files_[place];
-  if (file.delivered) release(place, released[0]);
+  if (file.delivered) Free(place, &released[0].held, &released[0].directory);
   // The strings keep their room from one delivery to the next.
   file.name.assign(directoryName).append(leaf);
   file.hash = NameHash(file.name);
   file.trustedPrefix = trustedPrefix;
   // Each delivery drops the one before it of its name: there is one at most.
   if (const int earlier = Find(file.name, file.hash, trustedPrefix); earlier >= 0) {
-    release(earlier, released[1]);
+    Free(earlier, &released[1].held, &released[1].directory);
   }
   file.directory = directory;
   file.leaf.assign(leaf);
   file.held = std::move(held);
+  file.looked = looked;
+  file.look = Status::Ok();
+  file.opened = false;
+  file.sizeWanted = !looked;
+  file.delivery = ++deliveries_;
   file.delivered = true;
   Link(place);
 }
 
-bool DeliveredFiles::Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
-                          std::shared_ptr<TreeDirectory>* directory, std::string* leaf) {
+bool DeliveredFiles::TakeForOpen(std::string_view name, std::size_t trustedPrefix,
+                                 DeliveredOpen* open) {
   const std::size_t hash = NameHash(name);
+  HeldFile releasedFile;
+  std::shared_ptr<TreeDirectory> releasedDirectory;
   const std::lock_guard<common::SpinLock> locked(lock_);
   const int place = Find(name, hash, trustedPrefix);
-  if (place < 0) return false;
+  if (place < 0 || files_[place].opened) return false;
   DeliveredFile& file = files_[place];
-  Unlink(place);
-  *held = std::move(file.held);
-  file.held = HeldFile{};
-  file.delivered = false;
-  *directory = std::move(file.directory);
-  leaf->assign(file.leaf);
+  file.opened = true;
+  open->held = std::move(file.held);
+  file.held.fd = UniqueFd();
+  open->directory = file.directory;
+  open->leaf.assign(file.leaf);
+  open->recordLook = file.looked ? DeliveryTicket{} : DeliveryTicket{place, file.delivery};
+  // A held status answers the size question still to come.
+  if (file.looked) file.held.st = open->held.st;
+  if (DoneWith(place)) Free(place, &releasedFile, &releasedDirectory);
   return true;
+}
+
+void DeliveredFiles::RecordLook(DeliveryTicket ticket, Status look, HeldFile held, bool sized) {
+  HeldFile releasedFile;
+  std::shared_ptr<TreeDirectory> releasedDirectory;
+  const std::lock_guard<common::SpinLock> locked(lock_);
+  DeliveredFile& file = files_[ticket.place];
+  if (!file.delivered || file.delivery != ticket.delivery) return;
+  if (!file.looked) {
+    file.looked = true;
+    file.look = look;
+    file.held.st = held.st;
+    // Held for the open still to come; an open that came meanwhile looked
+    // for itself.
+    if (!file.opened) file.held.fd = std::move(held.fd);
+  }
+  if (sized) file.sizeWanted = false;
+  if (DoneWith(ticket.place)) Free(ticket.place, &releasedFile, &releasedDirectory);
+}
+
+DeliveredFiles::SizeAnswer DeliveredFiles::AskSize(std::string_view name, std::size_t trustedPrefix,
+                                                   Status* look, std::uint64_t* size,
+                                                   std::shared_ptr<TreeDirectory>* directory,
+                                                   std::string* leaf, DeliveryTicket* ticket) {
+  const std::size_t hash = NameHash(name);
+  HeldFile releasedFile;
+  std::shared_ptr<TreeDirectory> releasedDirectory;
+  const std::lock_guard<common::SpinLock> locked(lock_);
+  const int place = Find(name, hash, trustedPrefix);
+  if (place < 0) return SizeAnswer::kNotHeld;
+  DeliveredFile& file = files_[place];
+  if (!file.looked) {
+    *directory = file.directory;
+    leaf->assign(file.leaf);
+    *ticket = {place, file.delivery};
+    return SizeAnswer::kToLook;
+  }
+  *look = file.look;
+  *size = static_cast<std::uint64_t>(file.held.st.st_size);
+  file.sizeWanted = false;
+  if (DoneWith(place)) Free(place, &releasedFile, &releasedDirectory);
+  return SizeAnswer::kLooked;
 }
 
 }  // namespace zorv::platform

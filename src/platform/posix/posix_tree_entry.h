@@ -64,30 +64,54 @@ struct TreeDirectory {
   bool listed = false;              // its position has moved past the start
 };
 
-// A file a walk's listing of files delivered, held from the moment it was
-// delivered (a listing ahead of the opens only looked at it): the walk
-// opens it under the name it forms (the listed directory's name and the
-// entry's), and the held status answers for the type and the size without
-// a second look.
+// A file a walk's listing of files delivered: the walk opens it under the
+// name it forms (the listed directory's name and the entry's). A listing
+// holds it as it delivers it, and the held status answers for the type and
+// the size without a second look; a listing ahead may deliver it unlooked,
+// and then the first look at it (its open's, or the size query's) is kept
+// for the other.
 struct DeliveredFile {
   std::string name;
   std::size_t hash = 0;  // of the name
   std::size_t trustedPrefix = 0;
   std::shared_ptr<TreeDirectory> directory;  // kept open while the file is held
   std::string leaf;
-  // The descriptor when the listing held the file; none when it only
-  // looked at it (TreeListing::kFilesAhead).
+  // The descriptor while the file is held for the open to come, and the
+  // status of the look.
   HeldFile held;
-  bool delivered = false;  // false: the place is free
-  int nextInBucket = -1;   // the next place of its hash bucket; -1 ends it
+  bool looked = false;        // held.st and look tell what the entry was
+  Status look;                // the look's outcome
+  bool opened = false;        // an open took it; a later open reaches it afresh
+  bool sizeWanted = false;    // the walk asks its size (SizeOfListedFile)
+  std::uint64_t delivery = 0; // which delivery the place holds, counted from 1
+  bool delivered = false;     // false: the place is free
+  int nextInBucket = -1;      // the next place of its hash bucket; -1 ends it
 };
 
-// The files the walk's listings delivered and nobody has opened yet. A walk
-// lists up to kMaxFilesAhead entries ahead of the file it handles next, and
-// its files are opened in any order, from several threads, so the last
-// kHeldFiles deliveries are kept (each let go once it is taken, an older
-// one when a new delivery needs its place): the descriptors held stay
-// bounded. Safe from several threads.
+// A delivery whose look one thread takes outside the lock, to be recorded
+// afterwards: the place and the delivery it held.
+struct DeliveryTicket {
+  int place = -1;
+  std::uint64_t delivery = 0;
+};
+
+// What the open of a delivered file gets: the held file when the listing or
+// a size query held it (its descriptor valid), else the file to look at; a
+// valid ticket asks for the open's look to be recorded.
+struct DeliveredOpen {
+  HeldFile held;
+  std::shared_ptr<TreeDirectory> directory;
+  std::string leaf;
+  DeliveryTicket recordLook;
+};
+
+// The files the walk's listings delivered and nobody has opened yet (or
+// whose size the walk has yet to ask). A walk lists up to kMaxFilesAhead
+// entries ahead of the file it handles next, and its files are opened in
+// any order, from several threads, so the last kHeldFiles deliveries are
+// kept (each let go once it is opened and, when wanted, sized; an older one
+// when a new delivery needs its place): the descriptors held stay bounded.
+// Safe from several threads.
 class DeliveredFiles {
  public:
   // The file handled next, those ahead of it, and a margin.
@@ -95,17 +119,33 @@ class DeliveredFiles {
 
   DeliveredFiles() { buckets_.fill(-1); }
 
-  // Keeps `held`, the entry `leaf` of the listed `directory`, for the open
-  // of `directoryName` + `leaf` with `trustedPrefix`; an earlier delivery
-  // of that name goes.
+  // Keeps the entry `leaf` of the listed `directory` for the open of
+  // `directoryName` + `leaf` with `trustedPrefix`; an earlier delivery of
+  // that name goes. `looked`: `held` is the listing's look at it (its
+  // descriptor valid when the listing held it); otherwise the file is
+  // delivered unlooked and the walk will ask its size.
   void Deliver(std::string_view directoryName, std::string_view leaf, std::size_t trustedPrefix,
-               const std::shared_ptr<TreeDirectory>& directory, HeldFile held);
-  // Takes the file delivered as `name` with `trustedPrefix` out of the set:
-  // its held descriptor (none when the listing only looked at it) and
-  // status, its directory and the entry's name in it. False when there is
-  // none.
-  bool Take(std::string_view name, std::size_t trustedPrefix, HeldFile* held,
-            std::shared_ptr<TreeDirectory>* directory, std::string* leaf);
+               const std::shared_ptr<TreeDirectory>& directory, HeldFile held, bool looked);
+  // Takes the file delivered as `name` with `trustedPrefix` for its open.
+  // False when there is none, or when it was opened before.
+  bool TakeForOpen(std::string_view name, std::size_t trustedPrefix, DeliveredOpen* open);
+  // Records the look that the holder of `ticket` took at the file: the
+  // outcome, and the held file, which stays for the open to come unless
+  // the file was opened meanwhile; `sized`: the look answered the walk's
+  // size question. A ticket whose place has since gone to another delivery
+  // records nothing.
+  void RecordLook(DeliveryTicket ticket, Status look, HeldFile held, bool sized);
+
+  // How the size of a delivered file is known.
+  enum class SizeAnswer {
+    kLooked,    // `look` and `size` say what the recorded look found
+    kToLook,    // nobody has looked yet: look at `directory`/`leaf`, then RecordLook
+    kNotHeld,   // not delivered, or let go: reach it afresh
+  };
+  // The walk's question for the size of the file delivered as `name`.
+  SizeAnswer AskSize(std::string_view name, std::size_t trustedPrefix, Status* look,
+                     std::uint64_t* size, std::shared_ptr<TreeDirectory>* directory,
+                     std::string* leaf, DeliveryTicket* ticket);
 
  private:
   // At least twice as many buckets as places, a power of two.
@@ -116,6 +156,11 @@ class DeliveredFiles {
   int Find(std::string_view name, std::size_t hash, std::size_t trustedPrefix) const;
   void Link(int place);
   void Unlink(int place);
+  // Frees `place`, moving what it holds into `released`, to be let go
+  // once the lock is released.
+  void Free(int place, HeldFile* releasedFile, std::shared_ptr<TreeDirectory>* releasedDirectory);
+  // Whether `place` is done with: opened, and sized when the walk asks.
+  [[nodiscard]] bool DoneWith(int place) const;
 
   // Entered for a few hundred nanoseconds by the walk and by every worker.
   common::SpinLock lock_;
@@ -124,7 +169,8 @@ class DeliveredFiles {
   // chain through nextInBucket: a delivery and a take look at a few places,
   // not at all of them.
   std::array<int, kBuckets> buckets_{};
-  std::size_t next_ = 0;  // the place of the next delivery: the oldest one's
+  std::size_t next_ = 0;          // the place of the next delivery: the oldest one's
+  std::uint64_t deliveries_ = 0;  // deliveries so far
 };
 
 // The directories of the walk's current path, from the trusted one down,

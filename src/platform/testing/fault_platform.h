@@ -119,6 +119,11 @@ class FaultPlatform : public Platform {
                                      Status* status) override;
   std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                    Status* status) override;
+  // No rule applies: a file that cannot be opened still has its size.
+  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                          std::uint64_t* size) override {
+    return inner_.SizeOfListedFile(name, trustedPrefix, size);
+  }
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;

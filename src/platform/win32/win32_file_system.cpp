@@ -455,6 +455,17 @@ std::unique_ptr<File> Win32FileSystem::OpenInTree(std::string_view name, std::si
   return FileOrNull(s, std::move(held.handle), status);
 }
 
+Status Win32FileSystem::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                                         std::uint64_t* size) {
+  HeldEntry held;
+  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix, FILE_READ_ATTRIBUTES, &held);
+      !s.ok()) {
+    return s;
+  }
+  *size = (static_cast<std::uint64_t>(held.info.nFileSizeHigh) << 32) | held.info.nFileSizeLow;
+  return Status::Ok();
+}
+
 Status Win32FileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   HeldEntry held;
   if (Status s =

@@ -78,6 +78,9 @@ class Win32FileSystem {
                              std::size_t trustedPrefix);
   std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                    Status* status);
+  // The size of a walked file, reached as OpenInTree reaches it. A listing
+  // here always gives the size, so the walk asks only in tests.
+  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t* size);
   // Deletes a walked file that is not read-only (ERROR_ACCESS_DENIED).
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix);
   Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix);

@@ -90,6 +90,10 @@ std::unique_ptr<File> Win32Platform::OpenInTree(std::string_view name, std::size
                                                 Status* status) {
   return files_.OpenInTree(name, trustedPrefix, status);
 }
+Status Win32Platform::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                                       std::uint64_t* size) {
+  return files_.SizeOfListedFile(name, trustedPrefix, size);
+}
 Status Win32Platform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   return files_.RemoveFile(name, trustedPrefix);
 }

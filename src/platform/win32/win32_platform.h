@@ -70,6 +70,8 @@ class Win32Platform : public Platform {
                              std::size_t trustedPrefix) override;
   std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                    Status* status) override;
+  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                          std::uint64_t* size) override;
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
   Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) override;
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,

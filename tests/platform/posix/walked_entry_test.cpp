@@ -322,10 +322,14 @@ TEST_F(WalkedEntryTest, FilesLeftUnopenedHoldBoundedDescriptors) {
             names[kListed - DeliveredFiles::kHeldFiles]);
 }
 
-// A walk that lists ahead of the opens on other threads only looks at each
-// file: the listing holds no descriptor, and each open holds its file as a
-// listing would, so an entry swapped since it was listed is refused.
-TEST_F(WalkedEntryTest, AListingAheadOnlyLooksAndEachOpenHoldsItsFile) {
+// A walk that lists ahead of the opens on other threads delivers each file
+// the listing calls regular without looking at it (the first is looked at,
+// which tells that the directory can be searched): no descriptor is held
+// and the size is left to the look of the file's open, which the size
+// question then answers. Each open holds its file as a listing would, so an
+// entry swapped since it was listed is refused, by the size question too;
+// a size asked before the open holds the file for that open.
+TEST_F(WalkedEntryTest, AListingAheadLeavesTheLookToTheOpenAndTheSizeToItsLook) {
   constexpr std::size_t kListed = kMaxFilesAhead + 1;
   for (std::size_t i = 0; i < kListed; ++i) tree.File("target/many/" + Numbered(i), Numbered(i));
   tree.Fifo("target/many/pipe.com");
@@ -336,21 +340,51 @@ TEST_F(WalkedEntryTest, AListingAheadOnlyLooksAndEachOpenHoldsItsFile) {
                                   &status);
   ASSERT_NE(files, nullptr) << status.code;
   std::vector<std::string> names;
+  std::size_t sizedLater = 0;
   for (DirEntry entry; files->Next(&entry);) {
-    EXPECT_EQ(entry.size, Numbered(0).size()) << entry.name;
+    if (entry.sizeLater) {
+      ++sizedLater;
+    } else {
+      EXPECT_EQ(entry.size, Numbered(0).size()) << entry.name;
+    }
     names.push_back(entry.name);
   }
   // Only regular files, and no descriptor beyond the directory's.
   ASSERT_EQ(names.size(), kListed);
+  EXPECT_EQ(sizedLater, kListed - 1);
   EXPECT_LE(OpenDescriptors(), before + 2);
   files.reset();
-  ASSERT_EQ(::rename((tree / "target/many/f000.com").c_str(), (tree / "target/many/f000.old").c_str()), 0);
-  tree.Link("target/many/f000.com", tree / "outside/sub/victim.com");
-  ASSERT_EQ(::rename((tree / "target/many/f001.com").c_str(), (tree / "target/many/f001.old").c_str()), 0);
-  tree.Fifo("target/many/f001.com");
-  EXPECT_EQ(Read("many/f000.com"), "error " + std::to_string(ELOOP));
-  EXPECT_EQ(Read("many/f001.com"), "error " + std::to_string(EINVAL));
-  for (std::size_t i = kListed; i-- > 2;) EXPECT_EQ(Read("many/" + names[i]), names[i]);
+  const auto sizeOf = [&](std::size_t i) {
+    std::uint64_t size = 0;
+    const Status s = fs.SizeOfListedFile(std::string(kTrusted) + "many/" + Numbered(i),
+                                         kTrusted.size(), &size);
+    return s.ok() ? std::to_string(size) : "error " + std::to_string(s.code);
+  };
+  const auto swapFor = [&](std::size_t i, const std::function<void(const std::string&)>& put) {
+    const std::string listed = "target/many/" + Numbered(i);
+    ASSERT_EQ(::rename((tree / listed).c_str(), (tree / (listed + ".old")).c_str()), 0);
+    put(listed);
+  };
+  swapFor(1, [&](const std::string& listed) { tree.Link(listed, tree / "outside/sub/victim.com"); });
+  swapFor(2, [&](const std::string& listed) { tree.Fifo(listed); });
+  EXPECT_EQ(Read("many/f001.com"), "error " + std::to_string(ELOOP));
+  EXPECT_EQ(Read("many/f002.com"), "error " + std::to_string(EINVAL));
+  EXPECT_EQ(sizeOf(1), "error " + std::to_string(ELOOP));
+  EXPECT_EQ(sizeOf(2), "error " + std::to_string(EINVAL));
+  // Opened, then grown: the size is the one the open's look found.
+  EXPECT_EQ(Read("many/f003.com"), "f003.com");
+  tree.File("target/many/f003.com", "f003.com grown");
+  EXPECT_EQ(sizeOf(3), std::to_string(Numbered(3).size()));
+  // Sized before any open, then swapped for a FIFO: the open reads the
+  // file the size question held.
+  EXPECT_EQ(sizeOf(4), std::to_string(Numbered(4).size()));
+  swapFor(4, [&](const std::string& listed) { tree.Fifo(listed); });
+  EXPECT_EQ(Read("many/f004.com"), "f004.com");
+  // Gone before anyone looked.
+  ASSERT_EQ(::unlink((tree / "target/many/f005.com").c_str()), 0);
+  EXPECT_EQ(sizeOf(5), "error " + std::to_string(ENOENT));
+  for (std::size_t i = kListed; i-- > 6;) EXPECT_EQ(Read("many/" + names[i]), names[i]);
+  EXPECT_EQ(sizeOf(kListed - 1), std::to_string(Numbered(0).size()));
 }
 
 TEST_F(WalkedEntryTest, ABackslashBelowTheTargetBelongsToTheName) {
