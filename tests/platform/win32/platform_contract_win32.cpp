@@ -58,6 +58,10 @@ class RootedWin32Platform : public ScriptedPlatform {
                                    Status* status) override {
     return files_.OpenInTree(Rooted(name), Shifted(name, trustedPrefix), status);
   }
+  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
+                          std::uint64_t* size) override {
+    return files_.SizeOfListedFile(Rooted(name), Shifted(name, trustedPrefix), size);
+  }
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override {
     return files_.RemoveFile(Rooted(name), Shifted(name, trustedPrefix));
   }
