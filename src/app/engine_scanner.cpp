@@ -5,9 +5,10 @@
 namespace zorv::app {
 namespace {
 
-// Files handed to each worker ahead of the walk: enough that no worker waits
-// for the next while the walk handles a file with a long verdict.
-constexpr std::size_t kFilesAheadPerWorker = 16;
+// Files handed to each worker ahead of the walk: enough that a file that
+// takes long (a large script, a slow disk) holds up neither the walk nor the
+// other workers while the run waits for its verdict to handle it in order.
+constexpr std::size_t kFilesAheadPerWorker = 64;
 
 engine::ScanSettings SettingsOf(const RunContext& run) {
   return {run.options.allFiles, run.options.maxHeuristic};

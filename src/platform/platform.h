@@ -87,8 +87,9 @@ constexpr bool InDriveSet(std::uint32_t drives, char letter) {
 
 // The most entries a walk's listings deliver ahead of the file it handles
 // next. A backend that holds what its listings delivered, for the open of
-// each, keeps at least this many.
-inline constexpr std::size_t kMaxFilesAhead = 256;
+// each, keeps at least this many (each may hold a descriptor: the bound
+// stays well below the usual limit of 1024 open files).
+inline constexpr std::size_t kMaxFilesAhead = 512;
 
 enum class Access { kRead, kWrite, kReadWrite };
 // Sharing modes have no POSIX counterpart; the POSIX backend accepts them
