@@ -33,24 +33,28 @@ constexpr std::size_t kNameCut = 40;
 constexpr std::string_view kCutMark = "[...]";
 constexpr std::string_view kElision = "...";
 
-std::string ElidedDirectory(std::string_view fullName, const platform::Platform& platform) {
+// Writes the elided directory part of `fullName` into `*shown`.
+void ElidedDirectoryInto(std::string_view fullName, const platform::Platform& platform,
+                           std::string* shown) {
   const char separator = platform.DirectorySeparator();
+  shown->clear();
   if (separator == '\\') {
     // Names with drive letters keep the drive: "C:\...\".
-    return std::string(1, fullName.front()) + ":\\...\\";
+    *shown += fullName.front();
+    *shown += ":\\...\\";
+    return;
   }
   const bool absolute = platform.Separators().find(fullName.front()) != std::string_view::npos ||
                         (fullName.size() > 1 && fullName[1] == ':');
-  std::string elided = absolute ? std::string(1, separator) : std::string();
-  elided += kElision;
-  elided += separator;
-  return elided;
+  if (absolute) *shown += separator;
+  *shown += kElision;
+  *shown += separator;
 }
 
 // The file's name on the progress line and whether the console's width
 // cut it.
 struct ProgressName {
-  std::string whole;  // DisplayName of the shown name
+  std::string_view whole;  // DisplayName of the shown name
   bool cut = false;
 };
 
@@ -113,9 +117,15 @@ void FinishCleanFile(RunContext& run, std::string_view shownName, const Progress
 
 std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix) {
   platform::Platform& console = run.platform;
-  const std::string shownName = console.ShownName(fullName);
-  ProgressName progress{DisplayName(shownName, console)};
-  const std::string fitted = FitToConsoleWidth(progress.whole, console.ConsoleWidth());
+  // The names of one file after another keep their room: showing a file
+  // costs no allocation once the rooms fit its names.
+  thread_local std::string shownRoom;
+  thread_local std::string displayRoom;
+  console.ShowName(fullName, &shownRoom);
+  const std::string_view shownName = shownRoom;
+  DisplayName(shownName, console, &displayRoom);
+  ProgressName progress{displayRoom};
+  const std::string_view fitted = FitToConsoleWidth(progress.whole, console.ConsoleWidth());
   progress.cut = fitted.size() != progress.whole.size();
   console.ClearToEndOfLine();
   console.Write(fitted);
@@ -154,25 +164,34 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   return verdict;
 }
 
-std::string DisplayName(std::string_view fullName, const platform::Platform& platform) {
-  if (fullName.size() < kShownWholeBelow) return std::string(fullName);
-  const common::NameParts parts = common::SplitName(fullName, platform.Separators());
-  std::string shown = ElidedDirectory(fullName, platform);
-  if (parts.name.size() + parts.extension.size() > kLongestNameAndExtension) {
-    shown += parts.name.substr(0, kNameCut);
-    shown += kCutMark;
-  } else {
-    shown += parts.name;
+void DisplayName(std::string_view fullName, const platform::Platform& platform,
+                 std::string* shown) {
+  if (fullName.size() < kShownWholeBelow) {
+    shown->assign(fullName);
+    return;
   }
-  shown += parts.extension;
+  const common::NameParts parts = common::SplitName(fullName, platform.Separators());
+  ElidedDirectoryInto(fullName, platform, shown);
+  if (parts.name.size() + parts.extension.size() > kLongestNameAndExtension) {
+    *shown += parts.name.substr(0, kNameCut);
+    *shown += kCutMark;
+  } else {
+    *shown += parts.name;
+  }
+  *shown += parts.extension;
+}
+
+std::string DisplayName(std::string_view fullName, const platform::Platform& platform) {
+  std::string shown;
+  DisplayName(fullName, platform, &shown);
   return shown;
 }
 
-std::string FitToConsoleWidth(std::string_view progressName, std::size_t width) {
-  if (width == 0) return std::string(progressName);
+std::string_view FitToConsoleWidth(std::string_view progressName, std::size_t width) {
+  if (width == 0) return progressName;
   const std::size_t fits = width - 1;
-  if (common::ColumnCount(progressName) <= fits) return std::string(progressName);
-  return std::string(progressName.substr(0, common::PrefixOfColumns(progressName, fits)));
+  if (common::ColumnCount(progressName) <= fits) return progressName;
+  return progressName.substr(0, common::PrefixOfColumns(progressName, fits));
 }
 
 int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix) {

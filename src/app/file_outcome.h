@@ -34,12 +34,15 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
 // when those two exceed 55 bytes, the name is cut to 40 bytes followed by
 // "[...]".
 std::string DisplayName(std::string_view fullName, const platform::Platform& platform);
+// The same, written into `*shown` (its room reused).
+void DisplayName(std::string_view fullName, const platform::Platform& platform, std::string* shown);
 
 // The progress name as a console of `width` columns shows it (0: no
 // terminal, shown whole): cut to `width` - 1 columns when it takes more
 // (common::ColumnCount, so a wide character counts two), so that the cursor
-// never reaches the last column and no terminal wraps the line.
-std::string FitToConsoleWidth(std::string_view progressName, std::size_t width);
+// never reaches the last column and no terminal wraps the line. A part of
+// `progressName`.
+std::string_view FitToConsoleWidth(std::string_view progressName, std::size_t width);
 
 // Clears the file's read-only, hidden and system attributes and deletes it
 // (Platform::RemoveFileForced). Returns 0 on success, otherwise the system's

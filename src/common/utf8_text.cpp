@@ -101,15 +101,14 @@ Character CharacterAt(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-std::string WithoutTerminalControls(std::string_view name) {
-  std::string shown;
-  shown.reserve(name.size());
+void WithoutTerminalControls(std::string_view name, std::string* shown) {
+  shown->clear();
   std::size_t pos = 0;
   while (pos < name.size()) {
     // Printable ASCII, most of every name, is taken a run at a time.
     std::size_t run = pos;
     while (run < name.size() && IsPrintableAscii(static_cast<unsigned char>(name[run]))) ++run;
-    shown.append(name, pos, run - pos);
+    shown->append(name, pos, run - pos);
     pos = run;
     if (pos == name.size()) break;
     const auto byte = static_cast<unsigned char>(name[pos]);
@@ -118,12 +117,17 @@ std::string WithoutTerminalControls(std::string_view name) {
     const bool control = sequence.length == 0 ? IsC1Control(byte) : IsControl(sequence.code);
     const std::size_t taken = sequence.length == 0 ? 1 : sequence.length;
     if (control) {
-      shown += kShownForControl;
+      *shown += kShownForControl;
     } else {
-      shown.append(name, pos, taken);
+      shown->append(name, pos, taken);
     }
     pos += taken;
   }
+}
+
+std::string WithoutTerminalControls(std::string_view name) {
+  std::string shown;
+  WithoutTerminalControls(name, &shown);
   return shown;
 }
 

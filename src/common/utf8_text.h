@@ -15,6 +15,8 @@ namespace zorv::common {
 // "?" for its two bytes) and each byte 0x80 to 0x9F outside a valid
 // sequence. Every other valid sequence (é, €, Ё) and every other byte stays.
 std::string WithoutTerminalControls(std::string_view name);
+// The same, written into `*shown` (its room reused).
+void WithoutTerminalControls(std::string_view name, std::string* shown);
 
 // The columns a terminal takes for `text`, counted on the safe side: a
 // character that terminals draw two columns wide (the wide and fullwidth

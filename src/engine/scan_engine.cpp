@@ -1,5 +1,7 @@
 #include "engine/scan_engine.h"
 
+#include <functional>
+
 #include "engine/classify_file.h"
 #include "engine/com_heuristic.h"
 #include "engine/match_base.h"
@@ -50,18 +52,20 @@ const BaseIndex& ScanEngine::IndexOf(const base::VirusBase& base) {
 std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      platform::WalkedName file, ScanSettings settings) {
   const BaseIndex& index = engine.IndexOf(base);
-  return ScanFileMatchedBy(engine, file, settings,
-                           [&](FileKind kind, const SampleBuffers& samples) {
-                             return MatchBase(base, index, recordCount, kind, samples);
-                           });
+  const auto match = [&](FileKind kind, const SampleBuffers& samples) {
+    return MatchBase(base, index, recordCount, kind, samples);
+  };
+  // Passed by reference, which a std::function holds without allocating.
+  return ScanFileMatchedBy(engine, file, settings, std::cref(match));
 }
 
 std::string ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
                                 const BaseIndex& index, std::int32_t recordCount,
                                 platform::WalkedName file, ScanSettings settings) {
-  return ScanFileMatchedBy(engine, file, settings, [&](FileKind kind, const SampleBuffers& samples) {
+  const auto match = [&](FileKind kind, const SampleBuffers& samples) {
     return MatchSharedBase(base, index, recordCount, kind, samples);
-  });
+  };
+  return ScanFileMatchedBy(engine, file, settings, std::cref(match));
 }
 
 std::string ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,

@@ -270,7 +270,15 @@ class Platform {
   // (common::WithoutTerminalControls), so a name can neither drive the
   // terminal nor forge a line; a Win32 backend shows names as they are. Only
   // for showing: files are still opened, scanned and deleted by the real name.
-  virtual std::string ShownName(std::string_view name) const = 0;
+  // Written into `*shown`, whose room is reused, so that showing a name
+  // costs no allocation once the room fits.
+  virtual void ShowName(std::string_view name, std::string* shown) const = 0;
+  // The same as a string of its own.
+  [[nodiscard]] std::string ShownName(std::string_view name) const {
+    std::string shown;
+    ShowName(name, &shown);
+    return shown;
+  }
   // The width of the console in columns; 0 when the output is no terminal or
   // its width is unknown.
   virtual std::size_t ConsoleWidth() = 0;

@@ -100,9 +100,12 @@ class MemoryFolderLock final : public FolderLock {
 
 MemoryPlatform::MemoryPlatform(NamingProfile profile) : tree_(profile) {}
 
-std::string MemoryPlatform::ShownName(std::string_view name) const {
-  return profile() == NamingProfile::kWin32 ? std::string(name)
-                                            : common::WithoutTerminalControls(name);
+void MemoryPlatform::ShowName(std::string_view name, std::string* shown) const {
+  if (profile() == NamingProfile::kWin32) {
+    shown->assign(name);
+  } else {
+    common::WithoutTerminalControls(name, shown);
+  }
 }
 
 std::string MemoryPlatform::HostSpelling(std::string_view typed) {

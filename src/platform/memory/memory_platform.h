@@ -106,7 +106,7 @@ class MemoryPlatform : public ScriptedPlatform {
   // ---- Platform ------------------------------------------------------------
   // Names show as each profile's host shows them: without terminal
   // controls on POSIX, as they are on Win32.
-  std::string ShownName(std::string_view name) const override;
+  void ShowName(std::string_view name, std::string* shown) const override;
   // Both profiles keep a target's upper-cased spelling, as the walk handed
   // names on before hosts spelled targets: the tree finds names in either
   // case, and the tests over it read the walk's names in this one form.

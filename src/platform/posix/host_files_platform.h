@@ -17,8 +17,8 @@ namespace zorv::platform {
 template <typename Base>
 class HostFilesPlatform : public Base {
  public:
-  std::string ShownName(std::string_view name) const override {
-    return common::WithoutTerminalControls(name);
+  void ShowName(std::string_view name, std::string* shown) const override {
+    common::WithoutTerminalControls(name, shown);
   }
   std::string HostSpelling(std::string_view typed) override { return files_.HostSpelling(typed); }
 

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_console.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 #include "platform/cp437.h"
@@ -116,7 +117,12 @@ void PosixConsole::Write(std::string_view text) {
   // Noted before the write, so that an interrupt in the middle of it ends
   // the line too.
   if (text.find_first_not_of("\r\a") != std::string_view::npos) NoteLineHoldsText(true);
-  Emit(out_, ConsoleTextToUtf8(text));
+  // Plain ASCII, every name's usual text, goes out as it is, without a copy.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    Emit(out_, text);
+  } else {
+    Emit(out_, ConsoleTextToUtf8(text));
+  }
   line_.Wrote(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -92,10 +93,39 @@ std::unique_ptr<DirSearch> Delivered(std::vector<DirEntry> entries, Status refus
   return SearchOver(std::move(entries), status);
 }
 
-// A name a listing of files found, with the type the listing gave it.
-struct ListedFile {
-  std::string name;
-  unsigned char type = DT_UNKNOWN;
+// The names a listing of files found, in one buffer (a directory's
+// listing allocates once, not once per name), each ended by a NUL for the
+// calls that take it, with the types the listing gave them.
+class ListedFiles {
+ public:
+  void Add(const char* name, unsigned char type) {
+    const std::size_t length = std::strlen(name);
+    files_.push_back({names_.size(), length, type});
+    names_.append(name, length + 1);
+  }
+  void Sort() {
+    std::sort(files_.begin(), files_.end(), [this](const File& a, const File& b) {
+      return EntryNameLess(Name(a), Name(b));
+    });
+  }
+  [[nodiscard]] bool empty() const { return files_.empty(); }
+  [[nodiscard]] std::size_t size() const { return files_.size(); }
+  [[nodiscard]] std::string_view name(std::size_t i) const { return Name(files_[i]); }
+  [[nodiscard]] const char* cName(std::size_t i) const { return names_.data() + files_[i].offset; }
+  [[nodiscard]] unsigned char type(std::size_t i) const { return files_[i].type; }
+
+ private:
+  struct File {
+    std::size_t offset;
+    std::size_t length;
+    unsigned char type;
+  };
+  [[nodiscard]] std::string_view Name(const File& file) const {
+    return std::string_view(names_).substr(file.offset, file.length);
+  }
+
+  std::string names_;
+  std::vector<File> files_;
 };
 
 // The files of a walk's directory, each handed on as it is delivered for
@@ -108,7 +138,7 @@ class HeldFilesSearch final : public DirSearch {
  public:
   // `holding`: each file is held as it is delivered; otherwise files are
   // delivered unlooked.
-  HeldFilesSearch(const WalkListing& walk, std::vector<ListedFile> candidates, bool holding)
+  HeldFilesSearch(const WalkListing& walk, ListedFiles candidates, bool holding)
       : directory_(walk.directory),
         directoryName_(walk.directoryName),
         trustedPrefix_(walk.trustedPrefix),
@@ -134,7 +164,7 @@ class HeldFilesSearch final : public DirSearch {
 
   bool Next(DirEntry* entry) override {
     if (!FindFile()) return false;
-    const std::string& leaf = candidates_[next_ - 1].name;
+    const std::string_view leaf = candidates_.name(next_ - 1);
     if (looked_) {
       FillEntry(leaf, held_.st, entry);
     } else {
@@ -152,7 +182,7 @@ class HeldFilesSearch final : public DirSearch {
   // Whether a file is found, going through the next candidates until one is.
   bool FindFile() {
     while (!found_ && next_ < candidates_.size()) {
-      if (!holding_ && candidates_[next_].type == DT_REG) {
+      if (!holding_ && candidates_.type(next_) == DT_REG) {
         // A regular file by the listing: delivered unlooked.
         ++next_;
         held_ = HeldFile{};
@@ -169,11 +199,11 @@ class HeldFilesSearch final : public DirSearch {
   Status LookAtNext() {
     held_ = HeldFile{};
     looked_ = true;
-    const std::string& leaf = candidates_[next_++].name;
+    const char* leaf = candidates_.cName(next_++);
     Status s;
     if (holding_) {
       s = HoldRegularFile(directory_->fd.get(), leaf, false, &held_);
-    } else if (::fstatat(directory_->fd.get(), leaf.c_str(), &held_.st, AT_SYMLINK_NOFOLLOW) != 0) {
+    } else if (::fstatat(directory_->fd.get(), leaf, &held_.st, AT_SYMLINK_NOFOLLOW) != 0) {
       s = ErrnoStatus();
     } else {
       s = RefuseNonRegular(held_.st);
@@ -187,7 +217,7 @@ class HeldFilesSearch final : public DirSearch {
   std::string directoryName_;
   std::size_t trustedPrefix_;
   std::shared_ptr<DeliveredFiles> delivered_;
-  std::vector<ListedFile> candidates_;
+  ListedFiles candidates_;
   bool holding_;
   std::size_t next_ = 0;              // the next candidate to look at
   bool found_ = false;                // a candidate found and not yet delivered
@@ -239,14 +269,14 @@ std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::strin
   directory.listed = true;
   const bool files = listing != TreeListing::kDirectories;
   std::vector<DirEntry> entries;  // the directories
-  std::vector<ListedFile> candidates;  // the names of the files
+  ListedFiles candidates;  // the names of the files
   Status refusal;
   const Status read = ReadDirectory(fd, [&](const char* name, unsigned char type) {
     if (!MatchesWildcard(pattern, name)) return true;
     if (files) {
       // Links, FIFOs, sockets and devices are never delivered; an entry of
       // unknown type is looked at, which tells.
-      if (type == DT_REG || type == DT_UNKNOWN) candidates.push_back({name, type});
+      if (type == DT_REG || type == DT_UNKNOWN) candidates.Add(name, type);
       return true;
     }
     if (type == DT_DIR) {
@@ -264,8 +294,7 @@ std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::strin
     SetStatus(status, read);
     return nullptr;
   }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const ListedFile& a, const ListedFile& b) { return EntryNameLess(a.name, b.name); });
+  candidates.Sort();
   auto search = std::make_unique<HeldFilesSearch>(walk, std::move(candidates),
                                                   listing == TreeListing::kFiles);
   if (Status refusal; !search->Start(&refusal)) {

@@ -250,20 +250,30 @@ Status PosixFileSystem::ReachWalked(std::string_view name, std::size_t trustedPr
     const std::lock_guard<std::mutex> locked(treeMutex_);
     s = treeDirectories_.Reach(names_, name, trustedPrefix, directory, leaf, &userNamed);
   }
-  if (s.ok()) s = HoldRegularFile((*directory)->fd.get(), *leaf, userNamed, held);
+  if (s.ok()) s = HoldRegularFile((*directory)->fd.get(), leaf->c_str(), userNamed, held);
   return s;
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                                   Status* status) {
-  DeliveredOpen delivered;
+  // The thread's open: its leaf keeps its room from one open to the next,
+  // and what it holds goes when the open ends.
+  thread_local DeliveredOpen delivered;
+  struct LetGo {
+    DeliveredOpen& open;
+    ~LetGo() {
+      open.held = HeldFile{};
+      open.directory.reset();
+      open.recordLook = DeliveryTicket{};
+    }
+  } letGo{delivered};
   Status s;
   if (delivered_->TakeForOpen(name, trustedPrefix, &delivered)) {
     // Delivered unheld (a listing ahead, or one that only looked): held
     // now, as a listing holds it, so whatever took its place since is
     // refused.
     if (!delivered.held.fd.valid()) {
-      s = HoldRegularFile(delivered.directory->fd.get(), delivered.leaf, false, &delivered.held);
+      s = HoldRegularFile(delivered.directory->fd.get(), delivered.leaf.c_str(), false, &delivered.held);
       if (delivered.recordLook.place >= 0) {
         // The walk asks this look for the size; the descriptor stays here.
         HeldFile look;
@@ -296,7 +306,7 @@ Status PosixFileSystem::SizeOfListedFile(std::string_view name, std::size_t trus
       return look;
     case DeliveredFiles::SizeAnswer::kToLook:
       // Held as a listing holds it: the open that follows takes this look.
-      look = HoldRegularFile(directory->fd.get(), leaf, false, &held);
+      look = HoldRegularFile(directory->fd.get(), leaf.c_str(), false, &held);
       *size = static_cast<std::uint64_t>(held.st.st_size);
       delivered_->RecordLook(ticket, look, std::move(held), true);
       return look;
@@ -326,7 +336,7 @@ Status PosixFileSystem::SetAttributesInTree(std::string_view name, std::uint32_t
   // Held without following, so the mode changed is that of the entry the
   // walk found, never that of a link's target.
   HeldFile held;
-  if (Status s = HoldRegularFile(entry.directory.get(), entry.leaf, false, &held); !s.ok()) return s;
+  if (Status s = HoldRegularFile(entry.directory.get(), entry.leaf.c_str(), false, &held); !s.ok()) return s;
   return ChangeMode(held, entry.directory.get(), entry.leaf,
                     ModeWithAttributes(held.st.st_mode & 07777, attributes));
 }
@@ -352,7 +362,7 @@ Status PosixFileSystem::RemoveFileForced(std::string_view name, std::size_t trus
   // The held descriptor outlives the entry, so the mode, which belongs to
   // the inode that other hard links still name, is put back afterwards.
   HeldFile held;
-  if (Status s = HoldRegularFile(entry.directory.get(), entry.leaf, false, &held); !s.ok()) return s;
+  if (Status s = HoldRegularFile(entry.directory.get(), entry.leaf.c_str(), false, &held); !s.ok()) return s;
   const mode_t mode = held.st.st_mode & 07777;
   // A failure to clear read-only is left to the delete to report (EACCES).
   const bool cleared =

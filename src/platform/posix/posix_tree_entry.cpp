@@ -119,8 +119,8 @@ Status RefuseNonRegular(const struct stat& st) {
   return Status::Error(EINVAL);
 }
 
-Status HoldRegularFile(int directory, const std::string& leaf, bool follow, HeldFile* held) {
-  if (Status s = OpenAndStat(directory, leaf.c_str(), O_PATH | (follow ? 0 : O_NOFOLLOW), &held->fd,
+Status HoldRegularFile(int directory, const char* leaf, bool follow, HeldFile* held) {
+  if (Status s = OpenAndStat(directory, leaf, O_PATH | (follow ? 0 : O_NOFOLLOW), &held->fd,
                              &held->st);
       !s.ok()) {
     return s;

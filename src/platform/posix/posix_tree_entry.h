@@ -44,7 +44,7 @@ struct HeldFile {
 
 // Holds the entry `leaf` of `directory` when it is a regular file; a link
 // is followed only when `follow` says so.
-Status HoldRegularFile(int directory, const std::string& leaf, bool follow, HeldFile* held);
+Status HoldRegularFile(int directory, const char* leaf, bool follow, HeldFile* held);
 
 struct TreeEntry {
   UniqueFd directory;      // the directory that holds the entry

@@ -105,7 +105,9 @@ class FaultPlatform : public Platform {
   std::uint32_t LogicalDrives() override { return inner_.LogicalDrives(); }
   DriveCategory DriveCategoryOf(char letter) override { return inner_.DriveCategoryOf(letter); }
 
-  std::string ShownName(std::string_view name) const override { return inner_.ShownName(name); }
+  void ShowName(std::string_view name, std::string* shown) const override {
+    inner_.ShowName(name, shown);
+  }
   std::size_t ConsoleWidth() override { return inner_.ConsoleWidth(); }
   std::string HostSpelling(std::string_view typed) override { return inner_.HostSpelling(typed); }
 

@@ -53,7 +53,7 @@ class Win32Platform : public Platform {
   // Names are shown as they are, and a typed target is upper-cased: the
   // console shows no terminal controls, and case is the file system's
   // business.
-  std::string ShownName(std::string_view name) const override { return std::string(name); }
+  void ShowName(std::string_view name, std::string* shown) const override { shown->assign(name); }
   std::size_t ConsoleWidth() override;
   std::string HostSpelling(std::string_view typed) override;
 

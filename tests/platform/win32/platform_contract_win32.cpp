@@ -23,7 +23,7 @@ class RootedWin32Platform : public ScriptedPlatform {
 
   std::string_view Separators() const override { return "\\:/"; }
   char DirectorySeparator() const override { return '\\'; }
-  std::string ShownName(std::string_view name) const override { return std::string(name); }
+  void ShowName(std::string_view name, std::string* shown) const override { shown->assign(name); }
   std::string HostSpelling(std::string_view typed) override { return std::string(typed); }
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override {
