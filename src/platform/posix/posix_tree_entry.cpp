@@ -91,15 +91,16 @@ Status OpenTrustedDirectory(PosixNames& names, std::string_view name, const Walk
   return OpenDirectory(trustedHost, dir);
 }
 
-// The walk's components of `name` from `pos` on: the runs between "/".
-std::vector<std::string_view> WalkedComponents(std::string_view name, std::size_t pos) {
-  std::vector<std::string_view> components;
+// The walk's components of `name` from `pos` on: the runs between "/",
+// into `*components` (its room reused).
+void WalkedComponents(std::string_view name, std::size_t pos,
+                      std::vector<std::string_view>* components) {
+  components->clear();
   while (pos < name.size()) {
     const std::size_t end = std::min(name.find(kWalkSeparator, pos), name.size());
-    components.push_back(name.substr(pos, end - pos));
+    components->push_back(name.substr(pos, end - pos));
     pos = std::min(name.find_first_not_of(kWalkSeparator, end), name.size());
   }
-  return components;
 }
 
 // Opens the directory `component` of `dir`, never through a link.
@@ -147,7 +148,8 @@ Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trust
 
   UniqueFd dir;
   if (Status s = OpenTrustedDirectory(names, name, split, &dir); !s.ok()) return s;
-  const std::vector<std::string_view> components = WalkedComponents(name, split.firstWalked);
+  std::vector<std::string_view> components;
+  WalkedComponents(name, split.firstWalked, &components);
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     if (components[i] == ".") continue;
     if (components[i] == "..") return Status::Error(EINVAL);
@@ -173,7 +175,10 @@ Status TreeDirectories::Descend(const std::string& component) {
 Status TreeDirectories::ReachDirectory(PosixNames& names, std::string_view name,
                                        std::size_t trustedPrefix,
                                        std::shared_ptr<TreeDirectory>* directory) {
-  WalkedSplit split;
+  // Rooms kept from one call to the next: the walk reaches a directory for
+  // each of its listings.
+  thread_local WalkedSplit split;
+  thread_local std::vector<std::string_view> components;
   if (Status s = SplitWalked(names, name, trustedPrefix, &split); !s.ok()) return s;
   const std::string_view rootKey = name.substr(0, split.boundary);
   if (levels_.empty() || rootKey != rootKey_) {
@@ -187,9 +192,10 @@ Status TreeDirectories::ReachDirectory(PosixNames& names, std::string_view name,
     rootKey_ = rootKey;
   }
   std::size_t depth = 0;  // the components of `name` matched so far
-  const std::vector<std::string_view> components =
-      split.firstWalked == std::string_view::npos ? std::vector<std::string_view>{}
-                                                  : WalkedComponents(name, split.firstWalked);
+  components.clear();
+  if (split.firstWalked != std::string_view::npos) {
+    WalkedComponents(name, split.firstWalked, &components);
+  }
   for (std::string_view component : components) {
     if (component == ".") continue;
     if (component == "..") return Status::Error(EINVAL);
