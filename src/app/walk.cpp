@@ -1,6 +1,8 @@
 #include "app/walk.h"
 
 #include <array>
+#include <memory>
+#include <string>
 
 #include "app/walk_events.h"
 #include "common/ascii_case.h"
@@ -82,39 +84,63 @@ bool DirectoryExists(RunContext& run, std::string_view directory) {
   return false;
 }
 
-// Walks a directory whose name ends with its separator: its files, then its
-// subdirectories. Each is listed anew for the second pass. The trusted
-// prefix stays that of the target all the way down.
-void WalkDirectory(WalkEvents& events, const std::string& directory, std::size_t trustedPrefix) {
+// What a walk through a directory tree reuses from one directory to the
+// next, so that a directory costs no allocation once the rooms fit.
+struct WalkRooms {
+  std::string path;      // the directory walked, ending with its separator
+  std::string fullName;  // the entry at hand
+  platform::DirEntry entry;
+};
+
+// Lists the directory `rooms.path` with the pattern of every entry.
+std::unique_ptr<platform::DirSearch> ListDirectory(RunContext& run, WalkRooms& rooms,
+                                                   std::size_t trustedPrefix,
+                                                   platform::TreeListing listing,
+                                                   platform::Status* status) {
+  const std::size_t directoryLength = rooms.path.size();
+  rooms.path += kEveryEntry;
+  auto search = run.platform.FindFirstInTree(rooms.path, trustedPrefix, listing, status);
+  rooms.path.resize(directoryLength);
+  return search;
+}
+
+// Walks the directory `rooms.path`, whose name ends with its separator: its
+// files, then its subdirectories. Each is listed anew for the second pass.
+// The trusted prefix stays that of the target all the way down. The path is
+// as it came when the walk returns.
+void WalkDirectory(WalkEvents& events, WalkRooms& rooms, std::size_t trustedPrefix) {
   RunContext& run = events.run();
-  const std::string pattern = directory + std::string(kEveryEntry);
   platform::Status status;
   const auto fileListing = events.RunsAhead() ? platform::TreeListing::kFilesAhead
                                                : platform::TreeListing::kFiles;
-  auto files = run.platform.FindFirstInTree(pattern, trustedPrefix, fileListing, &status);
+  auto files = ListDirectory(run, rooms, trustedPrefix, fileListing, &status);
   if (!status.ok()) {
     // A target that names nothing is no error; a directory that is there
     // but cannot be listed is.
-    if (DirectoryExists(run, directory)) {
-      events.Problem(directory, " : I/O list error (" + std::to_string(status.code) + ") ");
+    if (DirectoryExists(run, rooms.path)) {
+      events.Problem(rooms.path, " : I/O list error (" + std::to_string(status.code) + ") ");
     }
     return;
   }
-  platform::DirEntry entry;
-  std::string fullName;
+  platform::DirEntry& entry = rooms.entry;
   while (files && files->Next(&entry)) {
-    if (!IsDirectoryOrLabel(entry)) HandleEntry(events, directory, entry, trustedPrefix, fullName);
+    if (!IsDirectoryOrLabel(entry)) HandleEntry(events, rooms.path, entry, trustedPrefix, rooms.fullName);
   }
   files.reset();
 
-  auto subdirectories = run.platform.FindFirstInTree(
-      pattern, trustedPrefix, platform::TreeListing::kDirectories, nullptr);
+  auto subdirectories =
+      ListDirectory(run, rooms, trustedPrefix, platform::TreeListing::kDirectories, nullptr);
+  const std::size_t directoryLength = rooms.path.size();
+  // The entry is read before the walk goes down, which reuses it, and read
+  // again only once the next one is delivered.
   while (subdirectories && subdirectories->Next(&entry)) {
     if ((entry.attributes & platform::kAttrDirectory) == 0 || entry.name.starts_with('.')) continue;
-    const std::string subdirectory = directory + entry.name;
-    if (FitsNameLimit(events, subdirectory)) {
-      WalkDirectory(events, subdirectory + run.platform.DirectorySeparator(), trustedPrefix);
+    rooms.path += entry.name;
+    if (FitsNameLimit(events, rooms.path)) {
+      rooms.path += run.platform.DirectorySeparator();
+      WalkDirectory(events, rooms, trustedPrefix);
     }
+    rooms.path.resize(directoryLength);
   }
 }
 
@@ -129,9 +155,10 @@ void WalkPathInto(WalkEvents& events, std::string_view path) {
   while (search && !foundFile && search->Next(&entry)) foundFile = !IsDirectoryOrLabel(entry);
 
   if (!foundFile) {
-    std::string directory(path);
-    if (!EndsWithDirectorySeparator(run, directory)) directory += run.platform.DirectorySeparator();
-    WalkDirectory(events, directory, directory.size());
+    WalkRooms rooms;
+    rooms.path.assign(path);
+    if (!EndsWithDirectorySeparator(run, rooms.path)) rooms.path += run.platform.DirectorySeparator();
+    WalkDirectory(events, rooms, rooms.path.size());
     return;
   }
   // A file or a mask: the matching files of the directory part it names. A

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "common/recycled_allocation.h"
 #include "platform/listed_search.h"
 #include "platform/name_rules.h"
 #include "platform/posix/posix_file.h"
@@ -108,6 +109,11 @@ class ListedFiles {
       return EntryNameLess(Name(a), Name(b));
     });
   }
+  // Empties it, keeping its room.
+  void Clear() {
+    names_.clear();
+    files_.clear();
+  }
   [[nodiscard]] bool empty() const { return files_.empty(); }
   [[nodiscard]] std::size_t size() const { return files_.size(); }
   [[nodiscard]] std::string_view name(std::size_t i) const { return Name(files_[i]); }
@@ -128,23 +134,45 @@ class ListedFiles {
   std::vector<File> files_;
 };
 
+// The rooms of a listing of files, kept by the thread that listed once the
+// search is gone, for its next listing: a walk lists every directory.
+struct ListingRooms {
+  ListedFiles candidates;
+  std::string directoryName;
+};
+
+ListingRooms& SpareListingRooms() {
+  thread_local ListingRooms spare;
+  return spare;
+}
+
 // The files of a walk's directory, each handed on as it is delivered for
 // the walk's open of it. A listing for opens that come next holds each
 // file, so that one look at it gives its type and its size and one more
 // opens it. A listing ahead of the opens delivers a file the listing calls
 // regular without a look, its size left to the open's look: the walk's
 // thread then spends no system call on it.
-class HeldFilesSearch final : public DirSearch {
+class HeldFilesSearch final : public DirSearch,
+                              public common::RecycledAllocation<HeldFilesSearch> {
  public:
   // `holding`: each file is held as it is delivered; otherwise files are
   // delivered unlooked.
   HeldFilesSearch(const WalkListing& walk, ListedFiles candidates, bool holding)
       : directory_(walk.directory),
-        directoryName_(walk.directoryName),
+        directoryName_(std::move(SpareListingRooms().directoryName)),
         trustedPrefix_(walk.trustedPrefix),
         delivered_(walk.delivered),
         candidates_(std::move(candidates)),
-        holding_(holding) {}
+        holding_(holding) {
+    directoryName_.assign(walk.directoryName);
+  }
+  HeldFilesSearch(const HeldFilesSearch&) = delete;
+  HeldFilesSearch& operator=(const HeldFilesSearch&) = delete;
+  ~HeldFilesSearch() override {
+    ListingRooms& spare = SpareListingRooms();
+    spare.candidates = std::move(candidates_);
+    spare.directoryName = std::move(directoryName_);
+  }
 
   // Finds the first file that is still one; false when there is none. The
   // first look tells whether the directory can be searched (EACCES when
@@ -269,7 +297,11 @@ std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::strin
   directory.listed = true;
   const bool files = listing != TreeListing::kDirectories;
   std::vector<DirEntry> entries;  // the directories
-  ListedFiles candidates;  // the names of the files
+  ListedFiles candidates;  // the names of the files, in the room of the last listing of files
+  if (files) {
+    candidates = std::move(SpareListingRooms().candidates);
+    candidates.Clear();
+  }
   Status refusal;
   const Status read = ReadDirectory(fd, [&](const char* name, unsigned char type) {
     if (!MatchesWildcard(pattern, name)) return true;
