@@ -283,18 +283,17 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view patt
     SetStatus(status, found);
     return nullptr;
   }
-  std::unique_ptr<DirSearch> search =
-      ListedOnly(SearchOver(tree_.List(location.node, last), status), listing);
-  if (listing != TreeListing::kFilesAhead || search == nullptr) return search;
-  // A listing ahead leaves each file's size to SizeOfListedFile, as a host
-  // listing may, so that the walk's answer for it is the one that counts.
-  std::vector<DirEntry> entries;
-  for (DirEntry entry; search->Next(&entry);) {
-    entry.size = 0;
-    entry.sizeLater = true;
-    entries.push_back(std::move(entry));
+  std::vector<DirEntry> entries = tree_.List(location.node, last);
+  std::erase_if(entries, [listing](const DirEntry& entry) { return !DeliveredBy(listing, entry); });
+  if (listing == TreeListing::kFilesAhead) {
+    // A listing ahead leaves each file's size to SizeOfListedFile, as a host
+    // listing may, so that the walk's answer for it is the one that counts.
+    for (DirEntry& entry : entries) {
+      entry.size = 0;
+      entry.sizeLater = true;
+    }
   }
-  return SearchOver(std::move(entries), nullptr);
+  return SearchOver(std::move(entries), status);
 }
 
 std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,

@@ -276,9 +276,7 @@ std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::si
       s = HoldRegularFile(delivered.directory->fd.get(), delivered.leaf.c_str(), false, &delivered.held);
       if (delivered.recordLook.place >= 0) {
         // The walk asks this look for the size; the descriptor stays here.
-        HeldFile look;
-        look.st = delivered.held.st;
-        delivered_->RecordLook(delivered.recordLook, s, std::move(look), false);
+        delivered_->RecordLook(delivered.recordLook, s, delivered.held.st, UniqueFd(), false);
       }
     }
   } else {
@@ -308,7 +306,7 @@ Status PosixFileSystem::SizeOfListedFile(std::string_view name, std::size_t trus
       // Held as a listing holds it: the open that follows takes this look.
       look = HoldRegularFile(directory->fd.get(), leaf.c_str(), false, &held);
       *size = static_cast<std::uint64_t>(held.st.st_size);
-      delivered_->RecordLook(ticket, look, std::move(held), true);
+      delivered_->RecordLook(ticket, look, held.st, std::move(held.fd), true);
       return look;
     case DeliveredFiles::SizeAnswer::kNotHeld:
       break;

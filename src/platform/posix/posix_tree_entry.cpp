@@ -328,18 +328,16 @@ bool DeliveredFiles::TakeForOpen(std::string_view name, std::size_t trustedPrefi
   if (place < 0 || files_[place].opened) return false;
   DeliveredFile& file = files_[place];
   file.opened = true;
-  open->held = std::move(file.held);
-  file.held.fd = UniqueFd();
+  open->held = std::move(file.held);  // its descriptor, if the file is held
   open->directory = file.directory;
   open->leaf.assign(file.leaf);
   open->recordLook = file.looked ? DeliveryTicket{} : DeliveryTicket{place, file.delivery};
-  // A held status answers the size question still to come.
-  if (file.looked) file.held.st = open->held.st;
   if (DoneWith(place)) Free(place, &releasedFile, &releasedDirectory);
   return true;
 }
 
-void DeliveredFiles::RecordLook(DeliveryTicket ticket, Status look, HeldFile held, bool sized) {
+void DeliveredFiles::RecordLook(DeliveryTicket ticket, Status look, const struct stat& st,
+                                UniqueFd heldFd, bool sized) {
   HeldFile releasedFile;
   std::shared_ptr<TreeDirectory> releasedDirectory;
   const std::lock_guard<common::SpinLock> locked(lock_);
@@ -348,10 +346,10 @@ void DeliveredFiles::RecordLook(DeliveryTicket ticket, Status look, HeldFile hel
   if (!file.looked) {
     file.looked = true;
     file.look = look;
-    file.held.st = held.st;
+    file.held.st = st;
     // Held for the open still to come; an open that came meanwhile looked
     // for itself.
-    if (!file.opened) file.held.fd = std::move(held.fd);
+    if (!file.opened) file.held.fd = std::move(heldFd);
   }
   if (sized) file.sizeWanted = false;
   if (DoneWith(ticket.place)) Free(ticket.place, &releasedFile, &releasedDirectory);

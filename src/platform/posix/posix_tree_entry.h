@@ -129,12 +129,13 @@ class DeliveredFiles {
   // Takes the file delivered as `name` with `trustedPrefix` for its open.
   // False when there is none, or when it was opened before.
   bool TakeForOpen(std::string_view name, std::size_t trustedPrefix, DeliveredOpen* open);
-  // Records the look that the holder of `ticket` took at the file: the
-  // outcome, and the held file, which stays for the open to come unless
-  // the file was opened meanwhile; `sized`: the look answered the walk's
-  // size question. A ticket whose place has since gone to another delivery
-  // records nothing.
-  void RecordLook(DeliveryTicket ticket, Status look, HeldFile held, bool sized);
+  // Records the look that the holder of `ticket` took at the file: its
+  // outcome and status, and the descriptor that holds the file (if any),
+  // which stays for the open to come unless the file was opened meanwhile;
+  // `sized`: the look answered the walk's size question. A ticket whose
+  // place has since gone to another delivery records nothing.
+  void RecordLook(DeliveryTicket ticket, Status look, const struct stat& st, UniqueFd heldFd,
+                  bool sized);
 
   // How the size of a delivered file is known.
   enum class SizeAnswer {
