@@ -33,6 +33,9 @@ void AdaptiveHuffmanTree::Reset() {
   std::fill(frequency_.begin() + kNodeCount, frequency_.end(), kSentinel);
   parent_[kRoot] = 0;
   BuildPrefixTable();
+  pending_.fill(0);
+  topStart_ = kRoot;
+  batchLeft_ = 0;
 }
 
 void AdaptiveHuffmanTree::FillPrefix(int node, int depth, unsigned code) {
@@ -126,12 +129,66 @@ int AdaptiveHuffmanTree::CountBelow(int from, int k) const {
 }
 #endif
 
+std::uint16_t AdaptiveHuffmanTree::Frequency(int node) const {
+  int count = frequency_[node];
+  if (node >= topStart_ && node != kRoot) {
+    for (int held = topStart_; held < kRoot; ++held) {
+      if (pending_[held] == 0) continue;
+      for (int n = held; n != kRoot; n = parent_[n]) {
+        if (n == node) count += pending_[held];
+      }
+    }
+  }
+  return U16(count);
+}
+
+void AdaptiveHuffmanTree::SettleTop() {
+  // Children come before their parents, so a count passed up is passed on
+  // again in its turn; what reaches the root is dropped, as the root has
+  // been counted.
+  for (int node = topStart_; node < kRoot; ++node) {
+    const std::uint16_t count = pending_[node];
+    pending_[node] = 0;
+    frequency_[node] = U16(frequency_[node] + count);
+    pending_[parent_[node]] = U16(pending_[parent_[node]] + count);
+  }
+  pending_[kRoot] = 0;
+}
+
+void AdaptiveHuffmanTree::StartBatch() {
+  SettleTop();
+  // Shorter batches would settle and choose more often than they save.
+  constexpr int kShortestBatch = 64;
+  // The top grows downwards from the root's children while the batch it
+  // allows stays long enough: `node` may join when every top node from it
+  // on is at least the batch below the next one (the root's children always
+  // are) and the node before it more than the batch below it.
+  int top = kRoot;
+  int batch = kShortestBatch;
+  int leastGap = kRebuildFrequency;
+  for (int node = kRoot - 1; node > 0; --node) {
+    if (node < kRoot - 1) leastGap = std::min(leastGap, frequency_[node + 1] - frequency_[node]);
+    const int allowed = std::min(leastGap, frequency_[node] - frequency_[node - 1] - 1);
+    if (allowed < kShortestBatch) break;
+    top = node;
+    batch = allowed;
+  }
+  topStart_ = top;
+  batchLeft_ = batch;
+}
+
 void AdaptiveHuffmanTree::Update(int symbol) {
-  if (frequency_[kRoot] == kRebuildFrequency) Rebuild();
+  if (frequency_[kRoot] == kRebuildFrequency) {
+    SettleTop();
+    Rebuild();
+    batchLeft_ = 0;
+  }
+  if (batchLeft_ == 0) StartBatch();
+  --batchLeft_;
   // The root never moves: it is counted here, and the walk ends below it.
   ++frequency_[kRoot];
   int x = parent_[kLeafBase + symbol];
-  do {
+  while (x < topStart_) {
     const std::uint16_t k = ++frequency_[x];
     if (k > frequency_[x + 1]) {
       // Move the node above every node of lower frequency by exchanging it
@@ -152,7 +209,8 @@ void AdaptiveHuffmanTree::Update(int symbol) {
       x = l;
     }
     x = parent_[x];
-  } while (x != kRoot);
+  }
+  ++pending_[x];
 }
 
 }  // namespace zorv::base::lzhuf

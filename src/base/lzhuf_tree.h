@@ -26,7 +26,9 @@ class AdaptiveHuffmanTree {
   // Parent of node `node` (0 for the root), or for kLeafBase + s the node
   // that is the leaf of symbol s.
   [[nodiscard]] int Parent(int entry) const { return parent_[entry]; }
-  [[nodiscard]] std::uint16_t Frequency(int node) const { return frequency_[node]; }
+  // The count of node `node`, counting the updates whose walk stopped below
+  // it for the time being (see pending_).
+  [[nodiscard]] std::uint16_t Frequency(int node) const;
 
   // Where the first kPrefixBits bits of a code lead from the root: the node
   // reached and how many of the bits it took (fewer when a leaf comes first).
@@ -54,6 +56,13 @@ class AdaptiveHuffmanTree {
   // symbol entry, or both children of an internal node.
   void SetParentOfChildren(int childEntry, int parent);
 
+  // Adds the counts kept back at the top nodes to them and to the top nodes
+  // above them.
+  void SettleTop();
+  // Settles the top and chooses the next top and the number of updates
+  // it stays for.
+  void StartBatch();
+
   // The number of nodes from `from` on whose frequency is below `k`: the
   // nodes before the first one of frequency `k` or more.
   [[nodiscard]] int CountBelow(int from, int k) const;
@@ -73,6 +82,19 @@ class AdaptiveHuffmanTree {
   // the shape of the tree, and the table names nodes, not symbols. The whole
   // table is made afresh after every rebuild of the tree.
   std::array<bool, kNodeCount> inPrefix_{};
+
+  // Most of an update's walk is the climb through the nodes of highest
+  // frequency, where exchanges are rare. The nodes from topStart_ up (an
+  // ancestor always comes after its children, so they hold every ancestor
+  // of each of them) are the top: for batchLeft_ more updates none of them
+  // can be exchanged, as each is at least that many counts below the next
+  // node and the node before them more than that below them. An update's
+  // walk stops at the first top node it reaches and adds one to its
+  // pending_ count; SettleTop passes those counts up when the batch ends.
+  // The root is counted at every update, as its count decides the rebuild.
+  int topStart_ = kRoot;
+  int batchLeft_ = 0;
+  std::array<std::uint16_t, kNodeCount> pending_{};
   std::array<PrefixStep, 1u << kPrefixBits> prefix_{};
 };
 
