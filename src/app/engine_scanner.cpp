@@ -28,7 +28,7 @@ std::string EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) 
 }
 
 void EngineScanner::BaseLoaded(const RunContext& run) {
-  const engine::BaseIndex& index = engine_.IndexOf(run.virusBase);
+  const engine::BaseIndex& index = engine_.IndexOf(run.virusBase, workers_);
   if (workers_ < 2) return;
   // The workers share the base and its index, built here before any of them
   // starts, and only read them.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/virus_record.h"
+#include "common/parallel_parts.h"
 #include "engine/match_record.h"
 
 namespace zorv::engine {
@@ -30,8 +31,13 @@ constexpr std::size_t kFilterWordBits = 32;
 // The anchors of a group from which looking for the zeros at the end of a
 // sample costs less than matching the anchors in them would.
 constexpr std::size_t kAnchorsWorthAZeroSearch = 64;
+constexpr std::size_t kGroups = kKindSlots * kSampleSlots;
 // Marks a kind, selector or record that has no slot.
 constexpr std::size_t kNoSlot = ~std::size_t{0};
+constexpr std::uint32_t kNoSlot32 = ~std::uint32_t{0};
+// A base is cut into one part for this many records, up to the threads
+// given: a thread started for fewer would cost more than it saves.
+constexpr std::size_t kRecordsPerPart = 2048;
 
 std::size_t KindSlot(std::uint8_t kindByte) {
   for (std::size_t k = 0; k < kKindSlots; ++k) {
@@ -121,73 +127,116 @@ std::uint8_t FilterWordsLog2(std::size_t records) {
 
 }  // namespace
 
-BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentStamp()) {
+BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
+    : contentStamp_(base.contentStamp()) {
   const std::size_t records = base.wholeRecords();
+  const std::size_t parts =
+      std::clamp<std::size_t>(records / kRecordsPerPart, 1, std::max<std::size_t>(threads, 1));
   auto recordAt = [&base](std::size_t number) {
     return base::VirusRecord::Decode(base.data() + number * kRecordSize);
   };
 
-  // Count the records of every slot, then place them slot by slot in base
-  // order, with the length of their key.
+  // The slot of every record, then the records of every slot counted.
+  std::vector<std::uint32_t> slotOf(records);
+  common::RunInParts(parts, [&](std::size_t part) {
+    const auto [first, last] = common::PartRange(records, parts, part);
+    for (std::size_t number = first; number < last; ++number) {
+      const std::size_t slot = AnchorSlot(recordAt(number));
+      slotOf[number] = slot == kNoSlot ? kNoSlot32 : static_cast<std::uint32_t>(slot);
+    }
+  });
   std::vector<std::uint32_t> slotEnd(kAnchorSlots + 1, 0);
-  for (std::size_t number = 0; number < records; ++number) {
-    const std::size_t slot = AnchorSlot(recordAt(number));
-    if (slot != kNoSlot) ++slotEnd[slot + 1];
+  for (const std::uint32_t slot : slotOf) {
+    if (slot != kNoSlot32) ++slotEnd[slot + 1];
   }
   for (std::size_t slot = 0; slot < kAnchorSlots; ++slot) slotEnd[slot + 1] += slotEnd[slot];
   const std::size_t entries = slotEnd[kAnchorSlots];
   fingerprints_.resize(entries);
   recordNumbers_.resize(entries);
   std::vector<std::uint8_t> keyLengths(entries);
-  for (std::size_t number = 0; number < records; ++number) {
-    const base::VirusRecord record = recordAt(number);
-    const std::size_t slot = AnchorSlot(record);
-    if (slot == kNoSlot) continue;
-    // slotEnd[slot] is the next free entry of the slot; once every record
-    // is placed it is where the slot ends.
-    const std::uint32_t entry = slotEnd[slot]++;
-    const std::size_t keyLength = KeyLength(record);
-    fingerprints_[entry] = Fingerprint(record.leadBytes.data() + 1, keyLength);
-    recordNumbers_[entry] = static_cast<std::uint32_t>(number);
-    keyLengths[entry] = static_cast<std::uint8_t>(keyLength);
-  }
 
-  // Sort every slot by key length, fingerprint and record number; each run
-  // of one key length is an anchor.
-  firstAnchor_.reserve(kKindSlots * kSampleSlots + 1);
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
-  std::uint32_t slotBegin = 0;
-  for (std::size_t slot = 0; slot < kAnchorSlots; ++slot) {
-    if (slot % kSampleSize == 0) firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
-    const std::uint32_t end = slotEnd[slot];
-    if (end == slotBegin) continue;  // most slots of most bases are empty
-    sorted.clear();
-    for (std::uint32_t entry = slotBegin; entry < end; ++entry) {
-      sorted.emplace_back(std::uint64_t{keyLengths[entry]} << 32 | fingerprints_[entry],
-                          recordNumbers_[entry]);
+  // Each part takes the slots of about as many entries as the others: it
+  // places their records in base order with the length of their key, sorts
+  // every slot by key length, fingerprint and record number, and counts the
+  // anchors (each run of one key length in a slot is one) of every group.
+  std::vector<std::size_t> firstSlot(parts + 1, kAnchorSlots);
+  for (std::size_t part = 0, slot = 0; part < parts; ++part) {
+    const std::size_t entriesBefore = entries * part / parts;
+    while (slotEnd[slot] < entriesBefore) ++slot;
+    firstSlot[part] = slot;
+  }
+  std::vector<std::array<std::uint32_t, kGroups>> anchorsOfGroup(parts);
+  common::RunInParts(parts, [&](std::size_t part) {
+    const std::size_t first = firstSlot[part];
+    const std::size_t last = firstSlot[part + 1];
+    // The next free entry of each slot of the part.
+    std::vector<std::uint32_t> next(slotEnd.begin() + static_cast<std::ptrdiff_t>(first),
+                                    slotEnd.begin() + static_cast<std::ptrdiff_t>(last));
+    for (std::size_t number = 0; number < records; ++number) {
+      const std::uint32_t slot = slotOf[number];
+      if (slot < first || slot >= last) continue;
+      const base::VirusRecord record = recordAt(number);
+      const std::uint32_t entry = next[slot - first]++;
+      const std::size_t keyLength = KeyLength(record);
+      fingerprints_[entry] = Fingerprint(record.leadBytes.data() + 1, keyLength);
+      recordNumbers_[entry] = static_cast<std::uint32_t>(number);
+      keyLengths[entry] = static_cast<std::uint8_t>(keyLength);
     }
-    std::sort(sorted.begin(), sorted.end());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      const std::uint32_t entry = slotBegin + static_cast<std::uint32_t>(i);
-      const auto keyLength = static_cast<std::uint8_t>(sorted[i].first >> 32);
-      fingerprints_[entry] = static_cast<std::uint32_t>(sorted[i].first);
-      recordNumbers_[entry] = sorted[i].second;
-      if (i == 0 || keyLength != static_cast<std::uint8_t>(sorted[i - 1].first >> 32)) {
-        firstEntry_.push_back(entry);
-        anchors_.push_back({.firstFilterWord = 0,
-                            .offset = static_cast<std::uint16_t>(slot % kSampleSize),
-                            .keyLength = keyLength,
-                            .filterWordsLog2 = 0});
+    std::array<std::uint32_t, kGroups>& counts = anchorsOfGroup[part];
+    counts.fill(0);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
+    for (std::size_t slot = first; slot < last; ++slot) {
+      const std::uint32_t begin = slotEnd[slot];
+      const std::uint32_t end = slotEnd[slot + 1];
+      if (end == begin) continue;  // most slots of most bases are empty
+      sorted.clear();
+      for (std::uint32_t entry = begin; entry < end; ++entry) {
+        sorted.emplace_back(std::uint64_t{keyLengths[entry]} << 32 | fingerprints_[entry],
+                            recordNumbers_[entry]);
+      }
+      std::sort(sorted.begin(), sorted.end());
+      for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const std::uint32_t entry = begin + static_cast<std::uint32_t>(i);
+        keyLengths[entry] = static_cast<std::uint8_t>(sorted[i].first >> 32);
+        fingerprints_[entry] = static_cast<std::uint32_t>(sorted[i].first);
+        recordNumbers_[entry] = sorted[i].second;
+        counts[slot / kSampleSize] += i == 0 || keyLengths[entry] != keyLengths[entry - 1] ? 1 : 0;
       }
     }
-    slotBegin = end;
-  }
-  firstAnchor_.push_back(static_cast<std::uint32_t>(anchors_.size()));
-  firstEntry_.push_back(static_cast<std::uint32_t>(entries));
-  anchors_.shrink_to_fit();
-  firstEntry_.shrink_to_fit();
+  });
 
-  // Every anchor's filter, sized to its records.
+  // The anchors of each part go after those of the parts before it; each
+  // part writes its own.
+  std::vector<std::uint32_t> partAnchors(parts + 1, 0);
+  firstAnchor_.assign(kGroups + 1, 0);
+  for (std::size_t part = 0; part < parts; ++part) {
+    std::uint32_t count = 0;
+    for (std::size_t group = 0; group < kGroups; ++group) {
+      count += anchorsOfGroup[part][group];
+      firstAnchor_[group + 1] += anchorsOfGroup[part][group];
+    }
+    partAnchors[part + 1] = partAnchors[part] + count;
+  }
+  for (std::size_t group = 0; group < kGroups; ++group) firstAnchor_[group + 1] += firstAnchor_[group];
+  anchors_.resize(partAnchors[parts]);
+  firstEntry_.resize(partAnchors[parts] + 1);
+  firstEntry_[partAnchors[parts]] = static_cast<std::uint32_t>(entries);
+  common::RunInParts(parts, [&](std::size_t part) {
+    std::uint32_t anchor = partAnchors[part];
+    for (std::size_t slot = firstSlot[part]; slot < firstSlot[part + 1]; ++slot) {
+      for (std::uint32_t entry = slotEnd[slot]; entry < slotEnd[slot + 1]; ++entry) {
+        if (entry != slotEnd[slot] && keyLengths[entry] == keyLengths[entry - 1]) continue;
+        firstEntry_[anchor] = entry;
+        anchors_[anchor++] = {.firstFilterWord = 0,
+                              .offset = static_cast<std::uint16_t>(slot % kSampleSize),
+                              .keyLength = keyLengths[entry],
+                              .filterWordsLog2 = 0};
+      }
+    }
+  });
+
+  // Every anchor's filter, sized to its records; each part fills those of
+  // its anchors.
   std::size_t words = 0;
   for (std::size_t a = 0; a < anchors_.size(); ++a) {
     anchors_[a].firstFilterWord = static_cast<std::uint32_t>(words);
@@ -195,13 +244,15 @@ BaseIndex::BaseIndex(const base::VirusBase& base) : contentStamp_(base.contentSt
     words += std::size_t{1} << anchors_[a].filterWordsLog2;
   }
   filterWords_.assign(words, 0);
-  for (std::size_t a = 0; a < anchors_.size(); ++a) {
-    const Anchor& anchor = anchors_[a];
-    std::uint32_t* const filter = filterWords_.data() + anchor.firstFilterWord;
-    for (std::uint32_t entry = firstEntry_[a]; entry < firstEntry_[a + 1]; ++entry) {
-      filter[FilterWord(fingerprints_[entry], anchor.filterWordsLog2)] |= FilterBits(fingerprints_[entry]);
+  common::RunInParts(parts, [&](std::size_t part) {
+    for (std::uint32_t a = partAnchors[part]; a < partAnchors[part + 1]; ++a) {
+      const Anchor& anchor = anchors_[a];
+      std::uint32_t* const filter = filterWords_.data() + anchor.firstFilterWord;
+      for (std::uint32_t entry = firstEntry_[a]; entry < firstEntry_[a + 1]; ++entry) {
+        filter[FilterWord(fingerprints_[entry], anchor.filterWordsLog2)] |= FilterBits(fingerprints_[entry]);
+      }
     }
-  }
+  });
 }
 
 bool BaseIndex::FilterPasses(const std::uint32_t* filterWords, const Anchor& anchor,

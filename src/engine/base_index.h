@@ -32,7 +32,11 @@ class BaseIndex {
  public:
   // The index of an empty base.
   BaseIndex() = default;
-  explicit BaseIndex(const base::VirusBase& base);
+  // Builds the index on up to `threads` threads (the calling one among
+  // them); the index is the same for any number.
+  explicit BaseIndex(const base::VirusBase& base, std::size_t threads = 1);
+
+  bool operator==(const BaseIndex&) const = default;
 
   // True when this is the index of `base` as it is now.
   [[nodiscard]] bool Indexes(const base::VirusBase& base) const {
@@ -58,6 +62,8 @@ class BaseIndex {
     std::uint16_t offset;
     std::uint8_t keyLength;
     std::uint8_t filterWordsLog2;  // the filter has 2^filterWordsLog2 words
+
+    bool operator==(const Anchor&) const = default;
   };
 
   // The first record that matches so far: its number (the number of

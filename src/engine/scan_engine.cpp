@@ -41,10 +41,10 @@ std::string UnreadText(const Classification& classification) {
 ScanEngine::ScanEngine(platform::Platform& platform)
     : platform_(platform), samples_(std::make_unique<SampleBuffers>()) {}
 
-const BaseIndex& ScanEngine::IndexOf(const base::VirusBase& base) {
+const BaseIndex& ScanEngine::IndexOf(const base::VirusBase& base, std::size_t threads) {
   if (!index_.Indexes(base)) {
     index_ = BaseIndex();  // the old index goes before the new one is built
-    index_ = BaseIndex(base);
+    index_ = BaseIndex(base, threads);
   }
   return index_;
 }

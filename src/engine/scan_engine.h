@@ -36,8 +36,9 @@ class ScanEngine {
   [[nodiscard]] SampleBuffers& samples() const { return *samples_; }
   // The index of `base` as it is now: the one built last when the base has
   // not changed since, otherwise a new one, which replaces it. A run builds
-  // it once, after loading, before the first file.
-  const BaseIndex& IndexOf(const base::VirusBase& base);
+  // it once, after loading, before the first file, on up to `threads`
+  // threads.
+  const BaseIndex& IndexOf(const base::VirusBase& base, std::size_t threads = 1);
 
  private:
   platform::Platform& platform_;

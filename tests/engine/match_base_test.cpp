@@ -353,5 +353,28 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
   EXPECT_GT(severalMatch, 100);
 }
 
+// The parts of a build on several threads meet at slots, anchors and
+// filters; wherever they meet, the index is the one a single thread builds.
+TEST_F(MatchBaseTest, AnIndexBuiltOnSeveralThreadsIsTheOneThreadsIndex) {
+  RandomBases random(77);
+  random.NewFiles();
+  for (const std::size_t records : {0, 5, 2047, 6000, 40000}) {
+    SCOPED_TRACE(::testing::Message() << records << " records");
+    base_.Release();
+    Bytes stream;
+    for (std::size_t r = 0; r < records; ++r) {
+      Put(stream, random.Record(stream, "R" + std::to_string(r), r % 3 == 0));
+    }
+    AppendAsFiles(base_, stream, {stream.size()});
+    const BaseIndex alone(base_, 1);
+    if (records > 1000) {
+      EXPECT_GT(alone.MemoryBytes(), records * sizeof(std::uint32_t));
+    }
+    for (const std::size_t threads : {2, 3, 7, 32}) {
+      EXPECT_TRUE(BaseIndex(base_, threads) == alone) << threads << " threads";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorv::engine
