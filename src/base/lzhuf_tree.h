@@ -82,6 +82,7 @@ class AdaptiveHuffmanTree {
   // the shape of the tree, and the table names nodes, not symbols. The whole
   // table is made afresh after every rebuild of the tree.
   std::array<bool, kNodeCount> inPrefix_{};
+  std::array<PrefixStep, 1u << kPrefixBits> prefix_{};
 
   // Most of an update's walk is the climb through the nodes of highest
   // frequency, where exchanges are rare. The nodes from topStart_ up (an
@@ -95,7 +96,6 @@ class AdaptiveHuffmanTree {
   int topStart_ = kRoot;
   int batchLeft_ = 0;
   std::array<std::uint16_t, kNodeCount> pending_{};
-  std::array<PrefixStep, 1u << kPrefixBits> prefix_{};
 };
 
 }  // namespace zorv::base::lzhuf

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/virus_record.h"
-#include "common/parallel_parts.h"
+#include "common/parallel_slices.h"
 #include "engine/match_record.h"
 
 namespace zorv::engine {
@@ -35,9 +35,9 @@ constexpr std::size_t kGroups = kKindSlots * kSampleSlots;
 // Marks a kind, selector or record that has no slot.
 constexpr std::size_t kNoSlot = ~std::size_t{0};
 constexpr std::uint32_t kNoSlot32 = ~std::uint32_t{0};
-// A base is cut into one part for this many records, up to the threads
+// A base is cut into one slice for this many records, up to the threads
 // given: a thread started for fewer would cost more than it saves.
-constexpr std::size_t kRecordsPerPart = 2048;
+constexpr std::size_t kRecordsPerSlice = 2048;
 
 std::size_t KindSlot(std::uint8_t kindByte) {
   for (std::size_t k = 0; k < kKindSlots; ++k) {
@@ -130,16 +130,16 @@ std::uint8_t FilterWordsLog2(std::size_t records) {
 BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
     : contentStamp_(base.contentStamp()) {
   const std::size_t records = base.wholeRecords();
-  const std::size_t parts =
-      std::clamp<std::size_t>(records / kRecordsPerPart, 1, std::max<std::size_t>(threads, 1));
+  const std::size_t slices =
+      std::clamp<std::size_t>(records / kRecordsPerSlice, 1, std::max<std::size_t>(threads, 1));
   auto recordAt = [&base](std::size_t number) {
     return base::VirusRecord::Decode(base.data() + number * kRecordSize);
   };
 
   // The slot of every record, then the records of every slot counted.
   std::vector<std::uint32_t> slotOf(records);
-  common::RunInParts(parts, [&](std::size_t part) {
-    const auto [first, last] = common::PartRange(records, parts, part);
+  common::RunInSlices(slices, [&](std::size_t slice) {
+    const auto [first, last] = common::SliceRange(records, slices, slice);
     for (std::size_t number = first; number < last; ++number) {
       const std::size_t slot = AnchorSlot(recordAt(number));
       slotOf[number] = slot == kNoSlot ? kNoSlot32 : static_cast<std::uint32_t>(slot);
@@ -155,21 +155,21 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
   recordNumbers_.resize(entries);
   std::vector<std::uint8_t> keyLengths(entries);
 
-  // Each part takes the slots of about as many entries as the others: it
+  // Each slice takes the slots of about as many entries as the others: it
   // places their records in base order with the length of their key, sorts
   // every slot by key length, fingerprint and record number, and counts the
   // anchors (each run of one key length in a slot is one) of every group.
-  std::vector<std::size_t> firstSlot(parts + 1, kAnchorSlots);
-  for (std::size_t part = 0, slot = 0; part < parts; ++part) {
-    const std::size_t entriesBefore = entries * part / parts;
+  std::vector<std::size_t> firstSlot(slices + 1, kAnchorSlots);
+  for (std::size_t slice = 0, slot = 0; slice < slices; ++slice) {
+    const std::size_t entriesBefore = entries * slice / slices;
     while (slotEnd[slot] < entriesBefore) ++slot;
-    firstSlot[part] = slot;
+    firstSlot[slice] = slot;
   }
-  std::vector<std::array<std::uint32_t, kGroups>> anchorsOfGroup(parts);
-  common::RunInParts(parts, [&](std::size_t part) {
-    const std::size_t first = firstSlot[part];
-    const std::size_t last = firstSlot[part + 1];
-    // The next free entry of each slot of the part.
+  std::vector<std::array<std::uint32_t, kGroups>> anchorsOfGroup(slices);
+  common::RunInSlices(slices, [&](std::size_t slice) {
+    const std::size_t first = firstSlot[slice];
+    const std::size_t last = firstSlot[slice + 1];
+    // The next free entry of each slot of the slice.
     std::vector<std::uint32_t> next(slotEnd.begin() + static_cast<std::ptrdiff_t>(first),
                                     slotEnd.begin() + static_cast<std::ptrdiff_t>(last));
     for (std::size_t number = 0; number < records; ++number) {
@@ -182,7 +182,7 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
       recordNumbers_[entry] = static_cast<std::uint32_t>(number);
       keyLengths[entry] = static_cast<std::uint8_t>(keyLength);
     }
-    std::array<std::uint32_t, kGroups>& counts = anchorsOfGroup[part];
+    std::array<std::uint32_t, kGroups>& counts = anchorsOfGroup[slice];
     counts.fill(0);
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
     for (std::size_t slot = first; slot < last; ++slot) {
@@ -205,25 +205,25 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
     }
   });
 
-  // The anchors of each part go after those of the parts before it; each
-  // part writes its own.
-  std::vector<std::uint32_t> partAnchors(parts + 1, 0);
+  // The anchors of each slice go after those of the slices before it; each
+  // slice writes its own.
+  std::vector<std::uint32_t> sliceAnchors(slices + 1, 0);
   firstAnchor_.assign(kGroups + 1, 0);
-  for (std::size_t part = 0; part < parts; ++part) {
+  for (std::size_t slice = 0; slice < slices; ++slice) {
     std::uint32_t count = 0;
     for (std::size_t group = 0; group < kGroups; ++group) {
-      count += anchorsOfGroup[part][group];
-      firstAnchor_[group + 1] += anchorsOfGroup[part][group];
+      count += anchorsOfGroup[slice][group];
+      firstAnchor_[group + 1] += anchorsOfGroup[slice][group];
     }
-    partAnchors[part + 1] = partAnchors[part] + count;
+    sliceAnchors[slice + 1] = sliceAnchors[slice] + count;
   }
   for (std::size_t group = 0; group < kGroups; ++group) firstAnchor_[group + 1] += firstAnchor_[group];
-  anchors_.resize(partAnchors[parts]);
-  firstEntry_.resize(partAnchors[parts] + 1);
-  firstEntry_[partAnchors[parts]] = static_cast<std::uint32_t>(entries);
-  common::RunInParts(parts, [&](std::size_t part) {
-    std::uint32_t anchor = partAnchors[part];
-    for (std::size_t slot = firstSlot[part]; slot < firstSlot[part + 1]; ++slot) {
+  anchors_.resize(sliceAnchors[slices]);
+  firstEntry_.resize(sliceAnchors[slices] + 1);
+  firstEntry_[sliceAnchors[slices]] = static_cast<std::uint32_t>(entries);
+  common::RunInSlices(slices, [&](std::size_t slice) {
+    std::uint32_t anchor = sliceAnchors[slice];
+    for (std::size_t slot = firstSlot[slice]; slot < firstSlot[slice + 1]; ++slot) {
       for (std::uint32_t entry = slotEnd[slot]; entry < slotEnd[slot + 1]; ++entry) {
         if (entry != slotEnd[slot] && keyLengths[entry] == keyLengths[entry - 1]) continue;
         firstEntry_[anchor] = entry;
@@ -235,7 +235,7 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
     }
   });
 
-  // Every anchor's filter, sized to its records; each part fills those of
+  // Every anchor's filter, sized to its records; each slice fills those of
   // its anchors.
   std::size_t words = 0;
   for (std::size_t a = 0; a < anchors_.size(); ++a) {
@@ -244,8 +244,8 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
     words += std::size_t{1} << anchors_[a].filterWordsLog2;
   }
   filterWords_.assign(words, 0);
-  common::RunInParts(parts, [&](std::size_t part) {
-    for (std::uint32_t a = partAnchors[part]; a < partAnchors[part + 1]; ++a) {
+  common::RunInSlices(slices, [&](std::size_t slice) {
+    for (std::uint32_t a = sliceAnchors[slice]; a < sliceAnchors[slice + 1]; ++a) {
       const Anchor& anchor = anchors_[a];
       std::uint32_t* const filter = filterWords_.data() + anchor.firstFilterWord;
       for (std::uint32_t entry = firstEntry_[a]; entry < firstEntry_[a + 1]; ++entry) {

@@ -353,7 +353,7 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
   EXPECT_GT(severalMatch, 100);
 }
 
-// The parts of a build on several threads meet at slots, anchors and
+// The slices of a build on several threads meet at slots, anchors and
 // filters; wherever they meet, the index is the one a single thread builds.
 TEST_F(MatchBaseTest, AnIndexBuiltOnSeveralThreadsIsTheOneThreadsIndex) {
   RandomBases random(77);
