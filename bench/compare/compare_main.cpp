@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/child_process.h"
@@ -207,7 +208,7 @@ bool MakeBases(const Options& o, const std::vector<BaseRecipe>& recipes,
   return true;
 }
 
-// This program, which runs the floor when started with "--floor".
+// This program, which runs a floor when started with a floor's option.
 std::string ThisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
 
 // Makes (or finds) every base and sets up every job.
@@ -227,8 +228,11 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
     return NewJob(label, kind, std::move(argv), cwd, outputs);
   };
 
-  plan->scans.push_back(
-      newJob("I/O floor", ScannerKind::kFloor, {ThisProgram(), "--floor", target}, "/"));
+  for (const auto& [label, open] : {std::pair{"I/O floor", FloorOpen::kPlain},
+                                    std::pair{kCheckedFloorLabel, FloorOpen::kTypeChecked}}) {
+    plan->scans.push_back(newJob(label, ScannerKind::kFloor,
+                                 {ThisProgram(), std::string(FloorOption(open)), target}, "/"));
+  }
   std::vector<std::pair<std::string, std::string>> programs{{"zorvcl", o.zorvcl}};
   if (!o.baseline.empty()) programs.emplace_back("baseline", o.baseline);
   const std::string empty = o.scratch + "/empty";
@@ -251,6 +255,10 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
       plan->startups.push_back(start);
     }
   }
+  for (const BaseRecipe& recipe : all) {
+    const std::string label = BaseLabel(recipe);
+    plan->decodes.push_back({label, baseFacts(label), BaseFolder(o, label) + "/zorv.avb", {}, {}});
+  }
   if (!o.peers) return true;
   if (const std::string clamscan = FindOnPath("clamscan"); !clamscan.empty()) {
     const std::string signatures = WriteClamscanSignatures(o.scratch);
@@ -269,8 +277,8 @@ bool MakePlan(const Options& o, const std::string& target, Plan* plan) {
 // of them alike, then one counting run of every scan.
 void RunRounds(const Options& o, Plan& plan) {
   // A warm cache for every run: the floor and the scanner once, untimed.
-  RunMeasured(plan.scans[0].command);
-  RunMeasured(plan.scans[1].command);
+  RunMeasured(plan.scans.front().command);
+  RunMeasured(FirstScanner(plan.scans).command);
   for (int round = 0; round < o.repeat; ++round) {
     std::cerr << "compare: round " << round + 1 << " of " << o.repeat << "\n";
     for (std::vector<Job>* jobs : {&plan.scans, &plan.startups}) {
@@ -279,6 +287,7 @@ void RunRounds(const Options& o, Plan& plan) {
         TakeRun(job, RunMeasured(job.command));
       }
     }
+    for (DecodeAlone& decode : plan.decodes) DecodeOnce(decode);
   }
   const std::string strace = o.strace ? FindOnPath("strace") : std::string();
   if (strace.empty()) return;
@@ -300,6 +309,7 @@ bool CompareSideBySide(const Options& o, const std::string& target, std::string*
   for (const auto* jobs : {&plan.scans, &plan.startups}) {
     for (const Job& job : *jobs) failed = failed || !job.failure.empty() || !job.counts;
   }
+  for (const DecodeAlone& decode : plan.decodes) failed = failed || !decode.failure.empty();
   return !failed;
 }
 
@@ -376,8 +386,8 @@ int RunComparison(const Options& o) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "--floor") {
-    std::cout << zorv::bench::FloorCountLine(zorv::bench::RunIoFloor(args[1]));
+  if (const auto floor = args.size() == 2 ? zorv::bench::FloorOfOption(args[0]) : std::nullopt) {
+    std::cout << zorv::bench::FloorCountLine(zorv::bench::RunIoFloor(args[1], *floor));
     return 0;
   }
   zorv::bench::Options options;

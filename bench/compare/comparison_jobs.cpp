@@ -6,7 +6,6 @@
 #include "compare/text_file.h"
 
 namespace zorv::bench {
-namespace {
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -14,8 +13,6 @@ double Median(std::vector<double> values) {
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-
-}  // namespace
 
 std::string Slug(const std::string& label) {
   std::string slug;
@@ -30,6 +27,11 @@ Job NewJob(const std::string& label, ScannerKind kind, std::vector<std::string> 
   job.kind = kind;
   job.command = {std::move(argv), cwd, outputs + "/" + Slug(label) + ".txt", {}, {}};
   return job;
+}
+
+const Job& FirstScanner(const std::vector<Job>& jobs) {
+  return *std::find_if(jobs.begin(), jobs.end(),
+                       [](const Job& job) { return job.kind == ScannerKind::kZorvcl; });
 }
 
 bool RunAgain(const Job& job, double onceAbove) {

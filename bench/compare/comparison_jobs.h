@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compare/child_process.h"
+#include "compare/decode_alone.h"
 #include "compare/generated_base.h"
 #include "compare/scanner_outputs.h"
 
@@ -31,15 +32,22 @@ struct Job {
   std::string failure;                 // the first thing that went wrong
 };
 
+// The row of the floor that opens files as the scanner must.
+inline constexpr const char* kCheckedFloorLabel = "I/O floor, type-checked open";
+
+// The first run of the scanner among `jobs`, which hold one.
+const Job& FirstScanner(const std::vector<Job>& jobs);
+
 struct NamedBase {
   std::string label;
   BaseFacts facts;
 };
 
 struct Plan {
-  std::vector<Job> scans;       // the floor first, then the scanner, then its peers
-  std::vector<Job> startups;    // the scanner on an empty folder
-  std::deque<NamedBase> bases;  // in the order they were made; jobs point into it
+  std::vector<Job> scans;            // the floors first, then the scanner, then its peers
+  std::vector<Job> startups;         // the scanner on an empty folder
+  std::vector<DecodeAlone> decodes;  // each start-up base decoded in this process
+  std::deque<NamedBase> bases;       // in the order they were made; jobs point into it
 };
 
 // "1000000 concentrated" as a file name: "1000000-concentrated".
@@ -60,6 +68,8 @@ void TakeRun(Job& job, const Measurement& m);
 // The job's label, followed by what went wrong when something did.
 std::string RowLabel(const Job& job);
 
+// The median of `values`, 0 for none.
+double Median(std::vector<double> values);
 double MedianOf(const Job& job, double Measurement::*field);
 double MedianPeakMb(const Job& job);
 

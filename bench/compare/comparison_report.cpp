@@ -86,6 +86,30 @@ void PrintStartups(const Plan& plan, bool baseline, StartupSeconds& startup, std
   table.Print(out);
 }
 
+// Each base's decoding alone against the start-ups with that base: the
+// share of a start-up that is decoding, which no loading around it can save.
+void PrintDecodes(const Plan& plan, bool baseline, StartupSeconds& startup, std::ostream& out) {
+  std::vector<std::string> columns{"run", "records", "seconds", "× zorvcl start-up"};
+  if (baseline) columns.push_back("× baseline start-up");
+  columns.push_back("runs");
+  Table table(columns);
+  for (const DecodeAlone& decode : plan.decodes) {
+    const double seconds = Median(decode.seconds);
+    auto against = [&](const std::string& program) {
+      const double start = startup[{program, decode.base}];
+      return start > 0 ? Fixed(seconds / start, 3) : std::string();
+    };
+    std::string label = "decoding alone, " + decode.label;
+    if (!decode.failure.empty()) label += " FAILED: " + decode.failure;
+    std::vector<std::string> row{label, Grouped(decode.base->records), Fixed(seconds, 3),
+                                 against("zorvcl")};
+    if (baseline) row.push_back(against("baseline"));
+    row.push_back(std::to_string(decode.seconds.size()));
+    table.Add(row);
+  }
+  table.Print(out);
+}
+
 void PrintBases(const Plan& plan, std::ostream& out) {
   Table table(
       {"base", "records", "file bytes", "stream bytes", "decoded bytes", "stream / decoded"});
@@ -112,6 +136,7 @@ std::string ComparisonReport(const Plan& plan, const ReportSetting& setting, boo
       << " s once; output to files in " << setting.outputs << ".\n\n";
   PrintScans(plan, floor, startup, out, countsAgree);
   PrintStartups(plan, setting.baseline, startup, out);
+  PrintDecodes(plan, setting.baseline, startup, out);
   PrintBases(plan, out);
   out << (*countsAgree ? "Every zorvcl run counted the floor's files.\n"
                        : "A zorvcl run counted other files than the floor.\n");

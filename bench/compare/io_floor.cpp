@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <sstream>
+#include <utility>
 
 namespace zorv::bench {
 namespace {
@@ -17,6 +18,30 @@ constexpr int kOpenFolders = 64;
 constexpr std::string_view kCountWord = "floor-files ";
 
 FloorCount floorCount;
+FloorOpen floorOpen = FloorOpen::kPlain;
+int descriptorFolder = -1;  // /proc/self/fd, for the type-checked floor
+
+// A descriptor to read the file at `path` through, and its status in
+// `*opened`; -1 when it cannot be opened or is no regular file after all.
+int OpenForReading(const char* path, struct stat* opened) {
+  if (floorOpen == FloorOpen::kPlain) {
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, opened) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  const int held = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return -1;
+  int fd = -1;
+  if (::fstat(held, opened) == 0 && S_ISREG(opened->st_mode)) {
+    const std::string number = std::to_string(held);
+    fd = ::openat(descriptorFolder, number.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  ::close(held);
+  return fd;
+}
 
 int VisitEntry(const char* path, const struct stat* entry, int type, struct FTW* where) {
   if (type == FTW_D) {
@@ -25,28 +50,50 @@ int VisitEntry(const char* path, const struct stat* entry, int type, struct FTW*
   }
   if (type != FTW_F || !S_ISREG(entry->st_mode)) return FTW_CONTINUE;
   ++floorCount.files;
-  const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened {};
+  const int fd = OpenForReading(path, &opened);
   if (fd < 0) return FTW_CONTINUE;
   static std::array<char, kSampleSize> buffer;
-  struct stat opened {};
-  if (::fstat(fd, &opened) == 0) {
-    floorCount.bytes += static_cast<std::uint64_t>(opened.st_size);
-    (void)!::pread(fd, buffer.data(), buffer.size(), 0);
-    if (opened.st_size > kSampleSize) {
-      (void)!::pread(fd, buffer.data(), buffer.size(),
-                     std::max(opened.st_size - kSampleSize, kSampleSize));
-    }
+  floorCount.bytes += static_cast<std::uint64_t>(opened.st_size);
+  (void)!::pread(fd, buffer.data(), buffer.size(), 0);
+  if (opened.st_size > kSampleSize) {
+    (void)!::pread(fd, buffer.data(), buffer.size(),
+                   std::max(opened.st_size - kSampleSize, kSampleSize));
   }
   ::close(fd);
   return FTW_CONTINUE;
 }
 
+constexpr std::array<std::pair<FloorOpen, std::string_view>, 2> kFloorOptions{{
+    {FloorOpen::kPlain, "--floor"},
+    {FloorOpen::kTypeChecked, "--floor-checked"},
+}};
+
 }  // namespace
 
-FloorCount RunIoFloor(const std::string& root) {
+FloorCount RunIoFloor(const std::string& root, FloorOpen open) {
   floorCount = {};
+  floorOpen = open;
+  if (open == FloorOpen::kTypeChecked) {
+    descriptorFolder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   ::nftw(root.c_str(), VisitEntry, kOpenFolders, FTW_PHYS | FTW_ACTIONRETVAL);
+  if (descriptorFolder >= 0) ::close(descriptorFolder);
+  descriptorFolder = -1;
   return floorCount;
+}
+
+std::string_view FloorOption(FloorOpen open) {
+  return std::find_if(kFloorOptions.begin(), kFloorOptions.end(),
+                      [open](const auto& entry) { return entry.first == open; })
+      ->second;
+}
+
+std::optional<FloorOpen> FloorOfOption(std::string_view option) {
+  for (const auto& [open, name] : kFloorOptions) {
+    if (name == option) return open;
+  }
+  return std::nullopt;
 }
 
 std::string FloorCountLine(const FloorCount& count) {

@@ -5,10 +5,18 @@
 // a file over 10240 bytes, 10240 bytes at max(size - 10240, 10240), and
 // closes it. Folders whose name begins with "." are skipped, as the scanner
 // skips them.
+//
+// The type-checked floor opens each file as the scanner must, so that an
+// entry swapped for a FIFO or a device between listing and opening is never
+// opened: by its entry with O_PATH and O_NOFOLLOW, a type check on that
+// descriptor, then that very inode for reading through /proc/self/fd. Its
+// distance from the plain floor is what the check itself costs.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zorv::bench {
 
@@ -17,7 +25,16 @@ struct FloorCount {
   std::uint64_t bytes = 0;
 };
 
-FloorCount RunIoFloor(const std::string& root);
+enum class FloorOpen {
+  kPlain,        // one open with O_NOFOLLOW and O_NONBLOCK
+  kTypeChecked,  // held with O_PATH, checked, reopened for reading
+};
+
+FloorCount RunIoFloor(const std::string& root, FloorOpen open);
+
+// The option that makes this program run a floor, and the floor it names.
+std::string_view FloorOption(FloorOpen open);
+std::optional<FloorOpen> FloorOfOption(std::string_view option);
 
 // The line a floor run prints, and reading the file count back from it.
 std::string FloorCountLine(const FloorCount& count);

@@ -1,6 +1,7 @@
 #include "compare/parallel_plan.h"
 
 #include "compare/allocation_count.h"
+#include "compare/io_floor.h"
 #include "compare/machine_cores.h"
 
 namespace zorv::bench {
@@ -17,9 +18,9 @@ class JobMaker {
  public:
   explicit JobMaker(const ParallelSetting& s) : s_(s) {}
 
-  Job Floor(const std::string& label) const {
-    return NewJob(label, ScannerKind::kFloor, {s_.floorProgram, "--floor", s_.target}, "/",
-                  s_.outputs);
+  Job Floor(const std::string& label, FloorOpen open = FloorOpen::kPlain) const {
+    return NewJob(label, ScannerKind::kFloor,
+                  {s_.floorProgram, std::string(FloorOption(open)), s_.target}, "/", s_.outputs);
   }
 
   // zorvcl on `cores` over `folder` with the base in `baseFolder`.
@@ -58,6 +59,8 @@ ParallelPlan MakeParallelPlan(const ParallelSetting& s) {
   ParallelPlan plan;
   if (s.warm) {
     plan.warm.push_back(make.Floor("I/O floor, 1 thread"));
+    plan.warm.push_back(
+        make.Floor(std::string(kCheckedFloorLabel) + ", 1 thread", FloorOpen::kTypeChecked));
     for (const std::vector<int>& cores : LeadingCoreSets(s.usable, s.workers)) {
       plan.warm.push_back(make.Scanner("zorvcl, shipped", cores, s.target, s.shippedFolder));
     }

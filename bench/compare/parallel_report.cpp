@@ -49,7 +49,7 @@ class RateColumns {
 void PrintWarm(const ParallelPlan& plan, std::ostream& out, bool* countsAgree) {
   if (plan.warm.size() < 2) return;
   const RateColumns rates(plan.warm.front(), countsAgree);
-  const Job& single = plan.warm[1];
+  const Job& single = FirstScanner(plan.warm);
   const double singleCpu = MedianOf(single, &Measurement::cpuSeconds);
   out << "Warm cache, shipped base; files/s count the floor's files.\n\n";
   Table table({"run", "cores", "files", "files/s", "× floor", "× 1 core", "CPU s", "CPU × 1 core",

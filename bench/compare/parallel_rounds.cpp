@@ -13,8 +13,8 @@ namespace {
 void RunWarm(ParallelPlan& plan, const RoundSetting& setting) {
   if (plan.warm.empty()) return;
   // A warm cache for every run: the floor, the scanner and the large base once, untimed.
-  RunMeasured(plan.warm[0].command);
-  RunMeasured(plan.warm[1].command);
+  RunMeasured(plan.warm.front().command);
+  RunMeasured(FirstScanner(plan.warm).command);
   if (!plan.largeStartups.empty()) RunMeasured(plan.largeStartups[0].command);
   for (int round = 0; round < setting.repeat; ++round) {
     std::cerr << "compare: parallel round " << round + 1 << " of " << setting.repeat << "\n";

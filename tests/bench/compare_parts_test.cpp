@@ -1,10 +1,11 @@
 // The comparison's pieces that decide what is measured: which cores each run
 // gets and how they are written, that a child really runs on
 // the cores and with the environment it is given, that the allocation
-// counter counts every allocation of every thread, and that a drop empties
-// the page cache of a tree.
+// counter counts every allocation of every thread, that a drop empties
+// the page cache of a tree, and that both floors read what the scanner reads.
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "compare/allocation_count.h"
 #include "compare/child_process.h"
+#include "compare/io_floor.h"
 #include "compare/machine_cores.h"
 #include "compare/page_cache.h"
 #include "compare/text_file.h"
@@ -128,6 +130,31 @@ TEST_F(ChildRun, AllocationCounterCountsEveryAllocationOfEveryThread) {
     EXPECT_EQ(made, 5000u * 7 * std::stoul(threads));
     EXPECT_EQ(busy - idle, made) << threads << " threads";
   }
+}
+
+// Each floor counts the regular files, reads them all through and takes
+// their sizes from what it opened, and neither opens a FIFO (which would
+// block a plain open), follows a link or enters a hidden folder; each is
+// the program's floor for its own option.
+TEST(IoFloor, BothOpensCountAndSizeTheRegularFilesAlone) {
+  TempFolder tree;
+  TempFolder outside;
+  tree.Write("a.com", std::string(30000, 'a'));
+  tree.Write("sub/b.txt", "bee");
+  tree.Write("sub/deeper/empty.dat", "");
+  tree.Write(".hidden/skipped.com", "not walked");
+  const std::string linked = outside.Write("linked.exe", std::string(5000, 'l'));
+  ASSERT_EQ(::symlink(linked.c_str(), (tree / "sub/link.exe").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.path().c_str(), (tree / "outside").c_str()), 0);
+  ASSERT_EQ(::mkfifo((tree / "pipe.com").c_str(), 0600), 0);
+  for (const zorv::bench::FloorOpen open :
+       {zorv::bench::FloorOpen::kPlain, zorv::bench::FloorOpen::kTypeChecked}) {
+    const zorv::bench::FloorCount count = zorv::bench::RunIoFloor(tree.path(), open);
+    EXPECT_EQ(count.files, 3u) << zorv::bench::FloorOption(open);
+    EXPECT_EQ(count.bytes, 30003u) << zorv::bench::FloorOption(open);
+    EXPECT_EQ(zorv::bench::FloorOfOption(zorv::bench::FloorOption(open)), open);
+  }
+  EXPECT_EQ(zorv::bench::FloorOfOption("--floors"), std::nullopt);
 }
 
 TEST(PageCache, DropEmptiesTheTreeOfItsCachedFilesAndFollowsNoLink) {

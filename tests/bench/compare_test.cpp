@@ -43,6 +43,12 @@ constexpr std::size_t kFiles = 0;
 constexpr std::size_t kFlagged = 1;
 // The start-up table's "× baseline" column.
 constexpr std::size_t kBaselineRatio = 2;
+// The decoding table's columns: records, seconds, the ratios to zorvcl's
+// and the baseline's start-ups, runs.
+constexpr std::size_t kDecodeRecords = 0;
+constexpr std::size_t kDecodeAgainstZorvcl = 2;
+constexpr std::size_t kDecodeAgainstBaseline = 3;
+constexpr std::size_t kDecodeRuns = 4;
 // The parallel tables' columns: the cores, then the files, and in the warm
 // table "× 1 core"; the allocation table's count of the empty folder's run
 // and allocations per file.
@@ -68,8 +74,10 @@ class CompareRun : public ::testing::Test {
   static void ExpectRows(const Rows& rows, const std::vector<std::string>& programs,
                          const std::vector<std::string>& bases, const std::string& files,
                          const std::string& flagged) {
-    ASSERT_TRUE(rows.contains("I/O floor"));
-    EXPECT_EQ(rows.at("I/O floor")[kFiles], files);
+    for (const std::string floor : {"I/O floor", "I/O floor, type-checked open"}) {
+      ASSERT_TRUE(rows.contains(floor)) << floor;
+      EXPECT_EQ(rows.at(floor)[kFiles], files) << floor;
+    }
     for (const std::string& program : programs) {
       for (const std::string& base : bases) {
         const std::string scan = program + ", " + base;
@@ -77,6 +85,7 @@ class CompareRun : public ::testing::Test {
         EXPECT_EQ(rows.at(scan)[kFiles], files) << scan;
         EXPECT_EQ(rows.at(scan)[kFlagged], flagged) << scan;
         EXPECT_TRUE(rows.contains(program + " start-up, " + base)) << base;
+        EXPECT_TRUE(rows.contains("decoding alone, " + base)) << base;
         EXPECT_TRUE(rows.contains(base)) << base;
       }
     }
@@ -96,6 +105,13 @@ TEST_F(CompareRun, GeneratedTreeGivesEveryRowWithTheFloorsCount) {
   EXPECT_FALSE(rows.at("zorvcl start-up, 120 concentrated")[kBaselineRatio].empty());
   EXPECT_EQ(rows.at("120 concentrated")[0], "120");
   EXPECT_TRUE(rows.contains("baseline start-up, 120 concentrated"));
+  // Each start-up base is decoded alone, against both programs' start-ups.
+  ASSERT_TRUE(rows.contains("decoding alone, 120 concentrated"));
+  const std::vector<std::string>& decoded = rows.at("decoding alone, 120 concentrated");
+  EXPECT_EQ(decoded[kDecodeRecords], "120");
+  EXPECT_FALSE(decoded[kDecodeAgainstZorvcl].empty());
+  EXPECT_FALSE(decoded[kDecodeAgainstBaseline].empty());
+  EXPECT_EQ(decoded[kDecodeRuns], "1");
   EXPECT_NE(result.out.find("Every zorvcl run counted the floor's files."), std::string::npos);
 }
 
@@ -138,6 +154,8 @@ TEST_F(CompareRun, ParallelSectionsGiveARowForEachSetOfCores) {
   ASSERT_TRUE(rows.contains("I/O floor, 1 thread"));
   ASSERT_TRUE(rows.contains("I/O floor cold, 1 thread"));
   EXPECT_EQ(rows.at("I/O floor, 1 thread")[kParallelFiles], "30");
+  ASSERT_TRUE(rows.contains("I/O floor, type-checked open, 1 thread"));
+  EXPECT_EQ(rows.at("I/O floor, type-checked open, 1 thread")[kParallelFiles], "30");
   cpu_set_t mask;
   ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
   const long usable = CPU_COUNT(&mask);
