@@ -54,9 +54,11 @@ void TakeRun(Job& job, const Measurement& m) {
   if (!job.counts) job.counts = ParseOutputCounts(job.kind, output);
 }
 
-std::string RowLabel(const Job& job) {
-  return job.failure.empty() ? job.label : job.label + " FAILED: " + job.failure;
+std::string RowLabel(const std::string& label, const std::string& failure) {
+  return failure.empty() ? label : label + " FAILED: " + failure;
 }
+
+std::string RowLabel(const Job& job) { return RowLabel(job.label, job.failure); }
 
 double MedianOf(const Job& job, double Measurement::*field) {
   std::vector<double> values;

@@ -65,7 +65,8 @@ bool RunAgain(const Job& job, double onceAbove);
 // run, its counts.
 void TakeRun(Job& job, const Measurement& m);
 
-// The job's label, followed by what went wrong when something did.
+// The label, followed by what went wrong when something did; a job's.
+std::string RowLabel(const std::string& label, const std::string& failure);
 std::string RowLabel(const Job& job);
 
 // The median of `values`, 0 for none.

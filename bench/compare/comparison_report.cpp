@@ -99,9 +99,8 @@ void PrintDecodes(const Plan& plan, bool baseline, StartupSeconds& startup, std:
       const double start = startup[{program, decode.base}];
       return start > 0 ? Fixed(seconds / start, 3) : std::string();
     };
-    std::string label = "decoding alone, " + decode.label;
-    if (!decode.failure.empty()) label += " FAILED: " + decode.failure;
-    std::vector<std::string> row{label, Grouped(decode.base->records), Fixed(seconds, 3),
+    std::vector<std::string> row{RowLabel("decoding alone, " + decode.label, decode.failure),
+                                 Grouped(decode.base->records), Fixed(seconds, 3),
                                  against("zorvcl")};
     if (baseline) row.push_back(against("baseline"));
     row.push_back(std::to_string(decode.seconds.size()));

@@ -96,7 +96,7 @@ void PrintCold(const ParallelPlan& plan, const ParallelConditions& conditions, s
                bool* countsAgree) {
   if (plan.cold.size() < 2) return;
   const RateColumns rates(plan.cold.front(), countsAgree);
-  const Job& single = plan.cold[1];
+  const Job& single = FirstScanner(plan.cold);
   out << "Cold cache: the data of every file of the tree dropped from the page cache before "
          "each run";
   if (conditions.afterDrop && conditions.afterDrop->pages > 0) {
