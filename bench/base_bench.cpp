@@ -126,7 +126,9 @@ BENCHMARK(BM_ClassicSha1_100MB)->Unit(benchmark::kMillisecond);
 
 class EmptyScanner final : public zorv::app::FileScanner {
  public:
-  std::string ScanFile(zorv::app::RunContext&, zorv::platform::WalkedName) override { return {}; }
+  zorv::engine::ScanOutcome ScanFile(zorv::app::RunContext&, zorv::platform::WalkedName) override {
+    return {};
+  }
 };
 
 // A folder holding a base of `records` records and its control file; it is

@@ -241,8 +241,8 @@ void ScanTree(benchmark::State& state) {
                      engine, name, {},
                      [&](zorv::engine::FileKind kind, const zorv::engine::SampleBuffers& samples) {
                        return loop->Match(kind, samples);
-                     })
-               : zorv::engine::ScanFile(engine, base, recordCount, name, {});
+                     }).verdict
+               : zorv::engine::ScanFile(engine, base, recordCount, name, {}).verdict;
       found += !verdict.empty();
       ++files;
     }

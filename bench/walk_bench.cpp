@@ -60,7 +60,9 @@ class QuietPlatform : public zorv::platform::TestPlatform {
 
 class EmptyScan : public zorv::app::FileScanner {
  public:
-  std::string ScanFile(zorv::app::RunContext&, zorv::platform::WalkedName) override { return {}; }
+  zorv::engine::ScanOutcome ScanFile(zorv::app::RunContext&, zorv::platform::WalkedName) override {
+    return {};
+  }
 };
 
 void BM_WalkWithEmptyScan(benchmark::State& state) {

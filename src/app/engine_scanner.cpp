@@ -22,7 +22,7 @@ EngineScanner::EngineScanner(platform::Platform& platform)
 EngineScanner::EngineScanner(platform::Platform& platform, std::size_t workers)
     : engine_(platform), workers_(workers) {}
 
-std::string EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) {
+engine::ScanOutcome EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) {
   if (pool_ && pool_->NextIs(file)) return pool_->TakeNext();
   return engine::ScanFile(engine_, run.virusBase, run.recordCount, file, SettingsOf(run));
 }

@@ -71,9 +71,10 @@ void RestartWithWholeName(platform::Platform& console, const ProgressName& progr
 // report (whose failure text has two trailing blanks) and then on the
 // console. `shownName` is the name as lines show it.
 void DeleteWithVerdict(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
-                       std::string_view shownName, std::string_view deletedText) {
+                       const platform::ScannedObject* scanned, std::string_view shownName,
+                       std::string_view deletedText) {
   platform::Platform& console = run.platform;
-  const bool deleted = DeleteFileForced(run, fullName, trustedPrefix) == 0;
+  const bool deleted = DeleteFileForced(run, {fullName, trustedPrefix}, scanned) == 0;
   WriteReportLine(run, NameLine(shownName, deleted ? deletedText : " : delete I/O error  "));
   const std::string name(shownName);
   console.Write(name + std::string(deleted ? deletedText : " : delete I/O error "));
@@ -129,7 +130,9 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   progress.cut = fitted.size() != progress.whole.size();
   console.ClearToEndOfLine();
   console.Write(fitted);
-  std::string verdict = run.scanner->ScanFile(run, {fullName, trustedPrefix});
+  engine::ScanOutcome outcome = run.scanner->ScanFile(run, {fullName, trustedPrefix});
+  std::string& verdict = outcome.verdict;
+  const platform::ScannedObject* scanned = outcome.scanned ? &*outcome.scanned : nullptr;
   if (IsIoErrorVerdict(verdict)) ++run.stats.ioErrors;
 
   const bool verdictLine = !IsQuietVerdict(verdict);
@@ -151,17 +154,17 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   if (infected) {
     ++run.stats.infectedFiles;
     if (run.options.deleteInfected) {
-      DeleteWithVerdict(run, fullName, trustedPrefix, shownName, " : infected file deleted ");
+      DeleteWithVerdict(run, fullName, trustedPrefix, scanned, shownName, " : infected file deleted ");
     }
   }
   if (suspicious) {
     ++run.stats.suspiciousFiles;
     if (run.options.deleteSuspicious) {
-      DeleteWithVerdict(run, fullName, trustedPrefix, shownName, " : file deleted! ");
+      DeleteWithVerdict(run, fullName, trustedPrefix, scanned, shownName, " : file deleted! ");
     }
   }
   if (!infected && !suspicious) FinishCleanFile(run, shownName, progress);
-  return verdict;
+  return std::move(verdict);
 }
 
 void DisplayName(std::string_view fullName, const platform::Platform& platform,
@@ -194,8 +197,9 @@ std::string_view FitToConsoleWidth(std::string_view progressName, std::size_t wi
   return progressName.substr(0, common::PrefixOfColumns(progressName, fits));
 }
 
-int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix) {
-  return run.platform.RemoveFileForced(name, trustedPrefix).code;
+int DeleteFileForced(RunContext& run, platform::WalkedName name,
+                     const platform::ScannedObject* scanned) {
+  return run.platform.RemoveScannedFile(name, scanned).code;
 }
 
 }  // namespace zorv::app

@@ -20,8 +20,9 @@ namespace zorv::app {
 // be examined; the walk counts the file itself. A verdict is read only through tests of its text,
 // byte-wise and case-sensitive: "infected" and "suspi" mark a verdict (both
 // may), an empty text, a first "0" or ": no scan" a file with nothing to
-// show. Deletion on request trusts the first `trustedPrefix` bytes of the
-// name (see DeleteFileForced), and so does the scan. After a clean file a waiting Esc brings up
+// show. Deletion on request removes the object the scan read, or nothing
+// (see DeleteFileForced); the scan trusts the first `trustedPrefix` bytes
+// of the name. After a clean file a waiting Esc brings up
 // the cancel question; "Y" or "y" ends the run with code 3 after the aborted
 // stamp, any other answer clears it, and a key already waiting then stays in
 // run.lastKey.
@@ -45,9 +46,10 @@ void DisplayName(std::string_view fullName, const platform::Platform& platform, 
 std::string_view FitToConsoleWidth(std::string_view progressName, std::size_t width);
 
 // Clears the file's read-only, hidden and system attributes and deletes it
-// (Platform::RemoveFileForced). Returns 0 on success, otherwise the system's
-// error code. `trustedPrefix` is the length of the part of the name that the
-// user named (see Platform::RemoveFile): links are followed only within it.
-int DeleteFileForced(RunContext& run, std::string_view name, std::size_t trustedPrefix);
+// (Platform::RemoveScannedFile), only while its entry still names the
+// object its scan read (`scanned`; nullptr when the scan read none, and the
+// deletion fails). Returns 0 on success, otherwise the system's error code.
+int DeleteFileForced(RunContext& run, platform::WalkedName name,
+                     const platform::ScannedObject* scanned);
 
 }  // namespace zorv::app

@@ -13,6 +13,7 @@
 
 #include "app/options.h"
 #include "base/virus_base.h"
+#include "engine/scan_engine.h"
 #include "platform/platform.h"
 
 namespace zorv::app {
@@ -42,7 +43,9 @@ class FileScanner {
   virtual ~FileScanner() = default;
   // `run` supplies the base, the record count and the options; `file` the
   // walked name and the part of it the user named.
-  virtual std::string ScanFile(RunContext& run, platform::WalkedName file) = 0;
+  // The verdict comes with what the scan's open knew of the object it read,
+  // which a deletion the verdict calls for needs.
+  virtual engine::ScanOutcome ScanFile(RunContext& run, platform::WalkedName file) = 0;
   // Called once the base is loaded and its count shown, before the first
   // file: the scanner may prepare what it derives from the base.
   virtual void BaseLoaded(const RunContext& /*run*/) {}

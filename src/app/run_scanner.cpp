@@ -21,13 +21,16 @@ namespace {
 // Code page 437 square between the record count and the update text.
 constexpr std::string_view kCountSquare = "\xFE";
 
-// The run's report and forced deletion, lent to the base loader.
+// The run's report and forced deletion, lent to the base loader. The
+// loader deletes only its own temporary file, a name the program makes: it
+// goes as an entry, whatever its attributes, and a link of that name goes
+// as a link.
 class RunBaseLoadServices final : public base::BaseLoadServices {
  public:
   explicit RunBaseLoadServices(RunContext& run) : run_(run) {}
   void WriteReportLine(std::string_view text) override { app::WriteReportLine(run_, text); }
   void DeleteFileForced(std::string_view name) override {
-    static_cast<void>(app::DeleteFileForced(run_, name, 0));
+    static_cast<void>(run_.platform.RemoveEntry(name));
   }
 
  private:

@@ -191,35 +191,46 @@ std::optional<FileKind> ClassifyByHeader(const ReadFile& read, SampleBuffers& sa
 
 }  // namespace
 
-Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples,
-                            platform::WalkedName walked, bool allFiles) {
+Classification ClassifyOpenFile(platform::File& file, std::string_view name,
+                                std::string_view separators, SampleBuffers& samples,
+                                bool allFiles) {
   // Each sample is written whole below, with zeros where the file gives no
   // bytes, so that nothing of the file before stays (see the extents of
   // SampleBuffers).
-  platform::Status status;
-  auto file = platform.OpenInTree(walked.name, walked.trustedPrefix, &status);
-  if (!file) return Unread(samples, ReadState::kOpenFailed, status.code);
-
   ExtensionBuffer extensionBuffer;
-  const std::string_view extension =
-      UpperExtensionOf(walked.name, platform.Separators(), extensionBuffer);
-  Classification result;
+  const std::string_view extension = UpperExtensionOf(name, separators, extensionBuffer);
+  platform::Status status;
   std::int64_t size = 0;
   std::size_t got = 0;
-  if (!allFiles && IsNoScanExtension(extension)) {
-    result = Unread(samples, ReadState::kNoScan);
-  } else if (status = file->Size(&size); !status.ok()) {
-    result = Unread(samples, ReadState::kReadFailed, status.code);
-  } else if (size == 0) {
-    result = Unread(samples, ReadState::kEmpty);
-  } else if (status = ReadStartSample(*file, size, samples, &got); !status.ok()) {
-    result = Unread(samples, ReadState::kReadFailed, status.code);
-  } else if (const auto headerKind = ClassifyByHeader(ReadFile{*file, size, got}, samples)) {
+  if (!allFiles && IsNoScanExtension(extension)) return Unread(samples, ReadState::kNoScan);
+  if (status = file.Size(&size); !status.ok()) {
+    return Unread(samples, ReadState::kReadFailed, status.code);
+  }
+  if (size == 0) return Unread(samples, ReadState::kEmpty);
+  if (status = ReadStartSample(file, size, samples, &got); !status.ok()) {
+    return Unread(samples, ReadState::kReadFailed, status.code);
+  }
+  Classification result;
+  if (const auto headerKind = ClassifyByHeader(ReadFile{file, size, got}, samples)) {
     result.kind = ScriptKindOverride(extension, *headerKind);
     if (HasDataSignature(samples.startSample)) result.kind = FileKind::Data;
   } else {
     result.kind = FileKind::DosExecutable;
   }
+  return result;
+}
+
+Classification OpenFailed(SampleBuffers& samples, platform::Status status) {
+  return Unread(samples, ReadState::kOpenFailed, status.code);
+}
+
+Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples,
+                            platform::WalkedName walked, bool allFiles) {
+  platform::Status status;
+  auto file = platform.OpenInTree(walked.name, walked.trustedPrefix, &status);
+  if (!file) return OpenFailed(samples, status);
+  const Classification result =
+      ClassifyOpenFile(*file, walked.name, platform.Separators(), samples, allFiles);
   // Only read from, so a failing close changes nothing of what was read.
   (void)file->Close();
   return result;

@@ -37,4 +37,12 @@ struct Classification {
 Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples,
                             platform::WalkedName file, bool allFiles);
 
+// ClassifyFile's work on `file`, opened already as `name` (whose directory
+// parts end at one of `separators`); the caller closes it.
+Classification ClassifyOpenFile(platform::File& file, std::string_view name,
+                                std::string_view separators, SampleBuffers& samples,
+                                bool allFiles);
+// What ClassifyFile gives a file whose open failed with `status`.
+Classification OpenFailed(SampleBuffers& samples, platform::Status status);
+
 }  // namespace zorv::engine

@@ -49,7 +49,7 @@ const BaseIndex& ScanEngine::IndexOf(const base::VirusBase& base, std::size_t th
   return index_;
 }
 
-std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
+ScanOutcome ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      platform::WalkedName file, ScanSettings settings) {
   const BaseIndex& index = engine.IndexOf(base);
   const auto match = [&](FileKind kind, const SampleBuffers& samples) {
@@ -59,7 +59,7 @@ std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t rec
   return ScanFileMatchedBy(engine, file, settings, std::cref(match));
 }
 
-std::string ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
+ScanOutcome ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
                                 const BaseIndex& index, std::int32_t recordCount,
                                 platform::WalkedName file, ScanSettings settings) {
   const auto match = [&](FileKind kind, const SampleBuffers& samples) {
@@ -68,25 +68,36 @@ std::string ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
   return ScanFileMatchedBy(engine, file, settings, std::cref(match));
 }
 
-std::string ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
+ScanOutcome ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
                               const SignatureMatcher& match) {
   SampleBuffers& samples = engine.samples();
+  platform::Platform& platform = engine.platform();
+  platform::Status status;
+  const std::unique_ptr<platform::File> opened =
+      platform.OpenInTree(file.name, file.trustedPrefix, &status);
+  if (!opened) return {UnreadText(OpenFailed(samples, status)), std::nullopt};
   const Classification classification =
-      ClassifyFile(engine.platform(), samples, file, settings.allFiles);
-  if (classification.state != ReadState::kRead) return UnreadText(classification);
-  if (classification.kind == FileKind::Data && !settings.allFiles) return {};
-
-  std::string verdict = match(classification.kind, samples);
-  if (!verdict.empty()) return verdict;
-
-  const auto level = settings.maxHeuristic ? heuristics::HeuristicLevel::kMost
-                                           : heuristics::HeuristicLevel::kDefault;
-  verdict = CheckScriptByKind(engine.platform(), classification.kind, file, level);
-  if (const std::string_view com = CheckComFile(classification.kind, samples.tailSample);
-      com == kComSuspicion) {
-    verdict = com;
+      ClassifyOpenFile(*opened, file.name, platform.Separators(), samples, settings.allFiles);
+  ScanOutcome outcome;
+  if (classification.state != ReadState::kRead) {
+    outcome.verdict = UnreadText(classification);
+  } else if (classification.kind != FileKind::Data || settings.allFiles) {
+    outcome.verdict = match(classification.kind, samples);
+    if (outcome.verdict.empty()) {
+      const auto level = settings.maxHeuristic ? heuristics::HeuristicLevel::kMost
+                                               : heuristics::HeuristicLevel::kDefault;
+      outcome.verdict = CheckScriptByKind(platform, classification.kind, file, level);
+      if (const std::string_view com = CheckComFile(classification.kind, samples.tailSample);
+          com == kComSuspicion) {
+        outcome.verdict = com;
+      }
+    }
+    // Only a file with something to say keeps what its open knew.
+    if (!outcome.verdict.empty()) outcome.scanned = opened->Scanned();
   }
-  return verdict;
+  // Only read from, so a failing close changes nothing of what was read.
+  (void)opened->Close();
+  return outcome;
 }
 
 }  // namespace zorv::engine

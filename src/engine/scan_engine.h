@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,14 @@ class ScanEngine {
   BaseIndex index_;
 };
 
+// The verdict of one file and, when it has one, what the scan's open knew
+// of the object it read: a deletion the verdict calls for removes that
+// object or nothing (Platform::RemoveScannedFile).
+struct ScanOutcome {
+  std::string verdict;
+  std::optional<platform::ScannedObject> scanned;  // nothing for an empty verdict or an unread file
+};
+
 // Classifies the file, matches it against the base in base order, then runs
 // the script heuristic of its kind and the COM heuristic. Returns the verdict
 // text: empty when nothing was found; ": infected NAME", ": suspicion NAME"
@@ -59,13 +68,13 @@ class ScanEngine {
 // is left with its error state cleared and rewound.
 // The file is reached as Platform::OpenInTree reaches a walked file, by
 // every open of the scan.
-std::string ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
+ScanOutcome ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
                      platform::WalkedName file, ScanSettings settings);
 
 // ScanFile on one of several threads that share the base and its index:
 // `engine` is this thread's own, `index` the index of `base` (built before the
 // threads start), and the base is only read.
-std::string ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
+ScanOutcome ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
                                 const BaseIndex& index, std::int32_t recordCount,
                                 platform::WalkedName file, ScanSettings settings);
 
@@ -75,7 +84,7 @@ using SignatureMatcher = std::function<std::string(FileKind, const SampleBuffers
 
 // ScanFile with its signature matching done by `match`, which ScanFile
 // itself gives the base's index; a benchmark sets other matchers beside it.
-std::string ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
+ScanOutcome ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
                               const SignatureMatcher& match);
 
 }  // namespace zorv::engine

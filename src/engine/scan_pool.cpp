@@ -95,7 +95,7 @@ bool ScanPool::Claim(std::size_t* sequence) {
 void ScanPool::Scan(ScanEngine& engine, std::size_t sequence) {
   Slot& slot = SlotAt(sequence);
   // Nobody else touches a claimed slot until it is done.
-  slot.verdict = scan_(engine, {slot.name, slot.trustedPrefix});
+  slot.outcome = scan_(engine, {slot.name, slot.trustedPrefix});
   slot.done = true;
   // Only the verdict the taker waits for wakes it.
   if (takerWaits_ && waitedFor_ == sequence) {
@@ -104,7 +104,7 @@ void ScanPool::Scan(ScanEngine& engine, std::size_t sequence) {
   }
 }
 
-std::string ScanPool::TakeNext() {
+ScanOutcome ScanPool::TakeNext() {
   const std::size_t next = taken_;
   Slot& slot = SlotAt(next);
   std::size_t unclaimed = next;
@@ -120,10 +120,10 @@ std::string ScanPool::TakeNext() {
     verdictReady_.wait(lock, [&] { return slot.done.load(); });
     takerWaits_ = false;
   }
-  std::string verdict = std::move(slot.verdict);
-  slot.verdict.clear();
+  ScanOutcome outcome = std::move(slot.outcome);
+  slot.outcome = ScanOutcome{};
   taken_ = next + 1;  // frees the slot
-  return verdict;
+  return outcome;
 }
 
 bool ScanPool::AwaitWorkSpinning() {

@@ -22,7 +22,7 @@ namespace zorv::engine {
 // The scan of one file on a worker: the worker's own engine (samples and the
 // platform its files are opened through) and the walked file in, its verdict
 // out. It reads shared state only, never writes it.
-using WorkerScan = std::function<std::string(ScanEngine& own, platform::WalkedName file)>;
+using WorkerScan = std::function<ScanOutcome(ScanEngine& own, platform::WalkedName file)>;
 
 class ScanPool {
  public:
@@ -49,7 +49,7 @@ class ScanPool {
   // The verdict of the oldest file handed over and not yet taken, once a
   // worker has it; a file no worker has begun is scanned on the calling
   // thread. One thread takes them all.
-  std::string TakeNext();
+  ScanOutcome TakeNext();
 
  private:
   // One file on its way: written by the handing thread while free, by its
@@ -57,7 +57,7 @@ class ScanPool {
   struct Slot {
     std::string name;
     std::size_t trustedPrefix = 0;
-    std::string verdict;
+    ScanOutcome outcome;
     std::atomic<bool> done{false};
   };
 

@@ -22,7 +22,7 @@
 // FindFirstInTree and the Next of its searches, LogicalDrives,
 // DirectorySeparator, PrepareWorkerThread), made from one thread at a time,
 // which need not be the main one, and while the main thread deletes or
-// changes other files (RemoveFileForced, SetAttributesInTree) or asks the
+// changes other files (RemoveScannedFile, SetAttributesInTree) or asks the
 // size of a file a listing delivered (SizeOfListedFile); they may open
 // the files a walk's listings delivered in any order, up to kMaxFilesAhead
 // entries ahead of the one the walk handles next. Every other method, the
@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,34 @@ enum class Access { kRead, kWrite, kReadWrite };
 // without effect.
 enum class Share { kNone, kReadWrite };
 
+// Which object a file is: two opens of one object give equal identities,
+// and no two objects that exist at once share one. Device and inode on
+// POSIX, volume serial number and file ID on Win32.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t object = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A directory that a walk found entries in, held open by the backend that
+// listed it, so that an entry is found there again whatever the
+// directory's name leads to later. Each backend has its own kind.
+class HeldDirectory {
+ public:
+  virtual ~HeldDirectory() = default;
+};
+
+// What the open of a walked file (Platform::OpenInTree) knew of the object
+// it read, kept once the file is closed, so that the file's deletion
+// (Platform::RemoveScannedFile) removes that very object or nothing.
+struct ScannedObject {
+  FileIdentity identity;
+  // The directory that held the entry, as the walk reached it; nullptr for
+  // a backend that holds none and finds the entry by its walked name.
+  std::shared_ptr<const HeldDirectory> directory;
+  std::string leaf;  // the entry's name in `directory`
+};
+
 // An open file. Owned through std::unique_ptr; destroying it closes the file
 // without reporting errors (use Close() to see them).
 class File {
@@ -130,6 +159,9 @@ class File {
   virtual Status Size(std::int64_t* size) = 0;
   // Flushes and closes; further calls are invalid.
   virtual Status Close() = 0;
+  // For a file that OpenInTree opened: the object it reads and where the
+  // walk found it. Nothing for a file opened any other way.
+  [[nodiscard]] virtual std::optional<ScannedObject> Scanned() const { return std::nullopt; }
 };
 
 struct DirEntry {
@@ -351,7 +383,10 @@ class Platform {
   // device, link or directory since it was listed, fails without being
   // opened (ELOOP for a link, EISDIR for a directory, EINVAL for any other
   // kind, ENOENT or ENOTDIR when the entry or a directory on the way is
-  // gone). A Win32 backend opens the name as it stands.
+  // gone), and so does the open of a listed file whose size question
+  // (SizeOfListedFile) found no regular file: nothing is opened for
+  // reading before its type has been checked on the very object opened.
+  // A Win32 backend opens the name as it stands.
   virtual std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                            Status* status) = 0;
   // The size of a file that a walk's listing ahead delivered with
@@ -372,16 +407,23 @@ class Platform {
   // platform): clear the attribute first. A Win32 backend deletes the name
   // as it stands.
   virtual Status RemoveFile(std::string_view name, std::size_t trustedPrefix) = 0;
-  // Deletes a file found by a walk even when it is read-only: clears its
-  // read-only, hidden and system attributes (a failure there is ignored: the
-  // delete then says why it failed) and removes it as RemoveFile does,
-  // returning the delete's status. A backend where a file's mode belongs to
-  // every hard link of it (POSIX) leaves the mode the other links share as
-  // it was.
-  virtual Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
-    static_cast<void>(SetAttributesInTree(name, kAttrArchive, trustedPrefix));
-    return RemoveFile(name, trustedPrefix);
-  }
+  // Deletes the walked file `name` that a scan read, even when it is
+  // read-only, but only while its entry still names the object the scan
+  // read (`scanned`, from File::Scanned of the scan's open): the entry is
+  // found again in the directory the walk held, never by a path resolved
+  // again from the root, and checked before anything is changed. Then the
+  // read-only, hidden and system attributes of that object are cleared
+  // through a handle of it, never by name (a failure there is ignored: the
+  // delete then says why it failed), and the entry is removed, returning
+  // the delete's status. An entry that names another object now, and a
+  // scan that read no object (nullptr), fail as the deletion of a vanished
+  // file fails (ENOENT on POSIX, ERROR_FILE_NOT_FOUND on Win32); a link
+  // (also a target the user named, which the scan read through it) or
+  // anything else but a regular file is refused as RemoveFile refuses it;
+  // either way nothing is changed. A backend where a file's mode belongs to every
+  // hard link of it (POSIX) leaves the mode the other links share as it
+  // was.
+  virtual Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) = 0;
 
   // ---- a folder's own entries ---------------------------------------------
   // Takes the exclusive lock of the folder `name` ("." is the current

@@ -260,7 +260,16 @@ TEST(NameDisplayTest, OnlyThePlatformsSeparatorsEndTheDirectoryPart) {
 class DeleteFileForcedTest : public UnderEachProfile<OperationTest> {
  protected:
   // Deletes the file `relative` on C:, whose root is the part the user named.
-  int Delete(std::string_view relative) { return DeleteFileForced(run, Path(relative), Path("").size()); }
+  int Delete(std::string_view relative) { return DeleteScanned(relative, Scan(relative)); }
+  // What a scan's open of the file `relative` knew of the object it read.
+  std::optional<platform::ScannedObject> Scan(std::string_view relative) {
+    platform::Status status;
+    auto file = run.platform.OpenInTree(Path(relative), Path("").size(), &status);
+    return file ? file->Scanned() : std::nullopt;
+  }
+  int DeleteScanned(std::string_view relative, const std::optional<platform::ScannedObject>& scanned) {
+    return DeleteFileForced(run, {Path(relative), Path("").size()}, scanned ? &*scanned : nullptr);
+  }
 };
 
 TEST_P(DeleteFileForcedTest, ClearsReadOnlyFirst) {
@@ -278,11 +287,17 @@ TEST_P(DeleteFileForcedTest, ReturnsTheErrorOfTheDelete) {
   EXPECT_TRUE(platform.Exists(Path("kept.com")));
 }
 
-TEST_P(DeleteFileForcedTest, IgnoresAFailureToSetAttributes) {
-  File("plain.com", "x");
-  faults.Fail(platform::Operation::kSetAttributes, "plain.com", memory_error::kAccessDenied);
-  EXPECT_EQ(Delete("plain.com"), 0);
-  EXPECT_FALSE(platform.Exists(Path("plain.com")));
+// Only the object the scan read is deleted: a file put in its place since
+// stays, and so does one whose scan read nothing.
+TEST_P(DeleteFileForcedTest, DeletesOnlyTheObjectTheScanRead) {
+  File("swapped.com", "scanned");
+  const std::optional<platform::ScannedObject> scanned = Scan("swapped.com");
+  ASSERT_TRUE(scanned);
+  ASSERT_TRUE(run.platform.RemoveFile(Path("swapped.com"), Path("").size()).ok());
+  File("swapped.com", "clean");
+  EXPECT_EQ(DeleteScanned("swapped.com", scanned), memory_error::kNoEntry);
+  EXPECT_EQ(DeleteScanned("swapped.com", std::nullopt), memory_error::kNoEntry);
+  EXPECT_TRUE(platform.Exists(Path("swapped.com")));
 }
 
 INSTANTIATE_TEST_SUITE_P(NamingProfiles, DeleteFileForcedTest, kEachProfile, ProfileName);

@@ -18,13 +18,18 @@ namespace zorv::app::testing {
 class ScriptedScanner : public FileScanner {
  public:
   void Give(const std::string& entryName, const std::string& verdict) { verdicts_[entryName] = verdict; }
-  std::string ScanFile(RunContext&, platform::WalkedName file) override {
+  // A file with a verdict is opened as the engine opens it, so that its
+  // deletion has the object it read; one that cannot be opened has none.
+  engine::ScanOutcome ScanFile(RunContext& run, platform::WalkedName file) override {
     const std::string_view fullName = file.name;
     scanned.emplace_back(fullName);
     if (duringScan) duringScan();
     const auto slash = fullName.find_last_of("/\\");
     const auto found = verdicts_.find(std::string(fullName.substr(slash + 1)));
-    return found == verdicts_.end() ? "" : found->second;
+    if (found == verdicts_.end()) return {};
+    platform::Status status;
+    const auto opened = run.platform.OpenInTree(file.name, file.trustedPrefix, &status);
+    return {found->second, opened ? opened->Scanned() : std::nullopt};
   }
   std::vector<std::string> scanned;
   std::function<void()> duringScan;

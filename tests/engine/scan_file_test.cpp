@@ -36,7 +36,7 @@ class ScanFileTest : public ::testing::Test {
     return Name(name);
   }
   std::string Scan(std::string_view name, std::string_view content, ScanSettings settings = {}) {
-    return ScanFile(engine_, base_, recordCount_, Write(name, content), settings);
+    return ScanFile(engine_, base_, recordCount_, Write(name, content), settings).verdict;
   }
   void Add(const VirusRecord& record) {
     testing::AppendRecord(base_, record);
@@ -90,7 +90,7 @@ TEST_F(ScanFileTest, ABaseThatChangedIsIndexedAgain) {
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Reloaded.Virus");
   base::VirusBase other;
   testing::AppendRecord(other, RecordFor(kVirusBody, kPlain, "Other.Base"));
-  EXPECT_EQ(ScanFile(engine_, other, 1, Write("b.com", kVirusBody), {}), ": infected Other.Base");
+  EXPECT_EQ(ScanFile(engine_, other, 1, Write("b.com", kVirusBody), {}).verdict, ": infected Other.Base");
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Reloaded.Virus");
 }
 
@@ -173,16 +173,16 @@ TEST_F(ScanFileTest, TextsForUnreadFiles) {
   // The path is never part of the text: a name with "infected" in it must
   // not turn an unreadable file into a verdict.
   const std::string missing = Name("infected suspicious.exe");
-  EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, {}), ": I/O open error (2) ");
-  EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, executablesOnly),
+  EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, {}).verdict, ": I/O open error (2) ");
+  EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, executablesOnly).verdict,
             ": I/O open error (2) ");
 
   platform::FaultPlatform faults(platform_);
   ScanEngine faultyEngine(faults);
   const std::string unreadable = Write("unreadable.exe", "MZ");
   faults.Fail(Operation::kRead, "unreadable", memory_error::kIoError);
-  EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, {}), ": I/O read error (5) ");
-  EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, executablesOnly),
+  EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, {}).verdict, ": I/O read error (5) ");
+  EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, executablesOnly).verdict,
             ": I/O read error (5) ");
 }
 

@@ -16,10 +16,10 @@ namespace {
 
 // A scan that takes longer for files with a lower number, so that later
 // files are done first, and answers with the file's name.
-std::string SlowerForEarlierFiles(ScanEngine& /*own*/, platform::WalkedName file) {
+ScanOutcome SlowerForEarlierFiles(ScanEngine& /*own*/, platform::WalkedName file) {
   const int number = std::stoi(std::string(file.name.substr(1)));
   std::this_thread::sleep_for(std::chrono::microseconds(200 * (8 - number % 8)));
-  return "verdict of " + std::string(file.name);
+  return {"verdict of " + std::string(file.name), std::nullopt};
 }
 
 TEST(ScanPoolTest, VerdictsComeInTheOrderFilesWereHandedOver) {
@@ -35,7 +35,7 @@ TEST(ScanPoolTest, VerdictsComeInTheOrderFilesWereHandedOver) {
     const std::string expected = "f" + std::to_string(taken);
     EXPECT_TRUE(pool.NextIs(expected));
     EXPECT_FALSE(pool.NextIs("f" + std::to_string(taken + 1)));
-    EXPECT_EQ(pool.TakeNext(), "verdict of " + expected);
+    EXPECT_EQ(pool.TakeNext().verdict, "verdict of " + expected);
     ++taken;
   }
   EXPECT_FALSE(pool.NextIs("f100"));
@@ -53,7 +53,7 @@ TEST(ScanPoolTest, NextIsComparesTheTrustedPrefixToo) {
   pool.Submit({"f1", 1});
   EXPECT_FALSE(pool.NextIs({"f1", 2}));
   EXPECT_TRUE(pool.NextIs({"f1", 1}));
-  EXPECT_EQ(pool.TakeNext(), "verdict of f1");
+  EXPECT_EQ(pool.TakeNext().verdict, "verdict of f1");
 }
 
 TEST(ScanPoolTest, StoppingFinishesTheScansUnderWayAndDropsTheRest) {
@@ -63,7 +63,7 @@ TEST(ScanPoolTest, StoppingFinishesTheScansUnderWayAndDropsTheRest) {
     ScanPool pool(platform, 2, 16, [&](ScanEngine&, platform::WalkedName) {
       ++started;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return std::string();
+      return ScanOutcome{};
     });
     for (int f = 0; f < 16; ++f) pool.Submit("f" + std::to_string(f));
     while (started == 0) std::this_thread::yield();

@@ -125,6 +125,16 @@ std::string ReadInTree(Platform& p, std::string_view name, std::size_t trustedPr
   return bytes;
 }
 
+// Deletes `name` as a run deletes a file it scanned: opened as a walk's
+// file, then removed as the object that open read (none when it failed).
+Status RemoveScanned(Platform& p, std::string_view name, std::size_t trustedPrefix) {
+  Status status;
+  auto file = p.OpenInTree(name, trustedPrefix, &status);
+  const std::optional<ScannedObject> scanned = file ? file->Scanned() : std::nullopt;
+  file.reset();
+  return p.RemoveScannedFile({name, trustedPrefix}, scanned ? &*scanned : nullptr);
+}
+
 std::string Join(std::initializer_list<std::string> parts) {
   std::string joined;
   for (const std::string& part : parts) joined += (joined.empty() ? "" : " | ") + part;
@@ -243,7 +253,7 @@ std::string WalkWithWorkers(Scratch& s) {
   auto deleteRead = [&](std::unique_lock<std::mutex>& lock) {
     toDelete.swap(queue.read);
     lock.unlock();
-    for (const std::string& name : toDelete) deletedRead += p.RemoveFileForced(name, base.size()).ok();
+    for (const std::string& name : toDelete) deletedRead += RemoveScanned(p, name, base.size()).ok();
     toDelete.clear();
     lock.lock();
   };
@@ -261,7 +271,7 @@ std::string WalkWithWorkers(Scratch& s) {
     auto files = p.FindFirstInTree(directory + "*.*", base.size(), TreeListing::kFiles, &status);
     for (DirEntry entry; files != nullptr && files->Next(&entry);) {
       if (entry.name == kDeletedAsMet) {
-        deletedAsMet += p.RemoveFileForced(directory + entry.name, base.size()).ok();
+        deletedAsMet += RemoveScanned(p, directory + entry.name, base.size()).ok();
       } else {
         hand(directory + entry.name);
       }
@@ -541,7 +551,7 @@ const std::vector<ContractCase>& ContractCases() {
        auto files = p.FindFirstInTree("C:\\work/*.*", 3, TreeListing::kFilesAhead, &status);
        std::vector<DirEntry> listed;
        for (DirEntry entry; files != nullptr && files->Next(&entry);) listed.push_back(entry);
-       const std::string gone = StatusText(p.RemoveFileForced("C:\\work/x22", 3));
+       const std::string gone = StatusText(p.RemoveFile("C:\\work/x22", 3));
        std::string sizes;
        for (const DirEntry& entry : listed) {
          std::uint64_t size = entry.size;
@@ -572,8 +582,8 @@ const std::vector<ContractCase>& ContractCases() {
        Platform& p = s.platform();
        constexpr std::string_view kWalked = "C:\\work/back\\victim.bat";
        const std::string read = ReadInTree(p, kWalked, 8);
-       const std::string removed = StatusText(p.RemoveFileForced(kWalked, 8));
-       return Join({read, removed, ReadInTree(p, kWalked, 8), StatusText(p.RemoveFileForced(kWalked, 8)),
+       const std::string removed = StatusText(RemoveScanned(p, kWalked, 8));
+       return Join({read, removed, ReadInTree(p, kWalked, 8), StatusText(RemoveScanned(p, kWalked, 8)),
                     s.Exists("work/back/victim.bat") ? "kept" : "gone"});
      },
      {"found | ok | error 2 | error 2 | kept", "found | ok | error 2 | error 2 | gone",

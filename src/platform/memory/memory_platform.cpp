@@ -64,6 +64,8 @@ class MemoryFile : public File {
     contents_.reset();
     return Status::Ok();
   }
+  [[nodiscard]] std::optional<ScannedObject> Scanned() const override { return scanned_; }
+  void SetScanned(ScannedObject scanned) { scanned_ = std::move(scanned); }
 
  private:
   [[nodiscard]] bool open() const { return contents_ != nullptr; }
@@ -72,6 +74,7 @@ class MemoryFile : public File {
   std::shared_ptr<MemoryContents> contents_;  // nullptr once closed
   bool read_, write_, append_;
   std::uint64_t position_ = 0;
+  std::optional<ScannedObject> scanned_;  // for a walked file's open
 };
 
 // A lock of the memory backend: its folder stays in the table while it lives.
@@ -320,7 +323,10 @@ std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode
   } else if (mode.existing == Existing::kTruncate) {
     file->contents->Resize(0);
   }
-  return std::make_unique<MemoryFile>(mutex_, file->contents, mode.read, mode.write, mode.append);
+  auto opened = std::make_unique<MemoryFile>(mutex_, file->contents, mode.read, mode.write, mode.append);
+  // A walked file is found again by its name: no directory is held.
+  if (trustedPrefix != std::string_view::npos) opened->SetScanned({{0, file->serial}, nullptr, {}});
+  return opened;
 }
 
 std::unique_ptr<File> MemoryPlatform::OpenExisting(std::string_view name, Access access, Share,
@@ -391,6 +397,18 @@ Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t trustedPref
   if ((location.node->attributes & kAttrReadOnly) != 0) {
     return Status::Error(memory_error::kAccessDenied);
   }
+  tree_.RemoveEntry(location.directory, location.leaf);
+  return Status::Ok();
+}
+
+Status MemoryPlatform::RemoveScannedFile(WalkedName name, const ScannedObject* scanned) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
+  MemoryLocation location;
+  if (Status s = LocateWalkedFile(name.name, name.trustedPrefix, &location); !s.ok()) return s;
+  if (scanned == nullptr || location.node->serial != scanned->identity.object) {
+    return Status::Error(memory_error::kNoEntry);
+  }
+  tree_.StoreAttributes(location.node, kAttrArchive);
   tree_.RemoveEntry(location.directory, location.leaf);
   return Status::Ok();
 }

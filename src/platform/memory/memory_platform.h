@@ -131,6 +131,9 @@ class MemoryPlatform : public ScriptedPlatform {
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
+  // Finds the entry by its walked name and removes it only while it is the
+  // node the scan read.
+  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) override;
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override;
   Status RemoveEntry(std::string_view name) override;

@@ -210,6 +210,7 @@ MemoryNode* MemoryTree::AddEntry(MemoryNode* directory, std::string leaf, bool i
   node->directory = isDirectory;
   node->attributes = attributes & MemoryNode::kStoredAttributes;
   node->parent = directory;
+  node->serial = ++lastSerial_;
   if (!isDirectory) node->contents = std::make_shared<MemoryContents>();
   return directory->children.emplace(std::move(leaf), std::move(node)).first->second.get();
 }

@@ -62,6 +62,9 @@ struct MemoryNode {
   // implied by `directory`).
   std::uint32_t attributes = 0;
   MemoryNode* parent = nullptr;  // nullptr for a drive's root
+  // The node's own number, never given to another node of the tree: the
+  // identity its open files report.
+  std::uint64_t serial = 0;
   // A file's bytes; shared with the files open on it, which keep them when
   // the entry is removed, as on a POSIX host.
   std::shared_ptr<MemoryContents> contents;
@@ -143,6 +146,7 @@ class MemoryTree {
   [[nodiscard]] char DriveOf(const MemoryNode* node) const;
 
   NamingProfile profile_;
+  std::uint64_t lastSerial_ = 0;  // the serial of the node made last
   // Drive letter -> root; a POSIX tree has C: alone.
   std::map<char, std::unique_ptr<MemoryNode>> roots_;
   MemoryNode* workingDirectory_;

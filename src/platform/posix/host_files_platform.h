@@ -78,8 +78,8 @@ class HostFilesPlatform : public Base {
                           std::uint64_t* size) override {
     return files_.SizeOfListedFile(name, trustedPrefix, size);
   }
-  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) override {
-    return files_.RemoveFileForced(name, trustedPrefix);
+  Status RemoveScannedFile(WalkedName, const ScannedObject* scanned) override {
+    return files_.RemoveScannedFile(scanned);
   }
 
  protected:

@@ -27,11 +27,21 @@ class PosixFile : public File, public common::RecycledAllocation<PosixFile> {
   Status Seek(std::int64_t offset) override;
   Status Size(std::int64_t* size) override;
   Status Close() override;
+  [[nodiscard]] std::optional<ScannedObject> Scanned() const override { return scanned_; }
+
+  // Marks the file as a walked file's open: what it reads, and where.
+  void SetScanned(ScannedObject scanned) { scanned_ = std::move(scanned); }
 
  private:
   UniqueFd fd_;
   std::optional<std::int64_t> sizeAtOpen_;
+  std::optional<ScannedObject> scanned_;
 };
+
+// The identity of the object `st` describes.
+inline FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 // Opens `path` (relative to the directory `dirFd`, or AT_FDCWD) with
 // `flags` and close-on-exec, and reads its status. A file it creates gets

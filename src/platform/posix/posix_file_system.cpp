@@ -90,6 +90,9 @@ bool SameInode(const struct stat& a, const struct stat& b) {
 Status ReopenForReading(const HeldFile& held, int directory, const std::string& leaf,
                         UniqueFd* fd) {
   constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // The held inode's type never changes: checked here, nothing but a
+  // regular file is ever opened through it.
+  if (Status s = RefuseNonRegular(held.st); !s.ok()) return s;
   if (const int folder = DescriptorFolder(); folder >= 0) {
     const std::string number = std::to_string(held.fd.get());
     fd->Reset(RetryOnInterrupt([&] { return ::openat(folder, number.c_str(), kReadFlags); }));
@@ -269,10 +272,12 @@ std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::si
   } letGo{delivered};
   Status s;
   if (delivered_->TakeForOpen(name, trustedPrefix, &delivered)) {
+    // A size question that found no regular file refuses the open too.
+    s = delivered.look;
     // Delivered unheld (a listing ahead, or one that only looked): held
     // now, as a listing holds it, so whatever took its place since is
     // refused.
-    if (!delivered.held.fd.valid()) {
+    if (s.ok() && !delivered.held.fd.valid()) {
       s = HoldRegularFile(delivered.directory->fd.get(), delivered.leaf.c_str(), false, &delivered.held);
       if (delivered.recordLook.place >= 0) {
         // The walk asks this look for the size; the descriptor stays here.
@@ -288,8 +293,12 @@ std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::si
   if (s.ok()) s = ReopenForReading(delivered.held, delivered.directory->fd.get(), delivered.leaf, &fd);
   SetStatus(status, s);
   if (!s.ok()) return nullptr;
-  // The held status is that of the very file opened: it answers the size.
-  return std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(delivered.held.st.st_size));
+  // The held status is that of the very file opened: it answers the size,
+  // and says which object the deletion of a scanned file may remove.
+  auto file = std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(delivered.held.st.st_size));
+  file->SetScanned({IdentityOf(delivered.held.st), std::move(delivered.directory),
+                    std::move(delivered.leaf)});
+  return file;
 }
 
 Status PosixFileSystem::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
@@ -354,20 +363,27 @@ Status PosixFileSystem::RemoveFile(std::string_view name, std::size_t trustedPre
   return Status::Ok();
 }
 
-Status PosixFileSystem::RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
-  TreeEntry entry;
-  if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
-  // The held descriptor outlives the entry, so the mode, which belongs to
-  // the inode that other hard links still name, is put back afterwards.
+Status PosixFileSystem::RemoveScannedFile(const ScannedObject* scanned) {
+  const auto* directory =
+      scanned == nullptr ? nullptr : dynamic_cast<const TreeDirectory*>(scanned->directory.get());
+  if (directory == nullptr) return Status::Error(ENOENT);
+  const int dir = directory->fd.get();
+  // The entry as the held directory has it now, never followed: it must
+  // still be the object the scan read before anything is changed.
   HeldFile held;
-  if (Status s = HoldRegularFile(entry.directory.get(), entry.leaf.c_str(), false, &held); !s.ok()) return s;
+  if (Status s = HoldRegularFile(dir, scanned->leaf.c_str(), false, &held); !s.ok()) return s;
+  if (IdentityOf(held.st) != scanned->identity) return Status::Error(ENOENT);
+  // The mode belongs to the inode that other hard links still name, so it
+  // is put back afterwards. A failure to clear read-only is left to the
+  // delete to report.
   const mode_t mode = held.st.st_mode & 07777;
-  // A failure to clear read-only is left to the delete to report (EACCES).
   const bool cleared =
       ReadOnly(held.st) &&
-      ChangeMode(held, entry.directory.get(), entry.leaf, ModeWithAttributes(mode, kAttrArchive)).ok();
-  const Status removed = RemoveFile(name, trustedPrefix);
-  if (cleared) static_cast<void>(ChangeMode(held, entry.directory.get(), entry.leaf, mode));
+      ChangeMode(held, dir, scanned->leaf, ModeWithAttributes(mode, kAttrArchive)).ok();
+  // unlinkat never follows the last component, and works in the held
+  // directory alone.
+  const Status removed = ::unlinkat(dir, scanned->leaf.c_str(), 0) == 0 ? Status::Ok() : ErrnoStatus();
+  if (cleared) static_cast<void>(ChangeMode(held, dir, scanned->leaf, mode));
   return removed;
 }
 

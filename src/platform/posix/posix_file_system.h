@@ -69,9 +69,12 @@ class PosixFileSystem {
                                    Status* status);
   // The size of a file a listing ahead delivered (Platform::SizeOfListedFile).
   Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t* size);
-  // RemoveFile after clearing read-only, with the mode put back afterwards,
-  // so that other hard links of the file keep theirs.
-  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix);
+  // Removes the scanned object from the directory the walk held
+  // (Platform::RemoveScannedFile), clearing read-only on it first and
+  // putting the mode back afterwards, so that other hard links of the file
+  // keep theirs. The name is not needed: the directory and the entry's
+  // name in it come with the object.
+  Status RemoveScannedFile(const ScannedObject* scanned);
 
   // The host path of a name (case resolved), for services that work on
   // paths directly.

@@ -126,7 +126,9 @@ Status HoldRegularFile(int directory, const char* leaf, bool follow, HeldFile* h
       !s.ok()) {
     return s;
   }
-  return RefuseNonRegular(held->st);
+  const Status refusal = RefuseNonRegular(held->st);
+  if (!refusal.ok()) held->fd.Reset();
+  return refusal;
 }
 
 Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
@@ -329,6 +331,7 @@ bool DeliveredFiles::TakeForOpen(std::string_view name, std::size_t trustedPrefi
   DeliveredFile& file = files_[place];
   file.opened = true;
   open->held = std::move(file.held);  // its descriptor, if the file is held
+  open->look = file.looked ? file.look : Status::Ok();
   open->directory = file.directory;
   open->leaf.assign(file.leaf);
   open->recordLook = file.looked ? DeliveryTicket{} : DeliveryTicket{place, file.delivery};

@@ -43,7 +43,8 @@ struct HeldFile {
 };
 
 // Holds the entry `leaf` of `directory` when it is a regular file; a link
-// is followed only when `follow` says so.
+// is followed only when `follow` says so. A look that finds anything else
+// keeps no descriptor of it: `held->st` still tells what it found.
 Status HoldRegularFile(int directory, const char* leaf, bool follow, HeldFile* held);
 
 struct TreeEntry {
@@ -57,8 +58,9 @@ struct TreeEntry {
 Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trustedPrefix,
                      TreeEntry* entry);
 
-// A directory of the walk's current path, kept open.
-struct TreeDirectory {
+// A directory of the walk's current path, kept open; a file scanned from
+// it is deleted through it.
+struct TreeDirectory : HeldDirectory {
   UniqueFd fd;
   bool onPseudoFileSystem = false;  // asked once, when it was opened
   bool listed = false;              // its position has moved past the start
@@ -100,6 +102,9 @@ struct DeliveryTicket {
 // valid ticket asks for the open's look to be recorded.
 struct DeliveredOpen {
   HeldFile held;
+  // A look recorded for the file (the size query's): the open refuses
+  // what it refused.
+  Status look;
   std::shared_ptr<TreeDirectory> directory;
   std::string leaf;
   DeliveryTicket recordLook;

@@ -42,6 +42,7 @@ class FaultFile : public File {
     if (int e = faults_.CallFails(Operation::kClose, name_); e != 0) return Status::Error(e);
     return closed;
   }
+  [[nodiscard]] std::optional<ScannedObject> Scanned() const override { return inner_->Scanned(); }
 
  private:
   FaultPlatform& faults_;
@@ -179,6 +180,11 @@ Status FaultPlatform::SetAttributesInTree(std::string_view name, std::uint32_t a
 Status FaultPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   if (int e = CallFails(Operation::kDelete, name); e != 0) return Status::Error(e);
   return inner_.RemoveFile(name, trustedPrefix);
+}
+
+Status FaultPlatform::RemoveScannedFile(WalkedName name, const ScannedObject* scanned) {
+  if (int e = CallFails(Operation::kDelete, name.name); e != 0) return Status::Error(e);
+  return inner_.RemoveScannedFile(name, scanned);
 }
 
 std::unique_ptr<FolderLock> FaultPlatform::LockFolder(std::string_view name, int timeoutMs,

@@ -49,7 +49,7 @@ enum class Operation {
   kSeek,           // File::Seek
   kClose,          // File::Close
   kList,           // FindFirst and FindFirstInTree (the name is the pattern)
-  kDelete,         // RemoveFile and RemoveEntry (RemoveFileForced: SetAttributesInTree, then RemoveFile)
+  kDelete,         // RemoveFile, RemoveScannedFile and RemoveEntry
   kSetAttributes,  // SetAttributes and SetAttributesInTree
   kLock,           // LockFolder (the name is the folder's)
 };
@@ -133,6 +133,7 @@ class FaultPlatform : public Platform {
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
+  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) override;
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override;
   Status RemoveEntry(std::string_view name) override;

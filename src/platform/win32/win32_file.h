@@ -15,9 +15,14 @@ class Win32File : public File {
   Status Seek(std::int64_t offset) override;
   Status Size(std::int64_t* size) override;
   Status Close() override;
+  [[nodiscard]] std::optional<ScannedObject> Scanned() const override { return scanned_; }
+
+  // Marks the file as a walked file's open: the object it reads.
+  void SetScanned(ScannedObject scanned) { scanned_ = std::move(scanned); }
 
  private:
   UniqueHandle handle_;
+  std::optional<ScannedObject> scanned_;
 };
 
 // Writes all of `length` bytes to `handle`, finishing partial writes.

@@ -226,25 +226,35 @@ bool IsEntryItself(FolderPathCache& roots, HANDLE handle, std::string_view name,
 
 // Holds a file of a walk: the directories below the trusted prefix are no
 // reparse points, the entry itself (not followed, unless the user named all
-// of it) is a disk file, neither a directory nor a reparse point, and the
-// handle is at the entry the walk found (IsEntryItself).
+// of it and `followNamed` says so) is a disk file, neither a directory nor a
+// reparse point, and the handle is at the entry the walk found
+// (IsEntryItself). A name the user gave whole that is not followed is
+// checked against the folder it names.
 Status HoldWalkedFile(FolderPathCache& folders, std::string_view name, std::size_t trustedPrefix,
-                      DWORD access, HeldEntry* held) {
+                      DWORD access, bool followNamed, HeldEntry* held) {
   if (Status s = RefuseLinkedDirectories(name, trustedPrefix); !s.ok()) return s;
-  const bool userNamed = trustedPrefix >= name.size();
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (userNamed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const bool followed = followNamed && trustedPrefix >= name.size();
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   if (Status s = Hold(std::string(name), access, kShareAll, flags, held); !s.ok()) return s;
   if ((held->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return Status::Error(ERROR_ACCESS_DENIED);
   }
   if (::GetFileType(held->handle.get()) != FILE_TYPE_DISK)
     return Status::Error(ERROR_INVALID_PARAMETER);
-  if (!userNamed &&
-      (IsReparsePoint(held->info.dwFileAttributes) ||
-       !IsEntryItself(folders, held->handle.get(), name, WalkedStart(name, trustedPrefix)))) {
+  const std::size_t walkedStart = trustedPrefix >= name.size()
+                                      ? LastComponentStart(name)
+                                      : WalkedStart(name, trustedPrefix);
+  if (!followed && (IsReparsePoint(held->info.dwFileAttributes) ||
+                    !IsEntryItself(folders, held->handle.get(), name, walkedStart))) {
     return Status::Error(kLinkRefused);
   }
   return Status::Ok();
+}
+
+// The identity of the object a handle shows.
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 Status SetHeldAttributes(const HeldEntry& held, DWORD attributes) {
@@ -441,7 +451,7 @@ Status Win32FileSystem::SetAttributesInTree(std::string_view name, std::uint32_t
                                             std::size_t trustedPrefix) {
   HeldEntry held;
   if (Status s = HoldWalkedFile(folders_, name, trustedPrefix,
-                                FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
+                                FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, true, &held);
       !s.ok()) {
     return s;
   }
@@ -451,14 +461,19 @@ Status Win32FileSystem::SetAttributesInTree(std::string_view name, std::uint32_t
 std::unique_ptr<File> Win32FileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                                   Status* status) {
   HeldEntry held;
-  const Status s = HoldWalkedFile(folders_, name, trustedPrefix, GENERIC_READ, &held);
-  return FileOrNull(s, std::move(held.handle), status);
+  const Status s = HoldWalkedFile(folders_, name, trustedPrefix, GENERIC_READ, true, &held);
+  SetStatus(status, s);
+  if (!s.ok()) return nullptr;
+  auto file = std::make_unique<Win32File>(std::move(held.handle));
+  // The file is found again by its name: no directory is held.
+  file->SetScanned({IdentityOf(held.info), nullptr, {}});
+  return file;
 }
 
 Status Win32FileSystem::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
                                          std::uint64_t* size) {
   HeldEntry held;
-  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix, FILE_READ_ATTRIBUTES, &held);
+  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix, FILE_READ_ATTRIBUTES, true, &held);
       !s.ok()) {
     return s;
   }
@@ -469,7 +484,7 @@ Status Win32FileSystem::SizeOfListedFile(std::string_view name, std::size_t trus
 Status Win32FileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   HeldEntry held;
   if (Status s =
-          HoldWalkedFile(folders_, name, trustedPrefix, DELETE | FILE_READ_ATTRIBUTES, &held);
+          HoldWalkedFile(folders_, name, trustedPrefix, DELETE | FILE_READ_ATTRIBUTES, true, &held);
       !s.ok()) {
     return s;
   }
@@ -479,13 +494,19 @@ Status Win32FileSystem::RemoveFile(std::string_view name, std::size_t trustedPre
   return DeleteHeld(held);
 }
 
-Status Win32FileSystem::RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
+Status Win32FileSystem::RemoveScannedFile(WalkedName name, const ScannedObject* scanned) {
+  if (scanned == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
+  // The entry itself, also when the user named it: a target that is a link
+  // was scanned through it, but nothing is deleted through it.
   HeldEntry held;
-  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix,
-                                DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &held);
+  if (Status s = HoldWalkedFile(folders_, name.name, name.trustedPrefix,
+                                DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, false, &held);
       !s.ok()) {
     return s;
   }
+  // Checked on the handle that deletes: the entry is the object the scan
+  // read, whatever became of the name since.
+  if (IdentityOf(held.info) != scanned->identity) return Status::Error(ERROR_FILE_NOT_FOUND);
   return DeleteHeldForced(held);
 }
 

@@ -26,6 +26,9 @@
 //   exactly the entry that was checked, whatever happens to its name or its
 //   directories afterwards. A read-only file with other hard links gets its
 //   attributes back once this name is deleted.
+// - A scanned file is deleted only while the handle opened for the
+//   deletion shows the volume serial number and file ID of the handle the
+//   scan read, and never through a link, also not a target the user named.
 // - Only disk files are opened: a device name (CON, NUL) fails with
 //   ERROR_INVALID_PARAMETER.
 #pragma once
@@ -83,7 +86,9 @@ class Win32FileSystem {
   Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t* size);
   // Deletes a walked file that is not read-only (ERROR_ACCESS_DENIED).
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix);
-  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix);
+  // Platform::RemoveScannedFile: the entry is opened as itself and its
+  // identity checked on the handle that then deletes it.
+  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned);
 
   // A named mutex per folder (its volume serial number and file index):
   // it adds no entry, and the system lets it go when its holder ends. A

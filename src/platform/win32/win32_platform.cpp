@@ -97,8 +97,8 @@ Status Win32Platform::SizeOfListedFile(std::string_view name, std::size_t truste
 Status Win32Platform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
   return files_.RemoveFile(name, trustedPrefix);
 }
-Status Win32Platform::RemoveFileForced(std::string_view name, std::size_t trustedPrefix) {
-  return files_.RemoveFileForced(name, trustedPrefix);
+Status Win32Platform::RemoveScannedFile(WalkedName name, const ScannedObject* scanned) {
+  return files_.RemoveScannedFile(name, scanned);
 }
 std::unique_ptr<FolderLock> Win32Platform::LockFolder(std::string_view name, int timeoutMs,
                                                       Status* status) {

@@ -73,7 +73,7 @@ class Win32Platform : public Platform {
   Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
                           std::uint64_t* size) override;
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
-  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) override;
+  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) override;
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override;
   Status RemoveEntry(std::string_view name) override;

@@ -67,21 +67,27 @@ TEST_F(WalkTest, DeletionFollowsTheLinksOfTheTargetItself) {
 // A directory below the target that turns into a link while one of its
 // files is scanned leads deletion nowhere: below the target no link is
 // followed, however deep the walk has gone.
-TEST_F(WalkTest, DeletionFollowsNoLinkBelowTheTarget) {
+// The deletion removes the file the scan read from the directory the walk
+// held: a directory moved away and replaced by a link to another folder
+// between listing and scan takes the scanned file with it, and that file
+// goes; nothing the link leads to is touched.
+TEST_F(WalkTest, DeletionRemovesTheScannedFileAndFollowsNoLinkBelowTheTarget) {
   zorv::testing::TempFolder outside;
   dir.Write("tree/sub/bad.com", "bad");
+  outside.Write("other/bad.com", "another file");
   scanner.Give("bad.com", ": infected X");
   bool swapped = false;
   scanner.duringScan = [&] {
     if (swapped) return;
     std::filesystem::rename(dir / "tree/sub", outside / "moved");
-    std::filesystem::create_directory_symlink(outside / "moved", dir / "tree/sub");
+    std::filesystem::create_directory_symlink(outside / "other", dir / "tree/sub");
     swapped = true;
   };
   Walk(dir / "tree");
-  EXPECT_EQ(outside.Read("moved/bad.com"), "bad");
-  const std::string failed = Walked("tree/sub/bad.com") + " : delete I/O error \n";
-  EXPECT_NE(platform.text().find(failed), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(outside / "moved/bad.com"));
+  EXPECT_EQ(outside.Read("other/bad.com"), "another file");
+  const std::string deleted = Walked("tree/sub/bad.com") + " : infected file deleted \n";
+  EXPECT_NE(platform.text().find(deleted), std::string::npos) << platform.text();
 }
 
 }  // namespace

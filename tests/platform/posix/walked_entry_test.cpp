@@ -3,11 +3,13 @@
 // opened, read or changed, and nothing outside the scanned tree is touched,
 // whatever is swapped in meanwhile.
 #include <cerrno>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -55,6 +57,19 @@ class WalkedEntryTest : public ::testing::Test {
     if (status = ReadFully(*file, bytes.data(), bytes.size(), &got); !status.ok()) return "read error";
     bytes.resize(got);
     return bytes;
+  }
+
+  // What the open of the walked file `below` knew of the object it read,
+  // as a scan keeps it for the file's deletion; nothing when it failed.
+  std::optional<ScannedObject> Scan(std::string_view below) {
+    Status status;
+    auto file = fs.OpenInTree(std::string(kTrusted) + std::string(below), kTrusted.size(), &status);
+    return file ? file->Scanned() : std::nullopt;
+  }
+  // Deletes what Scan(`below`) read.
+  Status RemoveScanned(std::string_view below) {
+    const std::optional<ScannedObject> scanned = Scan(below);
+    return fs.RemoveScannedFile(scanned ? &*scanned : nullptr);
   }
 
   TempTree tree;
@@ -392,10 +407,11 @@ TEST_F(WalkedEntryTest, ABackslashBelowTheTargetBelongsToTheName) {
   tree.MakeDir("target/back");
   tree.File("target/back/victim.bat", "another file", 0444);
   EXPECT_EQ(Read("back\\victim.bat"), "the walked entry");
-  const std::string walked = std::string(kTrusted) + "back\\victim.bat";
+  const std::optional<ScannedObject> scanned = Scan("back\\victim.bat");
+  ASSERT_TRUE(scanned);
   ASSERT_EQ(::unlink((tree / "target/back\\victim.bat").c_str()), 0);  // renamed away
   EXPECT_EQ(Read("back\\victim.bat"), "error 2");
-  EXPECT_EQ(fs.RemoveFileForced(walked, kTrusted.size()).code, ENOENT);
+  EXPECT_EQ(fs.RemoveScannedFile(&*scanned).code, ENOENT);
   EXPECT_EQ(tree.Read("target/back/victim.bat"), "another file");
   EXPECT_EQ(tree.Mode("target/back/victim.bat"), 0444u);
 }
@@ -404,8 +420,8 @@ TEST_F(WalkedEntryTest, ForcedDeletionKeepsTheModeOfOtherHardLinks) {
   tree.File("outside/shared.com", "shared", 0444);
   ASSERT_EQ(::link((tree / "outside/shared.com").c_str(), (tree / "target/sub/shared.com").c_str()), 0);
   tree.File("target/sub/alone.com", "alone", 0444);
-  EXPECT_TRUE(fs.RemoveFileForced("C:\\TARGET\\sub/shared.com", kTrusted.size()).ok());
-  EXPECT_TRUE(fs.RemoveFileForced("C:\\TARGET\\sub/alone.com", kTrusted.size()).ok());
+  EXPECT_TRUE(RemoveScanned("sub/shared.com").ok());
+  EXPECT_TRUE(RemoveScanned("sub/alone.com").ok());
   EXPECT_FALSE(tree.Exists("target/sub/shared.com"));
   EXPECT_FALSE(tree.Exists("target/sub/alone.com"));
   EXPECT_EQ(tree.Mode("outside/shared.com"), 0444u);
@@ -427,11 +443,78 @@ TEST_F(WalkedEntryTest, ListingThroughASwappedDirectoryListsNothingOutside) {
   EXPECT_EQ(names, ". .. sub ");
 }
 
-TEST_F(WalkedEntryTest, ForcedDeletionThroughASwappedDirectoryChangesNothing) {
-  ASSERT_EQ(::rename((tree / "target/sub").c_str(), (tree / "target/sub.old").c_str()), 0);
-  tree.Link("target/sub", tree / "outside/sub");
-  EXPECT_EQ(fs.RemoveFileForced("C:\\TARGET\\sub/victim.com", kTrusted.size()).code, ENOTDIR);
+// A scanned file is deleted from the directory the walk held, whatever its
+// name leads to by then: a directory swapped for a link to an outside one,
+// or exchanged with another directory, after the scan. Only the object the
+// scan read goes; what the name leads to now stays, mode included.
+TEST_F(WalkedEntryTest, DeletionRemovesTheScannedObjectFromTheHeldDirectory) {
+  tree.File("target/sub/locked.com", "in the tree", 0444);
+  const std::optional<ScannedObject> victim = Scan("sub/victim.com");
+  const std::optional<ScannedObject> locked = Scan("sub/locked.com");
+  ASSERT_TRUE(victim && locked);
+  SwapSubForLink();
+  EXPECT_TRUE(fs.RemoveScannedFile(&*victim).ok());
+  EXPECT_FALSE(tree.Exists("target/sub.old/victim.com"));
+  EXPECT_EQ(tree.Read("outside/sub/victim.com"), "elsewhere");
   EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
+
+  // Exchanged with a folder of files of the same names.
+  tree.File("outside/sub/locked.com", "elsewhere", 0444);
+  ASSERT_EQ(::unlink((tree / "target/sub").c_str()), 0);
+  ASSERT_EQ(::rename((tree / "target/sub.old").c_str(), (tree / "target/sub").c_str()), 0);
+  ASSERT_EQ(::renameat2(AT_FDCWD, (tree / "target/sub").c_str(), AT_FDCWD,
+                        (tree / "outside/sub").c_str(), RENAME_EXCHANGE),
+            0);
+  EXPECT_TRUE(fs.RemoveScannedFile(&*locked).ok());
+  EXPECT_FALSE(tree.Exists("outside/sub/locked.com"));
+  EXPECT_EQ(tree.Read("target/sub/locked.com"), "elsewhere");
+  EXPECT_EQ(tree.Mode("target/sub/locked.com"), 0444u);
+}
+
+// The entry must still be the object the scan read: a file renamed over the
+// scanned name, a link or a FIFO put in its place, or the file gone, and
+// nothing is changed; a scan that read nothing deletes nothing.
+TEST_F(WalkedEntryTest, DeletionOfAnEntryThatNamesAnotherObjectChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> replace;
+    int error;
+  };
+  const Case cases[] = {
+      {"renamed.com",
+       [&](const std::string& at) {
+         tree.File("target/sub/clean.com", "clean", 0444);
+         ASSERT_EQ(::rename((tree / "target/sub/clean.com").c_str(), (tree / at).c_str()), 0);
+       },
+       ENOENT},
+      {"link.com",
+       [&](const std::string& at) {
+         ASSERT_EQ(::unlink((tree / at).c_str()), 0);
+         tree.Link(at, tree / "outside/sub/victim.com");
+       },
+       ELOOP},
+      {"fifo.com",
+       [&](const std::string& at) {
+         ASSERT_EQ(::unlink((tree / at).c_str()), 0);
+         tree.Fifo(at);
+       },
+       EINVAL},
+      {"gone.com", [&](const std::string& at) { ASSERT_EQ(::unlink((tree / at).c_str()), 0); },
+       ENOENT},
+  };
+  for (const Case& c : cases) {
+    const std::string at = std::string("target/sub/") + c.name;
+    tree.File(at, "scanned");
+    const std::optional<ScannedObject> scanned = Scan(std::string("sub/") + c.name);
+    ASSERT_TRUE(scanned) << c.name;
+    c.replace(at);
+    EXPECT_EQ(fs.RemoveScannedFile(&*scanned).code, c.error) << c.name;
+    EXPECT_EQ(tree.Exists(at), std::string(c.name) != "gone.com") << c.name;
+  }
+  EXPECT_EQ(tree.Read("target/sub/renamed.com"), "clean");
+  EXPECT_EQ(tree.Mode("target/sub/renamed.com"), 0444u);
+  EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
+  EXPECT_EQ(fs.RemoveScannedFile(nullptr).code, ENOENT);
 }
 
 }  // namespace
