@@ -112,7 +112,8 @@ check "--help passed through" exit_code "$scratch/help.out" 0
 check "--help shows the usage" holds "$scratch/help.out" "Usage: "
 check "--help runs no scan" lacks "$scratch/help.out" "Scanned files"
 run "$scratch/version.out" --version
-check "--version passed through" holds "$scratch/version.out" "zorvcl 3.00.220 (source "
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+check "--version passed through" holds "$scratch/version.out" "zorvcl $version (source "
 run "$scratch/absolute.out" "$scratch/work/samples"
 check "absolute target kept" holds "$scratch/absolute.out" "$scratch/work$infected"
 

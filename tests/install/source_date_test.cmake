@@ -1,36 +1,45 @@
-# The source date of the version line, in UTC whatever the local zone:
-# SOURCE_DATE_EPOCH when set, else the day of the last commit.
+# The time of the sources, in UTC whatever the local zone: SOURCE_DATE_EPOCH
+# when set, else the time of the last commit; the environment is left as it
+# was found.
 #   cmake -DPROJECT_SOURCE_DIR=SOURCE_DIR -P source_date_test.cmake
 include(${PROJECT_SOURCE_DIR}/cmake/source_date.cmake)
 set(ENV{TZ} XYZ-14)
 
-function(expect_date epoch expected)
+# expect_time(EPOCH FORMAT EXPECTED)
+function(expect_time epoch format expected)
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-  zorv_source_date(date)
-  if(NOT date STREQUAL expected)
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH=${epoch} gave ${date}, not ${expected}")
+  zorv_source_time(time "${format}")
+  if(NOT time STREQUAL expected)
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH=${epoch} gave \"${time}\" for ${format}, not \"${expected}\"")
+  endif()
+  if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL epoch)
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH=${epoch} changed to $ENV{SOURCE_DATE_EPOCH}")
   endif()
 endfunction()
-expect_date(0 1970-01-01)
-expect_date(86399 1970-01-01)
-expect_date(1000000000 2001-09-09)
-expect_date(1798329600 2026-12-27)
+set(rfc2822 "%a, %d %b %Y %H:%M:%S +0000")
+expect_time(0 %Y-%m-%d 1970-01-01)
+expect_time(86399 %Y-%m-%d 1970-01-01)
+expect_time(86399 ${rfc2822} "Thu, 01 Jan 1970 23:59:59 +0000")
+expect_time(1000000000 %Y-%m-%d 2001-09-09)
+expect_time(1798329600 %Y-%m-%d 2026-12-27)
+expect_time(1798329600 ${rfc2822} "Sun, 27 Dec 2026 00:00:00 +0000")
 
 unset(ENV{SOURCE_DATE_EPOCH})
-zorv_source_date(date)
+zorv_source_epoch(epoch)
+zorv_source_time(date %Y-%m-%d)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   message(FATAL_ERROR "SOURCE_DATE_EPOCH left set")
 endif()
 find_package(Git QUIET)
 if(GIT_FOUND)
   set(ENV{TZ} UTC)
-  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --date=format-local:%Y-%m-%d --format=%cd
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE commit_day
+  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --date=format-local:%Y-%m-%d --format=%ct/%cd
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE commit
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
-  if(status EQUAL 0 AND NOT date STREQUAL commit_day)
-    message(FATAL_ERROR "without SOURCE_DATE_EPOCH: ${date}, the last commit is of ${commit_day}")
+  if(status EQUAL 0 AND NOT "${epoch}/${date}" STREQUAL commit)
+    message(FATAL_ERROR "without SOURCE_DATE_EPOCH: ${epoch}/${date}, the last commit is of ${commit}")
   endif()
 endif()
-if(NOT date MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
-  message(FATAL_ERROR "no date: ${date}")
+if(NOT epoch MATCHES "^[0-9]+$" OR NOT date MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+  message(FATAL_ERROR "no time: ${epoch}, ${date}")
 endif()
