@@ -2,15 +2,18 @@
 // their attributes changed: nothing but the regular file the walk found is
 // opened, read or changed, and nothing outside the scanned tree is touched,
 // whatever is swapped in meanwhile.
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -400,6 +403,72 @@ TEST_F(WalkedEntryTest, AListingAheadLeavesTheLookToTheOpenAndTheSizeToItsLook) 
   EXPECT_EQ(sizeOf(5), "error " + std::to_string(ENOENT));
   for (std::size_t i = kListed; i-- > 6;) EXPECT_EQ(Read("many/" + names[i]), names[i]);
   EXPECT_EQ(sizeOf(kListed - 1), std::to_string(Numbered(0).size()));
+}
+
+// A listing ahead delivers files unlooked; one swapped for a FIFO, a link
+// or a device node before the size question is refused by the size
+// question and, even once a regular file is back in its place, by the open
+// that comes after it. Nothing swapped in is ever opened (inotify sees no
+// open; an O_PATH look is none), and a writer blocked on the FIFO stays
+// blocked.
+TEST_F(WalkedEntryTest, ASizeQuestionsRefusalRefusesTheOpen) {
+  for (int i = 0; i < 5; ++i) tree.File("target/many/" + Numbered(i), Numbered(i));
+  Status status;
+  auto files = fs.FindFirstInTree("C:\\TARGET\\many/*.*", kTrusted.size(), TreeListing::kFilesAhead,
+                                  &status);
+  ASSERT_NE(files, nullptr) << status.code;
+  for (DirEntry entry; files->Next(&entry);) {
+  }
+  files.reset();
+  // The FIFO and the device node are made outside and linked in, so the
+  // watch and the writer hold on to them wherever the entry goes.
+  tree.Fifo("outside/fifo");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, (tree / "outside/fifo").c_str(), IN_OPEN), 0);
+  std::atomic<bool> writerReleased{false};
+  std::thread writer([&] {
+    const int fd = ::open((tree / "outside/fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    writerReleased = true;
+    if (fd >= 0) ::close(fd);
+  });
+  struct Swap {
+    std::size_t file;
+    std::string linkedFrom;  // empty: a symbolic link to an outside file
+    int refusal;
+  };
+  std::vector<Swap> swaps = {{1, "outside/fifo", EINVAL}, {2, "", ELOOP}};
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod((tree / "outside/null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
+    ASSERT_GE(::inotify_add_watch(watch, (tree / "outside/null").c_str(), IN_OPEN), 0);
+    swaps.push_back({3, "outside/null", EINVAL});
+  }
+  for (const Swap& swap : swaps) {
+    const std::string at = "target/many/" + Numbered(swap.file);
+    ASSERT_EQ(::rename((tree / at).c_str(), (tree / (at + ".old")).c_str()), 0);
+    if (swap.linkedFrom.empty()) {
+      tree.Link(at, tree / "outside/sub/victim.com");
+    } else {
+      ASSERT_EQ(::link((tree / swap.linkedFrom).c_str(), (tree / at).c_str()), 0);
+    }
+    std::uint64_t size = 0;
+    EXPECT_EQ(fs.SizeOfListedFile(std::string(kTrusted) + "many/" + Numbered(swap.file),
+                                  kTrusted.size(), &size)
+                  .code,
+              swap.refusal);
+    // A regular file in its place again: the open still refuses.
+    ASSERT_EQ(::unlink((tree / at).c_str()), 0);
+    tree.File(at, "regular again");
+    EXPECT_EQ(Read("many/" + Numbered(swap.file)), "error " + std::to_string(swap.refusal));
+  }
+  alignas(inotify_event) char events[4096];
+  EXPECT_LE(::read(watch, events, sizeof events), 0);
+  EXPECT_FALSE(writerReleased.load());
+  EXPECT_EQ(tree.Read("outside/sub/victim.com"), "elsewhere");
+  // Lets the writer go: a reader is there while it opens, whenever it does.
+  const int reader = ::open((tree / "outside/fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (reader >= 0) ::close(reader);
+  ::close(watch);
 }
 
 TEST_F(WalkedEntryTest, ABackslashBelowTheTargetBelongsToTheName) {

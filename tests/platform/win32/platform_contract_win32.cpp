@@ -65,8 +65,9 @@ class RootedWin32Platform : public ScriptedPlatform {
   Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override {
     return files_.RemoveFile(Rooted(name), Shifted(name, trustedPrefix));
   }
-  Status RemoveFileForced(std::string_view name, std::size_t trustedPrefix) override {
-    return files_.RemoveFileForced(Rooted(name), Shifted(name, trustedPrefix));
+  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) override {
+    return files_.RemoveScannedFile({Rooted(name.name), Shifted(name.name, name.trustedPrefix)},
+                                    scanned);
   }
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override {

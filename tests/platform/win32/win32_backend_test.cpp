@@ -28,6 +28,14 @@ class Win32BackendTest : public ::testing::Test {
   }
   // The trusted prefix of a walk of the folder: its name and a "\".
   std::size_t Trusted() const { return folder_.path().size() + 1; }
+  // Deletes the file `relative` as a run deletes a file it scanned.
+  Status RemoveScanned(const std::string& relative) {
+    Status status;
+    auto file = files_.OpenInTree(Path(relative), Trusted(), &status);
+    const std::optional<ScannedObject> scanned = file ? file->Scanned() : std::nullopt;
+    file.reset();
+    return files_.RemoveScannedFile({Path(relative), Trusted()}, scanned ? &*scanned : nullptr);
+  }
 
   testing::Win32TempFolder folder_;
   Win32FileSystem files_;
@@ -55,13 +63,13 @@ TEST_F(Win32BackendTest, ForcedDeletionLeavesTheOtherHardLinksReadOnly) {
   folder_.AddFile("first.com", "infected", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   ASSERT_TRUE(::CreateHardLinkA(Path("second.com").c_str(), Path("first.com").c_str(), nullptr));
 
-  EXPECT_TRUE(files_.RemoveFileForced(Path("first.com"), Trusted()).ok());
+  EXPECT_TRUE(RemoveScanned("first.com").ok());
   EXPECT_FALSE(Exists("first.com"));
   ASSERT_TRUE(Exists("second.com"));
   EXPECT_NE(Attributes("second.com") & FILE_ATTRIBUTE_READONLY, 0u);
   // The last name goes too, read-only or not.
   EXPECT_EQ(files_.RemoveFile(Path("second.com"), Trusted()).code, ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(files_.RemoveFileForced(Path("second.com"), Trusted()).ok());
+  EXPECT_TRUE(RemoveScanned("second.com").ok());
   EXPECT_FALSE(Exists("second.com"));
 }
 
