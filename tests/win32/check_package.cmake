@@ -1,10 +1,11 @@
 # Builds the Windows package with CPack into a scratch folder and checks
 # that the ZIP holds exactly the programs, the base and README.TXT at its
-# top, and no sample; that the programs carry no symbols; and that the
-# unpacked ZORVCL.EXE, run under wine in its folder, finds the EICAR file
-# with the base beside it.
+# top, and no sample; that the programs carry no symbols and a version
+# resource of VERSION, and README.TXT names VERSION; and that the unpacked
+# ZORVCL.EXE, run under wine in its folder, finds the EICAR file with the
+# base beside it.
 #   cmake -DCONFIG=CPackConfig.cmake -DWORK=... -DOBJDUMP=... -DEMULATOR=...
-#         -DEICAR=... -P check_package.cmake
+#         -DEICAR=... -DVERSION=MAJOR.MINOR.PATCH -P check_package.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config ${CONFIG} -B ${WORK}
@@ -38,6 +39,44 @@ foreach(program ZORVCL.EXE ZORVBASE.EXE)
     message(FATAL_ERROR "${program} in the package is no stripped i386 program:\n${header}")
   endif()
 endforeach()
+
+# The version resource, as it lies in the file: the fixed part's signature
+# FEEF04BD and layout version 1.0, then the file and the product version,
+# each as the words MINOR, MAJOR, 0, PATCH (little-endian), and the version
+# text in UTF-16.
+function(hex_word number out)
+  math(EXPR word "${number}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "000" word "${word}")
+  string(REGEX REPLACE "^.*(..)(..)$" "\\2\\1" word "${word}")
+  string(TOLOWER "${word}" word)
+  set(${out} ${word} PARENT_SCOPE)
+endfunction()
+string(REPLACE "." ";" parts "${VERSION}")
+list(GET parts 0 major)
+list(GET parts 1 minor)
+list(GET parts 2 patch)
+hex_word(${major} major)
+hex_word(${minor} minor)
+hex_word(${patch} patch)
+set(version_words ${minor}${major}0000${patch})
+set(fixed_info bd04effe00000100${version_words}${version_words})
+string(HEX "${VERSION}" version_text)
+string(REGEX REPLACE "(..)" "\\100" version_text "${version_text}")
+foreach(program ZORVCL.EXE ZORVBASE.EXE)
+  file(READ ${unpacked}/${program} bytes HEX)
+  foreach(expected fixed_info version_text)
+    string(FIND "${bytes}" "${${expected}}" at)
+    math(EXPR odd "${at} % 2")
+    if(at EQUAL -1 OR odd)
+      message(FATAL_ERROR "${program} in the package lacks the ${expected} of version ${VERSION}: ${${expected}}")
+    endif()
+  endforeach()
+endforeach()
+file(READ ${unpacked}/README.TXT readme)
+string(FIND "${readme}" " ${VERSION} " at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README.TXT in the package does not name version ${VERSION}")
+endif()
 
 configure_file(${EICAR} ${unpacked}/eicar.com COPYONLY)
 execute_process(COMMAND ${EMULATOR} ${unpacked}/ZORVCL.EXE eicar.com
