@@ -7,9 +7,14 @@
 # finds the packaged base and the EICAR sample of the packaged archive),
 # and, where lintian and hardening-check are installed (.ci/run installs
 # them), that lintian finds nothing to report and the programs are hardened.
-#   check_deb.sh BUILD_DIR      (after "cmake --build BUILD_DIR --target package")
+# Given a second build folder of the same sources, the package built there
+# must be the same byte for byte.
+#   check_deb.sh BUILD_DIR [OTHER_BUILD_DIR]
+#                (after "cmake --build BUILD_DIR --target package", and the same
+#                for OTHER_BUILD_DIR)
 set -eu
 build=$1
+other=${2:-}
 cpack_value() { sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$build/CPackConfig.cmake"; }
 version=$(cpack_value CPACK_PACKAGE_VERSION)
 revision=$(cpack_value CPACK_DEBIAN_PACKAGE_RELEASE)
@@ -101,6 +106,10 @@ if command -v hardening-check >/dev/null; then
     hardening-check --nocfprotection "$root/usr/bin/zorvcl" "$root/usr/bin/zorvbase"
 else
   echo "hardening-check is not installed: not run"
+fi
+
+if [ -n "$other" ]; then
+  check "the same package from $other" cmp "$deb" "$other/${deb##*/}"
 fi
 
 end_checks "package $deb"
