@@ -11,7 +11,8 @@ namespace {
 constexpr std::size_t kFilesAheadPerWorker = 64;
 
 engine::ScanSettings SettingsOf(const RunContext& run) {
-  return {run.options.allFiles, run.options.maxHeuristic};
+  return {run.options.allFiles, run.options.maxHeuristic,
+          run.options.deleteInfected || run.options.deleteSuspicious};
 }
 
 }  // namespace

@@ -92,8 +92,9 @@ ScanOutcome ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, Sca
         outcome.verdict = com;
       }
     }
-    // Only a file with something to say keeps what its open knew.
-    if (!outcome.verdict.empty()) outcome.scanned = opened->Scanned();
+    // Only a file with something to say keeps what its open knew, and only
+    // when a deletion may follow.
+    if (settings.keepScanned && !outcome.verdict.empty()) outcome.scanned = opened->Scanned();
   }
   // Only read from, so a failing close changes nothing of what was read.
   (void)opened->Close();

@@ -19,6 +19,9 @@ namespace zorv::engine {
 struct ScanSettings {
   bool allFiles = true;       // false with "EXT": only executables are scanned
   bool maxHeuristic = false;  // heuristic level 2 with "H2"
+  // A finding may be deleted ("E", "DS"): its outcome keeps what the open
+  // knew of the object, which holds a descriptor of it until it goes.
+  bool keepScanned = false;
 };
 
 // True when `upperExtension` (dot included, upper-cased) is one of the
@@ -52,7 +55,9 @@ class ScanEngine {
 // object or nothing (Platform::RemoveScannedFile).
 struct ScanOutcome {
   std::string verdict;
-  std::optional<platform::ScannedObject> scanned;  // nothing for an empty verdict or an unread file
+  // Nothing for an empty verdict, an unread file, or settings that do not
+  // keep it.
+  std::optional<platform::ScannedObject> scanned;
 };
 
 // Classifies the file, matches it against the base in base order, then runs

@@ -106,12 +106,14 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A directory that a walk found entries in, held open by the backend that
-// listed it, so that an entry is found there again whatever the
-// directory's name leads to later. Each backend has its own kind.
-class HeldDirectory {
+// What a backend keeps of a walked file that a scan read, for the file's
+// deletion: a descriptor or handle of the object, which keeps it from
+// going, so that its identity cannot be given to another file meanwhile,
+// and on POSIX the directory the walk held and the entry's name in it.
+// Each backend has its own kind.
+class HeldObject {
  public:
-  virtual ~HeldDirectory() = default;
+  virtual ~HeldObject() = default;
 };
 
 // What the open of a walked file (Platform::OpenInTree) knew of the object
@@ -119,10 +121,9 @@ class HeldDirectory {
 // (Platform::RemoveScannedFile) removes that very object or nothing.
 struct ScannedObject {
   FileIdentity identity;
-  // The directory that held the entry, as the walk reached it; nullptr for
-  // a backend that holds none and finds the entry by its walked name.
-  std::shared_ptr<const HeldDirectory> directory;
-  std::string leaf;  // the entry's name in `directory`
+  // nullptr for a backend that keeps nothing: it finds the entry again by
+  // its walked name and never gives one identity to two objects.
+  std::shared_ptr<const HeldObject> held;
 };
 
 // An open file. Owned through std::unique_ptr; destroying it closes the file
@@ -159,8 +160,10 @@ class File {
   virtual Status Size(std::int64_t* size) = 0;
   // Flushes and closes; further calls are invalid.
   virtual Status Close() = 0;
-  // For a file that OpenInTree opened: the object it reads and where the
-  // walk found it. Nothing for a file opened any other way.
+  // For a file that OpenInTree opened: the object it reads and what its
+  // deletion needs, which holds the object (a descriptor of its own).
+  // Nothing for a file opened any other way, and nothing when the system
+  // gives no further descriptor: then the file cannot be deleted.
   [[nodiscard]] virtual std::optional<ScannedObject> Scanned() const { return std::nullopt; }
 };
 

@@ -186,6 +186,24 @@ TEST_F(ScanFileTest, TextsForUnreadFiles) {
             ": I/O read error (5) ");
 }
 
+// A finding keeps what the scan's open knew of the file, for its deletion,
+// only when a deletion may follow; a clean or unread file keeps nothing.
+TEST_F(ScanFileTest, AFindingKeepsTheScannedObjectWhenADeletionMayFollow) {
+  Add(RecordFor(kVirusBody, kPlain, "First.Virus"));
+  ScanSettings deleting;
+  deleting.keepScanned = true;
+  const std::string infected = Write("a.com", kVirusBody);
+  const ScanOutcome kept = ScanFile(engine_, base_, recordCount_, infected, deleting);
+  EXPECT_EQ(kept.verdict, ": infected First.Virus");
+  ASSERT_TRUE(kept.scanned);
+  EXPECT_FALSE(ScanFile(engine_, base_, recordCount_, Write("b.com", kVirusBody), {}).scanned);
+  EXPECT_FALSE(ScanFile(engine_, base_, recordCount_, Write("c.com", kOtherBody), deleting).scanned);
+  EXPECT_FALSE(ScanFile(engine_, base_, recordCount_, Name("missing.com"), deleting).scanned);
+  // It is the file's own object: its deletion goes through.
+  EXPECT_TRUE(platform_.RemoveScannedFile(infected, &*kept.scanned).ok());
+  EXPECT_FALSE(memory_.Exists(infected));
+}
+
 TEST_F(ScanFileTest, DataFilesAreMatchedOnlyWhenAllFilesAreScanned) {
   std::string gif = Patterned(2000, 3);
   gif.replace(0, 6, "GIF89a");

@@ -404,6 +404,19 @@ const std::vector<ContractCase>& ContractCases() {
      },
      "error 13 | kept | ok | ok | gone",
      "error 5 | kept | ok | ok | gone"},
+    {"ScannedDeletionRemovesTheScannedObjectOrNothing",
+     [](Scratch& s) {
+       // A read-only file the scan read goes; a file whose scan read
+       // nothing stays. (An object put in the place of a scanned one is
+       // each backend's own test: a Win32 host lets no file take the name
+       // of one the scan still holds.)
+       Platform& p = s.platform();
+       const std::string removed = StatusText(RemoveScanned(p, "C:\\work\\locked.txt", 8));
+       const std::string gone = s.Exists("work/locked.txt") ? "kept" : "gone";
+       const std::string unread = StatusText(p.RemoveScannedFile({"C:\\work\\x1", 8}, nullptr));
+       return Join({removed, gone, unread, s.Exists("work/x1") ? "kept" : "gone"});
+     },
+     "ok | gone | error 2 | kept"},
 
     // ---- sizes -----------------------------------------------------------------
     {"SizesAboveFourGigabytes",

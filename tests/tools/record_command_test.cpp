@@ -49,7 +49,7 @@ class RecordCommandTest : public ::testing::Test {
     base::VirusBase virusBase;
     virusBase.Append(record.data(), record.size());
     engine::ScanEngine engine(platform_);
-    return engine::ScanFile(engine, virusBase, 1, file, {});
+    return engine::ScanFile(engine, virusBase, 1, file, {}).verdict;
   }
 
   // Makes the sample file `name` and returns its full name.

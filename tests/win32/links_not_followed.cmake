@@ -2,8 +2,9 @@
 # and the base loader meet names: a link to a file below the target, a link
 # to a folder below it, a report.txt and a "$zorv$.$$$" that lead out of the
 # run's folder. Deleting everything the scan finds ("E" and "DS") must
-# delete the run's own infected file and nothing that a link leads to, and
-# neither the report nor the loader may write through a link.
+# delete the run's own infected file and nothing that a link leads to, also
+# when the link is the target itself, and neither the report nor the loader
+# may write through a link.
 #   cmake -DEMULATOR=... -DZORVCL=... -DEICAR=... -DBASE_DIR=... -DWORK=...
 #         -DTARGET=... -P links_not_followed.cmake
 # WORK is the host folder of the run, TARGET its "run\\t" as the program
@@ -58,6 +59,16 @@ endif()
 expect("a link below the target was removed" linksThere)
 string(FIND "${console}" "victim" victimShown)
 expect("a file behind a link was scanned:\n${console}" victimShown EQUAL -1)
+
+# A link named as the target is scanned through, but what it leads to is
+# not deleted through it: the deletion fails and says so.
+run_scanner("${TARGET}\\link.com" E)
+expect("a named link's target was deleted" EXISTS ${WORK}/outside/victim.com)
+string(TOUPPER "${console}" shown)  # the target is shown upper-cased
+string(FIND "${shown}" "LINK.COM : DELETE I/O ERROR" refused)
+expect("the named link's deletion did not fail:\n${console}" NOT refused EQUAL -1)
+string(FIND "${shown}" "INFECTED" scanned)
+expect("the named link's target was not scanned:\n${console}" NOT scanned EQUAL -1)
 
 # The report and the loader's temporary file as links out of the folder:
 # what each leads to must still hold "kept" after a run.

@@ -325,7 +325,7 @@ std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode
   }
   auto opened = std::make_unique<MemoryFile>(mutex_, file->contents, mode.read, mode.write, mode.append);
   // A walked file is found again by its name: no directory is held.
-  if (trustedPrefix != std::string_view::npos) opened->SetScanned({{0, file->serial}, nullptr, {}});
+  if (trustedPrefix != std::string_view::npos) opened->SetScanned({{0, file->serial}, nullptr});
   return opened;
 }
 

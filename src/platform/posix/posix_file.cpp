@@ -76,6 +76,13 @@ Status PosixFile::Size(std::int64_t* size) {
   return Status::Ok();
 }
 
+std::optional<ScannedObject> PosixFile::Scanned() const {
+  if (!origin_) return std::nullopt;
+  UniqueFd object(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!object.valid()) return std::nullopt;
+  return ScannedObject{origin_->identity, std::make_shared<ScannedEntry>(*origin_, std::move(object))};
+}
+
 Status PosixFile::Close() {
   // Linux releases the descriptor even when close fails, so it is never
   // retried; its error (a deferred write error, for instance) is reported.

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -11,6 +13,16 @@
 #include "platform/posix/posix_status.h"
 
 namespace zorv::platform {
+
+struct TreeDirectory;
+
+// Where a walk found a file that OpenInTree opened: the directory the walk
+// held, the entry's name in it, and the object it was then.
+struct WalkedOrigin {
+  std::shared_ptr<const TreeDirectory> directory;
+  std::string leaf;
+  FileIdentity identity;
+};
 
 // Its memory is recycled: a walk opens and drops one for every file.
 class PosixFile : public File, public common::RecycledAllocation<PosixFile> {
@@ -27,15 +39,26 @@ class PosixFile : public File, public common::RecycledAllocation<PosixFile> {
   Status Seek(std::int64_t offset) override;
   Status Size(std::int64_t* size) override;
   Status Close() override;
-  [[nodiscard]] std::optional<ScannedObject> Scanned() const override { return scanned_; }
+  // The identity, and a ScannedEntry of the origin with a descriptor of
+  // its own of the file.
+  [[nodiscard]] std::optional<ScannedObject> Scanned() const override;
 
-  // Marks the file as a walked file's open: what it reads, and where.
-  void SetScanned(ScannedObject scanned) { scanned_ = std::move(scanned); }
+  // Marks the file as the open of a walked file that `origin` tells.
+  void SetOrigin(WalkedOrigin origin) { origin_ = std::move(origin); }
 
  private:
   UniqueFd fd_;
   std::optional<std::int64_t> sizeAtOpen_;
-  std::optional<ScannedObject> scanned_;
+  std::optional<WalkedOrigin> origin_;
+};
+
+// What a scan of a walked file keeps for its deletion: where it was found,
+// and a descriptor of the object read, through which its mode is changed
+// and which keeps its inode from going to another file.
+struct ScannedEntry final : HeldObject {
+  ScannedEntry(WalkedOrigin found, UniqueFd held) : origin(std::move(found)), object(std::move(held)) {}
+  WalkedOrigin origin;
+  UniqueFd object;
 };
 
 // The identity of the object `st` describes.

@@ -296,8 +296,8 @@ std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::si
   // The held status is that of the very file opened: it answers the size,
   // and says which object the deletion of a scanned file may remove.
   auto file = std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(delivered.held.st.st_size));
-  file->SetScanned({IdentityOf(delivered.held.st), std::move(delivered.directory),
-                    std::move(delivered.leaf)});
+  file->SetOrigin({std::move(delivered.directory), std::move(delivered.leaf),
+                   IdentityOf(delivered.held.st)});
   return file;
 }
 
@@ -364,26 +364,30 @@ Status PosixFileSystem::RemoveFile(std::string_view name, std::size_t trustedPre
 }
 
 Status PosixFileSystem::RemoveScannedFile(const ScannedObject* scanned) {
-  const auto* directory =
-      scanned == nullptr ? nullptr : dynamic_cast<const TreeDirectory*>(scanned->directory.get());
-  if (directory == nullptr) return Status::Error(ENOENT);
-  const int dir = directory->fd.get();
+  const auto* entry =
+      scanned == nullptr ? nullptr : dynamic_cast<const ScannedEntry*>(scanned->held.get());
+  if (entry == nullptr || entry->origin.directory == nullptr) return Status::Error(ENOENT);
+  const int dir = entry->origin.directory->fd.get();
+  const char* leaf = entry->origin.leaf.c_str();
   // The entry as the held directory has it now, never followed: it must
-  // still be the object the scan read before anything is changed.
-  HeldFile held;
-  if (Status s = HoldRegularFile(dir, scanned->leaf.c_str(), false, &held); !s.ok()) return s;
-  if (IdentityOf(held.st) != scanned->identity) return Status::Error(ENOENT);
+  // still be the object the scan read (which the entry's descriptor keeps
+  // from going) before anything is changed.
+  struct stat st {};
+  if (::fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrnoStatus();
+  if (Status s = RefuseNonRegular(st); !s.ok()) return s;
+  if (IdentityOf(st) != scanned->identity) return Status::Error(ENOENT);
   // The mode belongs to the inode that other hard links still name, so it
-  // is put back afterwards. A failure to clear read-only is left to the
+  // is put back afterwards; it is changed through the descriptor of the
+  // object, never by name. A failure to clear read-only is left to the
   // delete to report.
-  const mode_t mode = held.st.st_mode & 07777;
+  const int object = entry->object.get();
+  const mode_t mode = st.st_mode & 07777;
   const bool cleared =
-      ReadOnly(held.st) &&
-      ChangeMode(held, dir, scanned->leaf, ModeWithAttributes(mode, kAttrArchive)).ok();
+      ReadOnly(st) && ::fchmod(object, ModeWithAttributes(mode, kAttrArchive)) == 0;
   // unlinkat never follows the last component, and works in the held
   // directory alone.
-  const Status removed = ::unlinkat(dir, scanned->leaf.c_str(), 0) == 0 ? Status::Ok() : ErrnoStatus();
-  if (cleared) static_cast<void>(ChangeMode(held, dir, scanned->leaf, mode));
+  const Status removed = ::unlinkat(dir, leaf, 0) == 0 ? Status::Ok() : ErrnoStatus();
+  if (cleared) static_cast<void>(::fchmod(object, mode));
   return removed;
 }
 

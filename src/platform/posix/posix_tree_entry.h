@@ -60,7 +60,7 @@ Status OpenTreeEntry(PosixNames& names, std::string_view name, std::size_t trust
 
 // A directory of the walk's current path, kept open; a file scanned from
 // it is deleted through it.
-struct TreeDirectory : HeldDirectory {
+struct TreeDirectory {
   UniqueFd fd;
   bool onPseudoFileSystem = false;  // asked once, when it was opened
   bool listed = false;              // its position has moved past the start

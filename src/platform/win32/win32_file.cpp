@@ -60,6 +60,16 @@ Status Win32File::Size(std::int64_t* size) {
   return Status::Ok();
 }
 
+std::optional<ScannedObject> Win32File::Scanned() const {
+  if (!walked_) return std::nullopt;
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!::DuplicateHandle(::GetCurrentProcess(), handle_.get(), ::GetCurrentProcess(), &copy, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
+    return std::nullopt;
+  }
+  return ScannedObject{*walked_, std::make_shared<ScannedHandle>(UniqueHandle(copy))};
+}
+
 Status Win32File::Close() {
   const HANDLE handle = handle_.Release();
   if (handle == INVALID_HANDLE_VALUE) return Status::Error(ERROR_INVALID_HANDLE);

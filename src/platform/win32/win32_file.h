@@ -15,14 +15,22 @@ class Win32File : public File {
   Status Seek(std::int64_t offset) override;
   Status Size(std::int64_t* size) override;
   Status Close() override;
-  [[nodiscard]] std::optional<ScannedObject> Scanned() const override { return scanned_; }
+  // The identity, held by a handle of its own of the file.
+  [[nodiscard]] std::optional<ScannedObject> Scanned() const override;
 
-  // Marks the file as a walked file's open: the object it reads.
-  void SetScanned(ScannedObject scanned) { scanned_ = std::move(scanned); }
+  // Marks the file as the open of a walked file, the object `identity`.
+  void SetWalked(FileIdentity identity) { walked_ = identity; }
 
  private:
   UniqueHandle handle_;
-  std::optional<ScannedObject> scanned_;
+  std::optional<FileIdentity> walked_;
+};
+
+// What a scan of a walked file keeps for its deletion: a handle of the
+// object read, which keeps its file ID from going to another file.
+struct ScannedHandle final : HeldObject {
+  explicit ScannedHandle(UniqueHandle held) : object(std::move(held)) {}
+  UniqueHandle object;
 };
 
 // Writes all of `length` bytes to `handle`, finishing partial writes.

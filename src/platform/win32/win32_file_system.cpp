@@ -465,8 +465,7 @@ std::unique_ptr<File> Win32FileSystem::OpenInTree(std::string_view name, std::si
   SetStatus(status, s);
   if (!s.ok()) return nullptr;
   auto file = std::make_unique<Win32File>(std::move(held.handle));
-  // The file is found again by its name: no directory is held.
-  file->SetScanned({IdentityOf(held.info), nullptr, {}});
+  file->SetWalked(IdentityOf(held.info));
   return file;
 }
 

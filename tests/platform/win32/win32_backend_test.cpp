@@ -73,6 +73,25 @@ TEST_F(Win32BackendTest, ForcedDeletionLeavesTheOtherHardLinksReadOnly) {
   EXPECT_FALSE(Exists("second.com"));
 }
 
+// Only the object the scan read is deleted: a file renamed away while the
+// scan holds it, and another put in its place, leaves the other file in
+// place.
+TEST_F(Win32BackendTest, ScannedDeletionRemovesOnlyTheObjectTheScanRead) {
+  Write("swapped.com", "scanned");
+  Status status;
+  auto file = files_.OpenInTree(Path("swapped.com"), Trusted(), &status);
+  ASSERT_NE(file, nullptr) << status.code;
+  const std::optional<ScannedObject> scanned = file->Scanned();
+  ASSERT_TRUE(scanned);
+  file.reset();
+  ASSERT_TRUE(::MoveFileExA(Path("swapped.com").c_str(), Path("moved.com").c_str(), 0));
+  Write("swapped.com", "clean");
+  EXPECT_EQ(files_.RemoveScannedFile({Path("swapped.com"), Trusted()}, &*scanned).code,
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(Exists("swapped.com"));
+  EXPECT_TRUE(Exists("moved.com"));
+}
+
 TEST_F(Win32BackendTest, AWalkedNameMustBeWhereTheHandleIs) {
   // "sub\..\x.com" opens x.com, but not as the entry the walk names: the
   // walk never makes such a name, so it is refused rather than followed.
