@@ -223,10 +223,15 @@ void ScanTree(benchmark::State& state) {
   zorv::platform::TestPlatform platform("/");
   zorv::engine::ScanEngine engine(platform);
   std::unique_ptr<RecordLoop> loop;
+  zorv::engine::SignatureMatcher match;
   if (matcher == Matcher::kRecordLoop) {
     loop = std::make_unique<RecordLoop>(base);
+    match = [&](zorv::engine::FileKind kind, const zorv::engine::SampleBuffers& samples) {
+      return loop->Match(kind, samples);
+    };
   } else {
-    engine.IndexOf(base);  // as a run builds it, before the first file
+    // As a run builds it, before the first file.
+    match = zorv::engine::MatcherOf(base, engine.IndexOf(base), recordCount);
   }
   const std::size_t step = matcher == Matcher::kRecordLoop && shape != Shape::kSmall ? 10 : 1;
   std::size_t found = 0;
@@ -235,15 +240,11 @@ void ScanTree(benchmark::State& state) {
     found = 0;
     files = 0;
     for (std::size_t f = step - 1; f < tree.paths().size(); f += step) {
-      const zorv::platform::WalkedName name{tree.paths()[f], tree.trustedPrefix()};
-      const std::string verdict =
-          loop ? zorv::engine::ScanFileMatchedBy(
-                     engine, name, {},
-                     [&](zorv::engine::FileKind kind, const zorv::engine::SampleBuffers& samples) {
-                       return loop->Match(kind, samples);
-                     }).verdict
-               : zorv::engine::ScanFile(engine, base, recordCount, name, {}).verdict;
-      found += !verdict.empty();
+      // Opened as the front end opens a walked file.
+      zorv::platform::Status status;
+      const std::string& path = tree.paths()[f];
+      const auto file = platform.OpenInTree(path, tree.trustedPrefix(), &status);
+      if (file != nullptr) found += !zorv::engine::ScanFile(engine, *file, path, {}, match).verdict.empty();
       ++files;
     }
   }
@@ -290,8 +291,11 @@ void MatchSamples(benchmark::State& state) {
   for (std::size_t type = 0; type < types; ++type) {
     auto samples = std::make_unique<zorv::engine::SampleBuffers>();
     const std::string& path = Tree().paths()[type + 1 == types ? 99 : type];
+    zorv::platform::Status status;
+    const auto file = platform.OpenInTree(path, Tree().trustedPrefix(), &status);
+    if (file == nullptr) continue;
     const zorv::engine::Classification c =
-        zorv::engine::ClassifyFile(platform, *samples, {path, Tree().trustedPrefix()}, true);
+        zorv::engine::ClassifyOpenFile(*file, path, platform.Separators(), *samples, true);
     files.push_back({c.kind, std::move(samples)});
   }
   std::size_t found = 0;

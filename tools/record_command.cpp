@@ -207,17 +207,22 @@ int RunRecordCommand(platform::Platform& platform, const std::vector<std::string
       !CheckRegion(request.region2, "region 2", &error)) {
     return Refuse(err, request.file, error);
   }
+  // Opened and classified as the scanner opens and classifies a file.
+  platform::Status status;
+  const auto file = platform.OpenInTree(request.file, request.file.size(), &status);
+  if (file == nullptr) {
+    return Refuse(err, request.file,
+                  "cannot open the file: " + std::system_category().message(status.code));
+  }
   engine::SampleBuffers samples;
-  const engine::Classification c =
-      engine::ClassifyFile(platform, samples, request.file, /*allFiles=*/true);
+  const engine::Classification c = engine::ClassifyOpenFile(
+      *file, request.file, platform.Separators(), samples, /*allFiles=*/true);
   if (c.state == engine::ReadState::kEmpty) {
     return Refuse(err, request.file, "the file is empty, so the scanner reads nothing of it");
   }
   if (c.state != engine::ReadState::kRead) {
     return Refuse(err, request.file,
-                  std::string(c.state == engine::ReadState::kOpenFailed ? "cannot open"
-                                                                        : "cannot read") +
-                      " the file: " + std::system_category().message(c.errorCode));
+                  "cannot read the file: " + std::system_category().message(c.errorCode));
   }
   const engine::Sample& sample = *engine::SelectedSample(samples, base::SelectorByte(request.sample));
   if (sample[request.region1.offset + request.region1.length - 1] == 0) {

@@ -10,6 +10,20 @@ namespace {
 // other workers while the run waits for its verdict to handle it in order.
 constexpr std::size_t kFilesAheadPerWorker = 64;
 
+// Opens the walked file as the walk found it and scans it; a file that
+// cannot be opened gets its open error.
+engine::ScanOutcome ScanWalked(engine::ScanEngine& engine, platform::WalkedName walked,
+                               engine::ScanSettings settings,
+                               const engine::SignatureMatcher& match) {
+  platform::Status status;
+  const auto file = engine.platform().OpenInTree(walked.name, walked.trustedPrefix, &status);
+  if (!file) return engine::UnopenedFile(status);
+  engine::ScanOutcome outcome = engine::ScanFile(engine, *file, walked.name, settings, match);
+  // Only read from, so a failing close changes nothing of what was read.
+  static_cast<void>(file->Close());
+  return outcome;
+}
+
 engine::ScanSettings SettingsOf(const RunContext& run) {
   return {run.options.allFiles, run.options.maxHeuristic,
           run.options.deleteInfected || run.options.deleteSuspicious};
@@ -25,21 +39,20 @@ EngineScanner::EngineScanner(platform::Platform& platform, std::size_t workers)
 
 engine::ScanOutcome EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) {
   if (pool_ && pool_->NextIs(file)) return pool_->TakeNext();
-  return engine::ScanFile(engine_, run.virusBase, run.recordCount, file, SettingsOf(run));
+  return ScanWalked(engine_, file, SettingsOf(run), match_);
 }
 
 void EngineScanner::BaseLoaded(const RunContext& run) {
-  const engine::BaseIndex& index = engine_.IndexOf(run.virusBase, workers_);
+  // The base and its index, built here before any worker starts, are only
+  // read by the scans: the workers share them.
+  match_ = engine::MatcherOf(run.virusBase, engine_.IndexOf(run.virusBase, workers_),
+                             run.recordCount);
   if (workers_ < 2) return;
-  // The workers share the base and its index, built here before any of them
-  // starts, and only read them.
-  const base::VirusBase& base = run.virusBase;
-  const std::int32_t recordCount = run.recordCount;
   const engine::ScanSettings settings = SettingsOf(run);
   pool_ = std::make_unique<engine::ScanPool>(
       engine_.platform(), workers_, FilesAhead(),
-      [&base, &index, recordCount, settings](engine::ScanEngine& own, platform::WalkedName walked) {
-        return engine::ScanFileSharingBase(own, base, index, recordCount, walked, settings);
+      [this, settings](engine::ScanEngine& own, platform::WalkedName walked) {
+        return ScanWalked(own, walked, settings, match_);
       });
   // Without threads every file is scanned when it is handled.
   if (pool_->workers() == 0) pool_.reset();

@@ -31,6 +31,9 @@ class EngineScanner : public FileScanner {
  private:
   engine::ScanEngine engine_;
   std::size_t workers_;
+  // Matches against the loaded base, from BaseLoaded on (which a run calls
+  // before its first file); shared by the workers, which only call it.
+  engine::SignatureMatcher match_;
   // The workers, from the loaded base to the end of the run; none when the
   // system gives no thread, and then every file is scanned when it is
   // handled.

@@ -220,20 +220,4 @@ Classification ClassifyOpenFile(platform::File& file, std::string_view name,
   return result;
 }
 
-Classification OpenFailed(SampleBuffers& samples, platform::Status status) {
-  return Unread(samples, ReadState::kOpenFailed, status.code);
-}
-
-Classification ClassifyFile(platform::Platform& platform, SampleBuffers& samples,
-                            platform::WalkedName walked, bool allFiles) {
-  platform::Status status;
-  auto file = platform.OpenInTree(walked.name, walked.trustedPrefix, &status);
-  if (!file) return OpenFailed(samples, status);
-  const Classification result =
-      ClassifyOpenFile(*file, walked.name, platform.Separators(), samples, allFiles);
-  // Only read from, so a failing close changes nothing of what was read.
-  (void)file->Close();
-  return result;
-}
-
 }  // namespace zorv::engine

@@ -15,15 +15,8 @@ std::size_t RecordsTried(const base::VirusBase& base, std::int32_t recordCount) 
 
 }  // namespace
 
-std::string MatchBase(base::VirusBase& base, const BaseIndex& index, std::int32_t recordCount,
-                      FileKind kind, const SampleBuffers& samples) {
-  base.ClearError();
-  base.Rewind();
-  return MatchSharedBase(base, index, recordCount, kind, samples);
-}
-
-std::string MatchSharedBase(const base::VirusBase& base, const BaseIndex& index,
-                            std::int32_t recordCount, FileKind kind, const SampleBuffers& samples) {
+std::string MatchBase(const base::VirusBase& base, const BaseIndex& index,
+                      std::int32_t recordCount, FileKind kind, const SampleBuffers& samples) {
   return index.Match(base, RecordsTried(base, recordCount), kind, samples);
 }
 

@@ -16,15 +16,10 @@ namespace zorv::engine {
 // empty text. The records tried are those a pass reading the base from its
 // start would reach: the first `recordCount` whole records, or every whole
 // record when `recordCount` is 0 or -1 (such a pass reads until a read
-// fails). `index` is the index of `base` as it is. The base is left with its
-// error state cleared and rewound.
-std::string MatchBase(base::VirusBase& base, const BaseIndex& index, std::int32_t recordCount,
-                      FileKind kind, const SampleBuffers& samples);
-
-// MatchBase with the base only read, so that several threads may match
-// against one base at once; its read position and error state stay as they
-// are.
-std::string MatchSharedBase(const base::VirusBase& base, const BaseIndex& index,
-                            std::int32_t recordCount, FileKind kind, const SampleBuffers& samples);
+// fails). `index` is the index of `base` as it is. The base is only read,
+// whatever its read position and error state, so that several threads may
+// match against one base at once.
+std::string MatchBase(const base::VirusBase& base, const BaseIndex& index,
+                      std::int32_t recordCount, FileKind kind, const SampleBuffers& samples);
 
 }  // namespace zorv::engine

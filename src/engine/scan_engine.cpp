@@ -26,8 +26,6 @@ std::string UnreadText(const Classification& classification) {
       return std::string(kNoScanText);
     case ReadState::kEmpty:
       return std::string(kEmptyFileText);
-    case ReadState::kOpenFailed:
-      return ErrorText(kOpenErrorPrefix, classification.errorCode);
     case ReadState::kReadFailed:
       return ErrorText(kReadErrorPrefix, classification.errorCode);
     case ReadState::kRead:
@@ -49,56 +47,42 @@ const BaseIndex& ScanEngine::IndexOf(const base::VirusBase& base, std::size_t th
   return index_;
 }
 
-ScanOutcome ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
-                     platform::WalkedName file, ScanSettings settings) {
-  const BaseIndex& index = engine.IndexOf(base);
-  const auto match = [&](FileKind kind, const SampleBuffers& samples) {
+SignatureMatcher MatcherOf(const base::VirusBase& base, const BaseIndex& index,
+                           std::int32_t recordCount) {
+  return [&base, &index, recordCount](FileKind kind, const SampleBuffers& samples) {
     return MatchBase(base, index, recordCount, kind, samples);
   };
-  // Passed by reference, which a std::function holds without allocating.
-  return ScanFileMatchedBy(engine, file, settings, std::cref(match));
 }
 
-ScanOutcome ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
-                                const BaseIndex& index, std::int32_t recordCount,
-                                platform::WalkedName file, ScanSettings settings) {
-  const auto match = [&](FileKind kind, const SampleBuffers& samples) {
-    return MatchSharedBase(base, index, recordCount, kind, samples);
-  };
-  return ScanFileMatchedBy(engine, file, settings, std::cref(match));
-}
-
-ScanOutcome ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
-                              const SignatureMatcher& match) {
+ScanOutcome ScanFile(ScanEngine& engine, platform::File& file, std::string_view name,
+                     ScanSettings settings, const SignatureMatcher& match) {
   SampleBuffers& samples = engine.samples();
-  platform::Platform& platform = engine.platform();
-  platform::Status status;
-  const std::unique_ptr<platform::File> opened =
-      platform.OpenInTree(file.name, file.trustedPrefix, &status);
-  if (!opened) return {UnreadText(OpenFailed(samples, status)), std::nullopt};
   const Classification classification =
-      ClassifyOpenFile(*opened, file.name, platform.Separators(), samples, settings.allFiles);
+      ClassifyOpenFile(file, name, engine.platform().Separators(), samples, settings.allFiles);
   ScanOutcome outcome;
   if (classification.state != ReadState::kRead) {
     outcome.verdict = UnreadText(classification);
-  } else if (classification.kind != FileKind::Data || settings.allFiles) {
-    outcome.verdict = match(classification.kind, samples);
-    if (outcome.verdict.empty()) {
-      const auto level = settings.maxHeuristic ? heuristics::HeuristicLevel::kMost
-                                               : heuristics::HeuristicLevel::kDefault;
-      outcome.verdict = CheckScriptByKind(platform, classification.kind, file, level);
-      if (const std::string_view com = CheckComFile(classification.kind, samples.tailSample);
-          com == kComSuspicion) {
-        outcome.verdict = com;
-      }
-    }
-    // Only a file with something to say keeps what its open knew, and only
-    // when a deletion may follow.
-    if (settings.keepScanned && !outcome.verdict.empty()) outcome.scanned = opened->Scanned();
+    return outcome;
   }
-  // Only read from, so a failing close changes nothing of what was read.
-  (void)opened->Close();
+  if (classification.kind == FileKind::Data && !settings.allFiles) return outcome;
+  outcome.verdict = match(classification.kind, samples);
+  if (outcome.verdict.empty()) {
+    const auto level = settings.maxHeuristic ? heuristics::HeuristicLevel::kMost
+                                             : heuristics::HeuristicLevel::kDefault;
+    outcome.verdict = CheckScriptByKind(file, classification.kind, level);
+    if (const std::string_view com = CheckComFile(classification.kind, samples.tailSample);
+        com == kComSuspicion) {
+      outcome.verdict = com;
+    }
+  }
+  // Only a file with something to say keeps what its open knew, and only
+  // when a deletion may follow.
+  if (settings.keepScanned && !outcome.verdict.empty()) outcome.scanned = file.Scanned();
   return outcome;
+}
+
+ScanOutcome UnopenedFile(platform::Status status) {
+  return {ErrorText(kOpenErrorPrefix, status.code), std::nullopt};
 }
 
 }  // namespace zorv::engine

@@ -29,9 +29,9 @@ struct ScanSettings {
 bool IsExecutableExtension(std::string_view upperExtension);
 
 // The engine's per-run state: the three sample buffers, refilled for every
-// file, the platform files are opened through, and the index of the base
-// files are matched against. One per run; the buffers are allocated once,
-// here.
+// file, the platform whose names the files have, and the index of the base
+// files are matched against. One per thread that scans; the buffers are
+// allocated once, here.
 class ScanEngine {
  public:
   explicit ScanEngine(platform::Platform& platform);
@@ -60,36 +60,30 @@ struct ScanOutcome {
   std::optional<platform::ScannedObject> scanned;
 };
 
-// Classifies the file, matches it against the base in base order, then runs
-// the script heuristic of its kind and the COM heuristic. Returns the verdict
-// text: empty when nothing was found; ": infected NAME", ": suspicion NAME"
-// or " : suspicion COM.Virus" for a finding; " - I/O error" when a script
-// heuristic could not read the file; for a file left unread, " : no scan"
-// (no-scan extension with "EXT"), "0 size" (empty), ": I/O open error (N) "
-// or ": I/O read error (N) " with the system's error number.
-//
-// `recordCount` is the number of records loaded; the pass over the base
-// also ends at the first failed read, so 0 or -1 reads until then. The base
-// is left with its error state cleared and rewound.
-// The file is reached as Platform::OpenInTree reaches a walked file, by
-// every open of the scan.
-ScanOutcome ScanFile(ScanEngine& engine, base::VirusBase& base, std::int32_t recordCount,
-                     platform::WalkedName file, ScanSettings settings);
-
-// ScanFile on one of several threads that share the base and its index:
-// `engine` is this thread's own, `index` the index of `base` (built before the
-// threads start), and the base is only read.
-ScanOutcome ScanFileSharingBase(ScanEngine& engine, const base::VirusBase& base,
-                                const BaseIndex& index, std::int32_t recordCount,
-                                platform::WalkedName file, ScanSettings settings);
-
 // Signature matching of a classified file: its kind and samples in, the
 // verdict of the first matching record (or an empty text) out.
 using SignatureMatcher = std::function<std::string(FileKind, const SampleBuffers&)>;
 
-// ScanFile with its signature matching done by `match`, which ScanFile
-// itself gives the base's index; a benchmark sets other matchers beside it.
-ScanOutcome ScanFileMatchedBy(ScanEngine& engine, platform::WalkedName file, ScanSettings settings,
-                              const SignatureMatcher& match);
+// The matcher of a loaded base (MatchBase): `index` is that of `base`, built
+// before the first scan; both are only read, so that the scans of several
+// threads share them, and must outlive the matcher.
+SignatureMatcher MatcherOf(const base::VirusBase& base, const BaseIndex& index,
+                           std::int32_t recordCount);
+
+// Scans the open `file`, found under `name`, whose extension alone counts:
+// classifies it, matches it with `match`, then runs the script heuristic of
+// its kind over the same file and the COM heuristic. The verdict text is
+// empty when nothing was found; ": infected NAME", ": suspicion NAME" or
+// " : suspicion COM.Virus" for a finding; " - I/O error" when a script
+// heuristic could not read the file; for a file left unread, " : no scan"
+// (no-scan extension with "EXT"), "0 size" (empty) or ": I/O read error (N) "
+// with the system's error number. The caller opened the file and closes it.
+ScanOutcome ScanFile(ScanEngine& engine, platform::File& file, std::string_view name,
+                     ScanSettings settings, const SignatureMatcher& match);
+
+// The outcome of a file whose open failed with `status`: ": I/O open error
+// (N) ". Like every text for an unread file, it never names the path, so
+// nothing in a file's name can turn it into a verdict.
+ScanOutcome UnopenedFile(platform::Status status);
 
 }  // namespace zorv::engine

@@ -6,8 +6,7 @@
 namespace zorv::engine {
 namespace {
 
-using Heuristic = std::string_view (*)(platform::Platform&, platform::WalkedName,
-                                       heuristics::HeuristicLevel);
+using Heuristic = std::string_view (*)(platform::File&, heuristics::HeuristicLevel);
 
 Heuristic HeuristicFor(FileKind kind) {
   switch (kind) {
@@ -24,11 +23,10 @@ Heuristic HeuristicFor(FileKind kind) {
 
 }  // namespace
 
-std::string CheckScriptByKind(platform::Platform& platform, FileKind kind, platform::WalkedName file,
-                              heuristics::HeuristicLevel level) {
+std::string CheckScriptByKind(platform::File& file, FileKind kind, heuristics::HeuristicLevel level) {
   const Heuristic heuristic = HeuristicFor(kind);
   if (heuristic == nullptr) return {};
-  const std::string_view answer = heuristic(platform, file, level);
+  const std::string_view answer = heuristic(file, level);
   if (answer == heuristics::kScriptOk) return {};
   if (answer == heuristics::kScriptIoError) return std::string(answer);
   std::string verdict(kSuspicionPrefix);

@@ -94,17 +94,12 @@ const ScriptRule* UpperCasedRules::FirstMatch(std::string_view upperBlock, Heuri
   return nullptr;
 }
 
-std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedName file,
-                                std::size_t blockSize, const UpperCasedRules& rules,
-                                HeuristicLevel level) {
-  platform::Status status;
-  auto opened = platform.OpenInTree(file.name, file.trustedPrefix, &status);
-  if (!opened) return kScriptIoError;
-
+std::string_view ScanScriptFile(platform::File& file, std::size_t blockSize,
+                                const UpperCasedRules& rules, HeuristicLevel level) {
   blockSize = std::clamp<std::size_t>(blockSize, 1, kMaxScriptBlockSize);
   // A file whose size cannot be asked is read until a read comes back short.
   std::int64_t left = 0;
-  if (!opened->Size(&left).ok()) left = std::numeric_limits<std::int64_t>::max();
+  if (!file.Size(&left).ok()) left = std::numeric_limits<std::int64_t>::max();
   // Each thread reads into buffers of its own, kept for its next script, so
   // that scanning scripts costs no allocation once they are there.
   thread_local std::vector<char> chunk;
@@ -113,11 +108,13 @@ std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedNa
   found.assign(rules.markerCount(), 0);
   const ScriptRule* matched = nullptr;
   bool failed = false;
+  std::int64_t offset = 0;  // where the next read begins
   for (bool reading = left > 0; reading && !matched && !failed;) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
     std::size_t got = 0;
-    failed = !platform::ReadFully(*opened, chunk.data(), wanted, &got).ok();
+    failed = !platform::ReadFullyAt(file, offset, chunk.data(), wanted, &got).ok();
+    offset += static_cast<std::int64_t>(got);
     left -= static_cast<std::int64_t>(got);
     // A failed read leaves its last block incomplete: only the whole ones
     // before it count. A short read ends the file.
@@ -130,8 +127,6 @@ std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedNa
                                  level, found);
     }
   }
-  // Only read from, so a failing close cannot take back what was read.
-  (void)opened->Close();
   if (matched) return matched->detectionName;
   return failed ? kScriptIoError : kScriptOk;
 }

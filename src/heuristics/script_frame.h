@@ -60,17 +60,16 @@ class UpperCasedRules {
   std::bitset<256 * 256> startPairs_;
 };
 
-// Reads `file` (reached as Platform::OpenInTree reaches a walked file) in
-// blocks of `blockSize` bytes (1 to kMaxScriptBlockSize) and returns the
-// detection name of the first rule, in table order, that matches in the
-// first block where any rule matches; kScriptOk when none does;
-// kScriptIoError when the file cannot be opened or a read fails before a
-// rule matched. Rules whose levels exclude `level` are skipped. The blocks
+// Reads the open `file` from its start in blocks of `blockSize` bytes (1 to
+// kMaxScriptBlockSize), by position, so that where an earlier reader of the
+// file left it does not matter, and returns the detection name of the first
+// rule, in table order, that matches in the first block where any rule
+// matches; kScriptOk when none does; kScriptIoError when a read fails before
+// a rule matched. Rules whose levels exclude `level` are skipped. The blocks
 // are read many at a time, never past the size the file gives; a read that
 // fails part-way still has the whole blocks before the failure tested, so
 // the answer is the one reading block by block gives.
-std::string_view ScanScriptFile(platform::Platform& platform, platform::WalkedName file,
-                                std::size_t blockSize, const UpperCasedRules& rules,
-                                HeuristicLevel level);
+std::string_view ScanScriptFile(platform::File& file, std::size_t blockSize,
+                                const UpperCasedRules& rules, HeuristicLevel level);
 
 }  // namespace zorv::heuristics

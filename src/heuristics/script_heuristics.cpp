@@ -7,22 +7,19 @@ namespace zorv::heuristics {
 
 // Each table is upper-cased on its first use and kept for the run.
 
-std::string_view CheckVbsScript(platform::Platform& platform, platform::WalkedName file,
-                                HeuristicLevel level) {
+std::string_view CheckVbsScript(platform::File& file, HeuristicLevel level) {
   static const UpperCasedRules rules(VbsRules);
-  return ScanScriptFile(platform, file, kVbsBlockSize, rules, level);
+  return ScanScriptFile(file, kVbsBlockSize, rules, level);
 }
 
-std::string_view CheckMircScript(platform::Platform& platform, platform::WalkedName file,
-                                 HeuristicLevel level) {
+std::string_view CheckMircScript(platform::File& file, HeuristicLevel level) {
   static const UpperCasedRules rules(MircRules);
-  return ScanScriptFile(platform, file, kMircBlockSize, rules, level);
+  return ScanScriptFile(file, kMircBlockSize, rules, level);
 }
 
-std::string_view CheckBatchFile(platform::Platform& platform, platform::WalkedName file,
-                                HeuristicLevel level) {
+std::string_view CheckBatchFile(platform::File& file, HeuristicLevel level) {
   static const UpperCasedRules rules(BatchRules);
-  return ScanScriptFile(platform, file, kBatchBlockSize, rules, level);
+  return ScanScriptFile(file, kBatchBlockSize, rules, level);
 }
 
 }  // namespace zorv::heuristics

@@ -1,5 +1,6 @@
 // The three script heuristics: the frame with each one's block size and rule
-// table. Each returns a bare detection name, kScriptOk or kScriptIoError.
+// table, over an open file. Each returns a bare detection name, kScriptOk or
+// kScriptIoError.
 #pragma once
 
 #include <string_view>
@@ -11,14 +12,11 @@
 namespace zorv::heuristics {
 
 // "I-Worm.VBS.Virus", "VBS.Virus", " - Ok" or " - I/O error".
-std::string_view CheckVbsScript(platform::Platform& platform, platform::WalkedName file,
-                                HeuristicLevel level);
+std::string_view CheckVbsScript(platform::File& file, HeuristicLevel level);
 // "mIRC.Worm", " - Ok" or " - I/O error"; the level changes nothing here.
-std::string_view CheckMircScript(platform::Platform& platform, platform::WalkedName file,
-                                 HeuristicLevel level);
+std::string_view CheckMircScript(platform::File& file, HeuristicLevel level);
 // "BAT.Trojan", "BAT.Virus", "BAT.Virus (ARJ implemented)", " - Ok" or
 // " - I/O error".
-std::string_view CheckBatchFile(platform::Platform& platform, platform::WalkedName file,
-                                HeuristicLevel level);
+std::string_view CheckBatchFile(platform::File& file, HeuristicLevel level);
 
 }  // namespace zorv::heuristics

@@ -10,6 +10,7 @@
 #include "file_images.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/testing/fault_platform.h"
+#include "scan_named.h"
 
 namespace zorv::engine {
 namespace {
@@ -41,7 +42,7 @@ class ClassifyFileTest : public ::testing::Test {
     return Name(name);
   }
   Classification Classify(std::string_view name, std::string_view content, bool allFiles = true) {
-    return ClassifyFile(platform_, *samples_, Write(name, content), allFiles);
+    return testing::ClassifyNamed(platform_, *samples_, Write(name, content), allFiles);
   }
   FileKind KindOf(std::string_view name, std::string_view content, bool allFiles = true) {
     return Classify(name, content, allFiles).kind;
@@ -91,7 +92,7 @@ TEST_F(ClassifyFileTest, SamplesDoNotDependOnTheFileBefore) {
     const auto classify = [&](SampleBuffers& samples, const std::string& name) {
       platform_.ClearFaults();
       if (laterReadsFail) platform_.FailAfter(Operation::kRead, 1, memory_error::kIoError);
-      const Classification c = ClassifyFile(platform_, samples, Name(name), true);
+      const Classification c = testing::ClassifyNamed(platform_, samples, Name(name), true);
       platform_.ClearFaults();
       return c;
     };
@@ -100,7 +101,7 @@ TEST_F(ClassifyFileTest, SamplesDoNotDependOnTheFileBefore) {
         SCOPED_TRACE(before + " then " + name + (laterReadsFail ? ", later reads failing" : ""));
         SampleBuffers fresh;
         const Classification alone = classify(fresh, name);
-        (void)ClassifyFile(platform_, *samples_, Name(before), true);
+        (void)testing::ClassifyNamed(platform_, *samples_, Name(before), true);
         const Classification after = classify(*samples_, name);
         EXPECT_EQ(after.kind, alone.kind);
         ExpectSamples(fresh.startSample, fresh.entrySample, fresh.tailSample);
@@ -368,12 +369,6 @@ TEST_F(ClassifyFileTest, NoScanExtensionsOnlyWhenExecutablesOnly) {
 
 TEST_F(ClassifyFileTest, UnreadFilesCarryTheSystemError) {
   samples_->tailSample.fill(7);
-  const Classification missing = ClassifyFile(platform_, *samples_, Name("missing.exe"), true);
-  EXPECT_EQ(missing.kind, FileKind::Data);
-  EXPECT_EQ(missing.state, ReadState::kOpenFailed);
-  EXPECT_EQ(missing.errorCode, memory_error::kNoEntry);
-  ExpectSamples(kZeros, kZeros, kZeros);
-
   platform_.FailAfter(Operation::kRead, 0, memory_error::kIoError);
   const Classification unreadable = Classify("bad.exe", DosImage(5000, 0, 0, 4));
   EXPECT_EQ(unreadable.kind, FileKind::Data);
@@ -442,14 +437,14 @@ TEST_F(ClassifyFileTest, FileOverTwoGigabytes) {
     return path;
   };
   const std::string plainPath = writeSparse("big.dat", Patterned(100));
-  EXPECT_EQ(ClassifyFile(platform_, *samples_, plainPath, true).kind, FileKind::Plain);
+  EXPECT_EQ(testing::ClassifyNamed(platform_, *samples_, plainPath, true).kind, FileKind::Plain);
   EXPECT_TRUE(samples_->tailSample == SampleOf(tail));
 
   // A DOS executable of that size: entry from its header fields, tail from
   // its real end.
   const std::string dosHead = DosImage(200, 0x10, 0, 2);
   const std::string dosPath = writeSparse("big.exe", dosHead);
-  EXPECT_EQ(ClassifyFile(platform_, *samples_, dosPath, true).kind, FileKind::DosExecutable);
+  EXPECT_EQ(testing::ClassifyNamed(platform_, *samples_, dosPath, true).kind, FileKind::DosExecutable);
   EXPECT_TRUE(samples_->tailSample == SampleOf(tail));
   EXPECT_EQ(samples_->entrySample[0], static_cast<std::uint8_t>(dosHead[0x30]));
 }

@@ -17,6 +17,7 @@
 #include "engine/sample_buffers.h"
 #include "../heuristics/fuzz_folder.h"
 #include "record_builder.h"
+#include "scan_named.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.maxHeuristic = (selector & 0x20) != 0;
   if (selector & 0x40) recordCount = -1;
 
-  const std::string verdict = zorv::engine::ScanFile(engine, base, recordCount, path, settings).verdict;
+  const std::string verdict = zorv::engine::testing::ScanNamed(engine, base, recordCount, path, settings).verdict;
   if (!IsEngineText(verdict)) {
     std::fprintf(stderr, "unexpected verdict text: \"%s\"\n", verdict.c_str());
     std::abort();

@@ -333,9 +333,9 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
             while (base_.ReadRecord(spare)) {
             }
           }
+          const bool failedBefore = base_.failed();
           EXPECT_EQ(MatchBase(base_, index, recordCount, kind, samples), expected);
-          RecordBytes first;
-          EXPECT_EQ(base_.ReadRecord(first), records > 0);  // left cleared and rewound
+          EXPECT_EQ(base_.failed(), failedBefore);  // only read, whatever its state
           if (!expected.empty()) {
             ++verdicts;
           } else {

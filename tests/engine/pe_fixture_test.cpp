@@ -12,6 +12,7 @@
 #include "engine/classify_file.h"
 #include "file_images.h"
 #include "platform/memory/memory_platform.h"
+#include "scan_named.h"
 
 namespace zorv::engine {
 namespace {
@@ -75,7 +76,7 @@ TEST_P(PeFixtureTest, EntrySampleStartsAtTheEntryPoint) {
   const std::string name = std::string("C:\\") + GetParam();
   platform.AddFile(name, file);
   auto samples = std::make_unique<SampleBuffers>();
-  const Classification c = ClassifyFile(platform, *samples, name, true);
+  const Classification c = testing::ClassifyNamed(platform, *samples, name);
   EXPECT_EQ(c.kind, FileKind::PeExecutable);
   EXPECT_TRUE(samples->startSample == testing::SampleOf(file));
   EXPECT_TRUE(samples->entrySample == testing::EntrySampleOf(file, headers.entryOffset));

@@ -9,6 +9,7 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/testing/fault_platform.h"
 #include "record_builder.h"
+#include "scan_named.h"
 
 namespace zorv::engine {
 namespace {
@@ -36,7 +37,7 @@ class ScanFileTest : public ::testing::Test {
     return Name(name);
   }
   std::string Scan(std::string_view name, std::string_view content, ScanSettings settings = {}) {
-    return ScanFile(engine_, base_, recordCount_, Write(name, content), settings).verdict;
+    return testing::ScanNamed(engine_, base_, recordCount_, Write(name, content), settings).verdict;
   }
   void Add(const VirusRecord& record) {
     testing::AppendRecord(base_, record);
@@ -90,7 +91,7 @@ TEST_F(ScanFileTest, ABaseThatChangedIsIndexedAgain) {
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Reloaded.Virus");
   base::VirusBase other;
   testing::AppendRecord(other, RecordFor(kVirusBody, kPlain, "Other.Base"));
-  EXPECT_EQ(ScanFile(engine_, other, 1, Write("b.com", kVirusBody), {}).verdict, ": infected Other.Base");
+  EXPECT_EQ(testing::ScanNamed(engine_, other, 1, Write("b.com", kVirusBody), {}).verdict, ": infected Other.Base");
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Reloaded.Virus");
 }
 
@@ -120,18 +121,17 @@ TEST_F(ScanFileTest, RecordCountBoundsThePass) {
   }
 }
 
-TEST_F(ScanFileTest, BaseErrorStateIsClearedBeforeThePass) {
+// The pass reads every record whatever the base's read position and error
+// state, which an earlier reader left, and leaves them as they are.
+TEST_F(ScanFileTest, APassIgnoresTheBasesReadState) {
   Add(RecordFor(kVirusBody, kPlain, "Test.Virus"));
   base::RecordBytes spare;
   while (base_.ReadRecord(spare)) {
   }
   ASSERT_TRUE(base_.failed());
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Test.Virus");
-  // After a pass without a match the base is rewound and clear.
   EXPECT_EQ(Scan("b.com", kOtherBody), "");
-  EXPECT_FALSE(base_.failed());
-  ASSERT_TRUE(base_.ReadRecord(spare));
-  EXPECT_EQ(spare, RecordFor(kVirusBody, kPlain, "Test.Virus").Encode());
+  EXPECT_TRUE(base_.failed());
 }
 
 TEST_F(ScanFileTest, HeuristicsRunOnlyWithoutARecordMatch) {
@@ -156,10 +156,21 @@ TEST_F(ScanFileTest, EachScriptKindGetsItsHeuristic) {
   EXPECT_EQ(Scan("a.v-s", ".Attachments.Add("), ": suspicion I-Worm.VBS.Virus");
 }
 
-TEST_F(ScanFileTest, HeuristicThatCannotReadItsFileIsNoSuspicion) {
-  // Classification opens, the heuristic cannot.
-  platform_.FailAfter(Operation::kOpen, 1, memory_error::kAccessDenied);
-  EXPECT_EQ(Scan("love.vbs", ".Attachments.Add("), " - I/O error");
+// The heuristic reads the file classification opened: a read that fails
+// once classification has read gives the I/O text, a failing close takes
+// nothing back, and the file is opened once.
+TEST_F(ScanFileTest, TheHeuristicReadsTheFileClassificationOpened) {
+  const std::string worm = ".Attachments.Add(";
+  platform_.ResetCalls();
+  EXPECT_EQ(Scan("probe.txt", worm), "");  // no script kind: classification alone
+  const int classificationReads = platform_.Calls(Operation::kRead);
+  platform_.FailAfter(Operation::kRead, classificationReads, memory_error::kIoError);
+  EXPECT_EQ(Scan("love.vbs", worm), " - I/O error");
+  platform_.ClearFaults();
+  platform_.Fail(Operation::kClose, "closing.vbs", memory_error::kIoError);
+  platform_.ResetCalls();
+  EXPECT_EQ(Scan("closing.vbs", worm), ": suspicion I-Worm.VBS.Virus");
+  EXPECT_EQ(platform_.Calls(Operation::kOpen), 1);
 }
 
 TEST_F(ScanFileTest, TextsForUnreadFiles) {
@@ -173,16 +184,16 @@ TEST_F(ScanFileTest, TextsForUnreadFiles) {
   // The path is never part of the text: a name with "infected" in it must
   // not turn an unreadable file into a verdict.
   const std::string missing = Name("infected suspicious.exe");
-  EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, {}).verdict, ": I/O open error (2) ");
-  EXPECT_EQ(ScanFile(engine_, base_, recordCount_, missing, executablesOnly).verdict,
+  EXPECT_EQ(testing::ScanNamed(engine_, base_, recordCount_, missing, {}).verdict, ": I/O open error (2) ");
+  EXPECT_EQ(testing::ScanNamed(engine_, base_, recordCount_, missing, executablesOnly).verdict,
             ": I/O open error (2) ");
 
   platform::FaultPlatform faults(platform_);
   ScanEngine faultyEngine(faults);
   const std::string unreadable = Write("unreadable.exe", "MZ");
   faults.Fail(Operation::kRead, "unreadable", memory_error::kIoError);
-  EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, {}).verdict, ": I/O read error (5) ");
-  EXPECT_EQ(ScanFile(faultyEngine, base_, recordCount_, unreadable, executablesOnly).verdict,
+  EXPECT_EQ(testing::ScanNamed(faultyEngine, base_, recordCount_, unreadable, {}).verdict, ": I/O read error (5) ");
+  EXPECT_EQ(testing::ScanNamed(faultyEngine, base_, recordCount_, unreadable, executablesOnly).verdict,
             ": I/O read error (5) ");
 }
 
@@ -193,12 +204,12 @@ TEST_F(ScanFileTest, AFindingKeepsTheScannedObjectWhenADeletionMayFollow) {
   ScanSettings deleting;
   deleting.keepScanned = true;
   const std::string infected = Write("a.com", kVirusBody);
-  const ScanOutcome kept = ScanFile(engine_, base_, recordCount_, infected, deleting);
+  const ScanOutcome kept = testing::ScanNamed(engine_, base_, recordCount_, infected, deleting);
   EXPECT_EQ(kept.verdict, ": infected First.Virus");
   ASSERT_TRUE(kept.scanned);
-  EXPECT_FALSE(ScanFile(engine_, base_, recordCount_, Write("b.com", kVirusBody), {}).scanned);
-  EXPECT_FALSE(ScanFile(engine_, base_, recordCount_, Write("c.com", kOtherBody), deleting).scanned);
-  EXPECT_FALSE(ScanFile(engine_, base_, recordCount_, Name("missing.com"), deleting).scanned);
+  EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Write("b.com", kVirusBody), {}).scanned);
+  EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Write("c.com", kOtherBody), deleting).scanned);
+  EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Name("missing.com"), deleting).scanned);
   // It is the file's own object: its deletion goes through.
   EXPECT_TRUE(platform_.RemoveScannedFile(infected, &*kept.scanned).ok());
   EXPECT_FALSE(memory_.Exists(infected));

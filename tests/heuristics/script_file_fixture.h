@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 #include "platform/memory/memory_platform.h"
 #include "platform/testing/fault_platform.h"
 
@@ -21,6 +23,17 @@ class ScriptFileTest : public ::testing::Test {
     const std::string name = "C:\\script" + std::to_string(++written_) + std::string(extension);
     platform_.AddFile(name, content);
     return name;
+  }
+
+  // Runs `read` over the script `name` opened through `platform` as a scan
+  // opens it; "open failed" when it cannot be opened.
+  template <typename Read>
+  static std::string_view OpenAndRead(platform::Platform& platform, const std::string& name,
+                                      Read read) {
+    platform::Status status;
+    const auto file = platform.OpenInTree(name, name.size(), &status);
+    if (file == nullptr) return "open failed";
+    return read(*file);
   }
 
   platform::MemoryPlatform platform_;

@@ -16,7 +16,13 @@ class ScriptFrameTest : public ScriptFileTest {
  protected:
   std::string_view Scan(const UpperCasedRules& rules, std::string_view content,
                         HeuristicLevel level = HeuristicLevel::kDefault) {
-    return ScanScriptFile(platform_, WriteScript(content), kBlock, rules, level);
+    return ScanThrough(platform_, WriteScript(content), rules, level);
+  }
+  static std::string_view ScanThrough(platform::Platform& platform, const std::string& name,
+                                      const UpperCasedRules& rules,
+                                      HeuristicLevel level = HeuristicLevel::kDefault) {
+    return OpenAndRead(platform, name,
+                       [&](platform::File& file) { return ScanScriptFile(file, kBlock, rules, level); });
   }
 };
 
@@ -158,38 +164,37 @@ TEST_F(ScriptFrameTest, AFailingReadStillHasTheBlocksBeforeItTested) {
     const std::string name = WriteScript(content);
     faults_.ClearFaults();
     faults_.FailAfter(platform::Operation::kRead, c.readsBefore, memory_error::kIoError, name);
-    EXPECT_EQ(ScanScriptFile(faults_, name, kBlock, rules, HeuristicLevel::kDefault), c.expected);
+    EXPECT_EQ(ScanThrough(faults_, name, rules), c.expected);
   }
   // Without a failure the short reads change nothing.
   faults_.ClearFaults();
   std::string content(100, '.');
   content.replace(94, 3, "hit");
-  EXPECT_EQ(ScanScriptFile(faults_, WriteScript(content), kBlock, rules, HeuristicLevel::kDefault),
-            "Found");
+  EXPECT_EQ(ScanThrough(faults_, WriteScript(content), rules), "Found");
 }
 
 TEST_F(ScriptFrameTest, FailuresOfTheFile) {
   static constexpr ScriptRule kRules[] = {{{"x"}, false, kBoth, "Found"}};
   const UpperCasedRules rules(kRules);
-  const std::string missing = "C:\\missing.bat";
-  EXPECT_EQ(ScanScriptFile(platform_, missing, kBlock, rules, HeuristicLevel::kDefault),
-            " - I/O error");
-
-  const std::string locked = WriteScript("x");
-  faults_.Fail(platform::Operation::kOpen, "script1", memory_error::kAccessDenied);
-  EXPECT_EQ(ScanScriptFile(faults_, locked, kBlock, rules, HeuristicLevel::kDefault),
-            " - I/O error");
-
-  // A read that fails after the open leaves the file unexamined.
+  // A read that fails leaves the file unexamined.
   const std::string unreadable = WriteScript("x");
-  faults_.Fail(platform::Operation::kRead, "script2", memory_error::kIoError);
-  EXPECT_EQ(ScanScriptFile(faults_, unreadable, kBlock, rules, HeuristicLevel::kDefault),
-            " - I/O error");
+  faults_.Fail(platform::Operation::kRead, "script1", memory_error::kIoError);
+  EXPECT_EQ(ScanThrough(faults_, unreadable, rules), " - I/O error");
+}
 
-  // A failing close takes nothing back of what was read.
-  const std::string unclosable = WriteScript("x");
-  faults_.Fail(platform::Operation::kClose, "script3", memory_error::kIoError);
-  EXPECT_EQ(ScanScriptFile(faults_, unclosable, kBlock, rules, HeuristicLevel::kDefault),
+// The frame reads the file from its start whatever reader had it before:
+// the scan's classification reads the same open file first.
+TEST_F(ScriptFrameTest, ReadsFromTheStartWhereverTheFileWasLeft) {
+  static constexpr ScriptRule kRules[] = {{{"hit"}, false, kBoth, "Found"}};
+  const UpperCasedRules rules(kRules);
+  const std::string name = WriteScript("hit" + std::string(30, '.'));
+  EXPECT_EQ(OpenAndRead(platform_, name,
+                        [&](platform::File& file) {
+                          char skipped[20];
+                          std::size_t got = 0;
+                          static_cast<void>(file.Read(skipped, sizeof skipped, &got));
+                          return ScanScriptFile(file, kBlock, rules, HeuristicLevel::kDefault);
+                        }),
             "Found");
 }
 

@@ -20,7 +20,7 @@ using namespace zorv::heuristics;
 using zorv::common::UpperAscii;
 
 struct Heuristic {
-  std::string_view (*check)(zorv::platform::Platform&, zorv::platform::WalkedName, HeuristicLevel);
+  std::string_view (*check)(zorv::platform::File&, HeuristicLevel);
   const RuleTable* rules;
   std::size_t blockSize;
 };
@@ -63,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const HeuristicLevel level = (data[0] & 0x80) ? HeuristicLevel::kMost : HeuristicLevel::kDefault;
   const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string path = folder.WriteInput("input.txt", content);
-  const std::string_view answer = heuristic.check(folder.platform(), path, level);
+  zorv::platform::Status status;
+  const auto file = folder.platform().OpenInTree(path, path.size(), &status);
+  if (file == nullptr) std::abort();
+  const std::string_view answer = heuristic.check(*file, level);
   const std::string_view expected = Reference(content, heuristic, level);
   if (answer != expected) {
     std::fprintf(stderr, "answer \"%.*s\", reference \"%.*s\"\n", static_cast<int>(answer.size()),

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kOk = " - Ok";
 constexpr std::string_view kIoError = " - I/O error";
 
-using Heuristic = std::string_view (*)(platform::Platform&, platform::WalkedName, HeuristicLevel);
+using Heuristic = std::string_view (*)(platform::File&, HeuristicLevel);
 
 struct BlockCase {
   std::string content;
@@ -27,18 +27,21 @@ class ScriptHeuristicsTest : public ScriptFileTest {
     for (const BlockCase& c : cases) {
       SCOPED_TRACE(c.content);
       const std::string path = WriteScript(c.content);
-      EXPECT_EQ(heuristic(platform_, path, HeuristicLevel::kDefault), c.level1);
-      EXPECT_EQ(heuristic(platform_, path, HeuristicLevel::kMost), c.level2);
+      EXPECT_EQ(Check(heuristic, platform_, path, HeuristicLevel::kDefault), c.level1);
+      EXPECT_EQ(Check(heuristic, platform_, path, HeuristicLevel::kMost), c.level2);
     }
+  }
+  static std::string_view Check(Heuristic heuristic, platform::Platform& platform,
+                                const std::string& name, HeuristicLevel level) {
+    return OpenAndRead(platform, name, [&](platform::File& file) { return heuristic(file, level); });
   }
 
   // Every heuristic answers an unreadable file with the I/O text.
   void ExpectIoErrors(Heuristic heuristic) {
-    const std::string missing = "C:\\missing";
-    EXPECT_EQ(heuristic(platform_, missing, HeuristicLevel::kDefault), kIoError);
-    const std::string locked = WriteScript("dcc send c:\\ deltree  .Attachments.Add(", ".locked");
-    faults_.Fail(platform::Operation::kOpen, ".locked", memory_error::kAccessDenied);
-    EXPECT_EQ(heuristic(faults_, locked, HeuristicLevel::kMost), kIoError);
+    const std::string unreadable =
+        WriteScript("dcc send c:\\ deltree  .Attachments.Add(", ".unreadable");
+    faults_.Fail(platform::Operation::kRead, ".unreadable", memory_error::kIoError);
+    EXPECT_EQ(Check(heuristic, faults_, unreadable, HeuristicLevel::kMost), kIoError);
     faults_.ClearFaults();
   }
 };

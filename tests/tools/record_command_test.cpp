@@ -15,6 +15,7 @@
 #include "platform/memory/memory_errors.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/testing/fault_platform.h"
+#include "scan_named.h"
 #include "tools/base_source.h"
 
 namespace zorv::tools {
@@ -49,7 +50,7 @@ class RecordCommandTest : public ::testing::Test {
     base::VirusBase virusBase;
     virusBase.Append(record.data(), record.size());
     engine::ScanEngine engine(platform_);
-    return engine::ScanFile(engine, virusBase, 1, file, {}).verdict;
+    return engine::testing::ScanNamed(engine, virusBase, 1, file).verdict;
   }
 
   // Makes the sample file `name` and returns its full name.
