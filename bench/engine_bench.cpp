@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/file_images.h"
-#include "../tests/engine/record_builder.h"
+#include "file_images.h"
+#include "record_builder.h"
 #include "engine/base_index.h"
 #include "engine/classify_file.h"
 #include "engine/match_record.h"
