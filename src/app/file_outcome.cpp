@@ -73,12 +73,10 @@ void RestartWithWholeName(platform::Platform& console, const ProgressName& progr
 void DeleteWithVerdict(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
                        const platform::ScannedObject* scanned, std::string_view shownName,
                        std::string_view deletedText) {
-  platform::Platform& console = run.platform;
   const bool deleted = DeleteFileForced(run, {fullName, trustedPrefix}, scanned) == 0;
-  WriteReportLine(run, NameLine(shownName, deleted ? deletedText : " : delete I/O error  "));
   const std::string name(shownName);
-  console.Write(name + std::string(deleted ? deletedText : " : delete I/O error "));
-  console.EndLine();
+  WriteDoneLine(run, NameLine(shownName, deleted ? deletedText : " : delete I/O error  "),
+                name + std::string(deleted ? deletedText : " : delete I/O error "));
 }
 
 // The question after Esc whether the scan is to be cancelled.

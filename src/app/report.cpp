@@ -1,13 +1,13 @@
 // An existing report is appended to, never truncated or created anew, so a
 // read-only report stays exactly as it was. Each line goes to the file as
-// one write, so a run that is interrupted loses no line already written.
+// one write, so a run that is interrupted loses no line already written,
+// and runs that share the report never write over each other's lines.
 #include "app/report.h"
 
 #include <cstdlib>
 
 #include "app/run_end.h"
 #include "app/version.h"
-#include "common/io_error_codes.h"
 
 namespace zorv::app {
 namespace {
@@ -19,6 +19,9 @@ constexpr std::string_view kReportHeader = "\"Zorv! Console\" ver: " ZORV_VERSIO
 // "File not found" carries the same number on POSIX (ENOENT) and Win32
 // (ERROR_FILE_NOT_FOUND): only then is a new report created.
 constexpr int kFileNotFound = 2;
+// Another program may remove the report between its making and its open;
+// it is made again this many times before the run gives up.
+constexpr int kOpenAttempts = 3;
 
 // The message that ends a run whose report cannot be written. The exit code
 // is the system's error code of the failure, so the failure never passes for
@@ -35,45 +38,42 @@ constexpr int kFileNotFound = 2;
   std::abort();  // Exit never returns; the compiler cannot see that through a virtual call
 }
 
-// Creates the report (only when no entry of its name exists) and writes the
-// header and an empty line; returns the error code of the step that failed.
-int CreateReport(RunContext& run) {
-  platform::Status status;
-  auto file = run.platform.CreateNew(kReportFileName, &status);
-  if (!file) return status.code;
-  const std::string opening = std::string(kReportHeader) + "\r\n\r\n";
-  std::size_t written = 0;
-  status = file->Write(opening.data(), opening.size(), &written);
-  if (!status.ok() || written != opening.size()) return status.ok() ? common::kShortWrite : status.code;
-  run.report.file = std::move(file);
-  return 0;
+// Writes the line with CR LF when the report is on; returns the error code
+// of a failed write (whose part is cut off again), or 0.
+int AppendReportLine(RunContext& run, std::string_view text) {
+  if (!run.options.report || !run.report.file) return 0;
+  std::string line(text);
+  line += "\r\n";
+  return run.report.file->AppendWhole(line.data(), line.size()).code;
+}
+
+[[noreturn]] void EndOnFailedWrite(RunContext& run, int code) {
+  RuntimeError(run, code, "write", kReportFileName);
 }
 
 }  // namespace
 
 void OpenReport(RunContext& run) {
-  platform::Status appendStatus;
-  run.report.file = run.platform.OpenAppend(kReportFileName, &appendStatus);
-  if (run.report.file) return;
-  const int created = CreateReport(run);
-  if (created == 0) return;
-  FailReport(run, appendStatus.code == kFileNotFound ? created : appendStatus.code);
+  const std::string opening = std::string(kReportHeader) + "\r\n\r\n";
+  platform::Status status;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    run.report.file = run.platform.OpenAppend(kReportFileName, &status);
+    if (run.report.file) return;
+    if (status.code != kFileNotFound) break;
+    if (status = run.platform.EnsureFile(kReportFileName, opening); !status.ok()) break;
+  }
+  FailReport(run, status.code);
 }
 
 void WriteReportLine(RunContext& run, std::string_view text) {
-  if (!run.options.report || !run.report.file) return;
-  // After a failed write the report stops growing: it then holds exactly the
-  // lines before the failure, and CloseReport reports the failure.
-  if (run.report.failedWrite != 0) return;
-  std::string line(text);
-  line += "\r\n";
-  std::size_t written = 0;
-  const platform::Status status = run.report.file->Write(line.data(), line.size(), &written);
-  if (!status.ok()) {
-    run.report.failedWrite = status.code;
-  } else if (written != line.size()) {
-    run.report.failedWrite = common::kShortWrite;
-  }
+  if (const int failed = AppendReportLine(run, text); failed != 0) EndOnFailedWrite(run, failed);
+}
+
+void WriteDoneLine(RunContext& run, std::string_view reportText, std::string_view consoleText) {
+  const int failed = AppendReportLine(run, reportText);
+  run.platform.Write(consoleText);
+  run.platform.EndLine();
+  if (failed != 0) EndOnFailedWrite(run, failed);
 }
 
 void WriteReportStamp(RunContext& run, std::string_view label) {
@@ -98,7 +98,6 @@ void CloseReport(RunContext& run) {
   if (!run.options.report || !run.report.file) return;
   const platform::Status closed = run.report.file->Close();
   run.report.file.reset();
-  if (run.report.failedWrite != 0) RuntimeError(run, run.report.failedWrite, "write", kReportFileName);
   if (!closed.ok()) RuntimeError(run, closed.code, "close", kReportFileName);
 }
 

@@ -69,10 +69,6 @@ class FileScanner {
 // The report file while it is open.
 struct ReportFile {
   std::unique_ptr<platform::File> file;
-  // Error number of the first write that failed during the run; 0 when none.
-  // CloseReport, at the end of the run, ends it with a run-time I/O error
-  // for it.
-  int failedWrite = 0;
 };
 
 struct RunContext {

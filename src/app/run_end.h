@@ -32,8 +32,9 @@ std::string TwoDigits(int value);
 void PrintStatistics(RunContext& run);
 
 // The scans ahead stopped, statistics, report closed, base released, the two
-// corrupted-base lines for code 25, and the process exit. A report write or close that failed ends the
-// run with a run-time I/O error after the statistics instead.
+// corrupted-base lines for code 25, and the process exit. A report close
+// that fails ends the run with a run-time I/O error after the statistics
+// instead.
 [[noreturn]] void FinishRun(RunContext& run, int code);
 
 // The scans ahead stopped, then "Runtime error N at OPERATION NAME" on the

@@ -145,6 +145,15 @@ class File {
   // gave none, in which case callers use their "short write" code).
   virtual Status Write(const void* buffer, std::size_t length,
                        std::size_t* written = nullptr) = 0;
+  // For a file OpenAppend opened: writes all `length` bytes at the end of
+  // the file in one write, under the file's own lock, which every program
+  // that appends this way takes for each write, so the writes of programs
+  // that share the file follow one another whole. A write that fails or
+  // falls short is undone under the same lock: what it wrote is cut off
+  // again while it is still the end of the file, so the file keeps no torn
+  // part (nothing is cut without the lock). Returns the write's failure:
+  // the system's error number, or common::kShortWrite when it gave none.
+  virtual Status AppendWhole(const void* buffer, std::size_t length) = 0;
   // Moves the position to `offset` bytes from the start of the file.
   virtual Status Seek(std::int64_t offset) = 0;
   // Reads up to `length` bytes at `offset`, as Seek and then Read do; the
@@ -358,6 +367,15 @@ class Platform {
   // exists (nothing is followed, so a link of that name cannot redirect the
   // write).
   virtual std::unique_ptr<File> CreateNew(std::string_view name, Status* status) = 0;
+  // Makes sure an entry `name` exists. When there is none, makes a file
+  // holding `contents`, whole before anyone sees it: written under a
+  // temporary name of its own in the same folder and then linked into place
+  // without replacing anything (nothing of the temporary name stays). An
+  // entry that is there already, or that another program puts there
+  // meanwhile, is left as it is, whatever it is: the caller opens what is
+  // there (OpenAppend refuses what may not be appended to). Fails with the
+  // system's error number when the file cannot be made.
+  virtual Status EnsureFile(std::string_view name, std::string_view contents) = 0;
   // Opens an existing file for appending at its end (fails when it does not
   // exist or is read-only). A link of that name is never followed: the open
   // fails (ELOOP, 40 on POSIX), so a link cannot send the appended text to

@@ -1,7 +1,10 @@
 // The report file: created with its header only when missing, appended to
 // otherwise, never re-created; every failure ends the run with a non-zero
-// code and an existing report stays as it was.
+// code and an existing report stays as it was; a failed write ends the run
+// where it happens and leaves the report ending with a whole line.
 #include "app/report.h"
+
+#include "app/file_outcome.h"
 
 #include "app_fixture.h"
 
@@ -54,36 +57,106 @@ TEST_P(ReportTest, ReadOnlyReportEndsTheRunWithItsErrorAndStaysAsItWas) {
   EXPECT_EQ(Report(), "kept\r\n");
 }
 
-TEST_P(ReportTest, FailuresToStartAReportEndTheRunWithTheirCode) {
+TEST_P(ReportTest, FailuresToStartAReportEndTheRunWithTheirCodeAndLeaveNoReport) {
   struct Case {
-    platform::Operation op;
+    const char* label;
+    platform::Operation op;  // the operation that fails, or kWrite for a file size limit
     int error;
   };
-  for (const Case& c : {Case{platform::Operation::kCreate, memory_error::kNoSpace},
-                        Case{platform::Operation::kWrite, memory_error::kIoError}}) {
-    SCOPED_TRACE(c.error);
+  for (const Case& c :
+       {Case{"create", platform::Operation::kCreate, memory_error::kNoSpace},
+        Case{"open", platform::Operation::kAppend, memory_error::kIoError},
+        Case{"header cut short", platform::Operation::kWrite, memory_error::kFileTooBig}}) {
+    SCOPED_TRACE(c.label);
     faults.ClearFaults();
-    faults.Fail(c.op, kReportName, c.error);
+    platform.LimitFileSize(std::nullopt);
+    const std::size_t shownBefore = platform.text().size();
+    if (c.op == platform::Operation::kWrite) {
+      platform.LimitFileSize(10);  // shorter than the header
+    } else {
+      faults.Fail(c.op, kReportName, c.error);
+    }
     EXPECT_EQ(Finish([&] { OpenReport(run); }), c.error);
-    EXPECT_TRUE(InOrder(platform.text(), "Error creating report file!  ", "Press any key ..."));
-    // The next case starts without a report again.
-    static_cast<void>(platform.RemoveFile(kReportName, std::string_view::npos));
+    EXPECT_EQ(platform.text().substr(shownBefore),
+              "\aError creating report file!  \nPress any key ...\n");
+    EXPECT_FALSE(platform.Exists(kReportName));
   }
 }
 
-TEST_P(ReportTest, FailedWriteStopsTheReportAndEndsTheRunAfterTheStatistics) {
-  platform.AddFile(kReportName, "");
-  OpenReport(run);
-  WriteReportLine(run, "first");
-  faults.Fail(platform::Operation::kWrite, kReportName, memory_error::kNoSpace);
-  WriteReportLine(run, "lost");
-  faults.ClearFaults();
-  WriteReportLine(run, "after the failure");
-  EXPECT_EQ(Finish([&] { FinishRun(run, kExitNormal); }), memory_error::kNoSpace);
-  EXPECT_EQ(Report(), "first\r\n");
-  EXPECT_NE(platform.text().find("Scanned files"), std::string::npos);
-  EXPECT_EQ(platform.errors(),
-            "Runtime error " + std::to_string(memory_error::kNoSpace) + " at write report.txt\n");
+// A write that fails ends the run at once: no statistics, the run-time
+// error of that write, and a report that ends with the last whole line.
+TEST_P(ReportTest, AFailedWriteEndsTheRunAtOnceAndCutsWhatItWrote) {
+  struct Case {
+    const char* label;
+    bool sizeLimit;  // a short write under a file size limit, else an error without a byte
+    int error;
+  };
+  for (const Case& c : {Case{"short write", true, memory_error::kFileTooBig},
+                        Case{"no space", false, memory_error::kNoSpace}}) {
+    SCOPED_TRACE(c.label);
+    platform.AddFile(kReportName, "earlier\r\n");
+    const std::size_t errorsBefore = platform.errors().size();
+    OpenReport(run);
+    WriteReportLine(run, "first");
+    if (c.sizeLimit) {
+      platform.LimitFileSize(std::string_view("earlier\r\nfirst\r\nlo").size());
+    } else {
+      faults.Fail(platform::Operation::kWrite, kReportName, c.error);
+    }
+    EXPECT_EQ(Finish([&] { WriteReportLine(run, "lost"); }), c.error);
+    EXPECT_EQ(Report(), "earlier\r\nfirst\r\n");
+    EXPECT_EQ(platform.text(), "");  // no statistics
+    EXPECT_EQ(platform.errors().substr(errorsBefore),
+              "Runtime error " + std::to_string(c.error) + " at write report.txt\n");
+    platform.LimitFileSize(std::nullopt);
+    faults.ClearFaults();
+  }
+}
+
+// With "E", a report line that fails ends the run before the next
+// deletion: a verdict line that fails leaves its file in place, and a
+// deletion whose own line fails is still shown on the console, the one
+// deletion the report may lack.
+TEST_P(ReportTest, AFailedLineStopsTheDeletionsAndNoDeletionGoesUnseen) {
+  struct Case {
+    const char* label;
+    std::size_t fitsOfSecondFile;  // bytes of the second file's lines that fit
+    bool secondDeleted;
+  };
+  run.options.deleteInfected = true;
+  const std::size_t trusted = Path("").size();
+  for (const Case& c : {Case{"its verdict line fails", 5, false},
+                        Case{"its deletion line fails", 0, true}}) {
+    SCOPED_TRACE(c.label);
+    platform.LimitFileSize(std::nullopt);
+    platform.AddFile(kReportName, "");
+    const std::size_t shownBefore = platform.text().size();
+    std::vector<std::string> names;
+    for (const char* leaf : {"a.com", "b.com", "c.com"}) {
+      File(leaf, "x");
+      scanner.Give(leaf, ": infected Bad");
+      names.push_back(Path(leaf));
+    }
+    const std::string verdict = " : infected Bad";
+    const std::string deleted = " : infected file deleted ";
+    const std::string kept = " " + names[0] + verdict + "\r\n " + names[0] + deleted + "\r\n";
+    const std::string secondVerdict = " " + names[1] + verdict + "\r\n";
+    const std::string reported = c.secondDeleted ? kept + secondVerdict : kept;
+    OpenReport(run);
+    platform.LimitFileSize(reported.size() + (c.secondDeleted ? 10 : c.fitsOfSecondFile));
+    const int code = Finish([&] {
+      for (const std::string& name : names) HandleFile(run, name, trusted);
+    });
+    EXPECT_EQ(code, memory_error::kFileTooBig);
+    EXPECT_EQ(Report(), reported);
+    EXPECT_FALSE(platform.Exists(names[0]));
+    EXPECT_EQ(platform.Exists(names[1]), !c.secondDeleted);
+    EXPECT_TRUE(platform.Exists(names[2]));
+    const std::string shown = names[0] + verdict + "\n" + names[0] + deleted + "\n";
+    EXPECT_EQ(platform.text().substr(shownBefore),
+              c.secondDeleted ? shown + names[1] + verdict + "\n" + names[1] + deleted + "\n"
+                              : shown + names[1] + "\n");  // the error line starts afresh
+  }
 }
 
 TEST_P(ReportTest, FailedCloseEndsTheRunWithARuntimeError) {

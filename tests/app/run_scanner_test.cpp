@@ -180,7 +180,9 @@ TEST_P(RunScannerTest, FailingReportWriteGivesARuntimeErrorInsteadOfCode0) {
   platform.AddFile(kReportName, "");
   faults.Fail(platform::Operation::kWrite, kReportName, memory_error::kNoSpace);
   EXPECT_EQ(RunOver(faults, {Path("nothing"), "/r"}), memory_error::kNoSpace);
-  EXPECT_NE(platform.text().find("Time                 : "), std::string::npos);
+  // The first line, the created stamp after the banner, ends the run there.
+  EXPECT_EQ(platform.text().find("Virus database loading"), std::string::npos);
+  EXPECT_EQ(platform.text().find("Time                 : "), std::string::npos);
   EXPECT_EQ(platform.errors(),
             "Runtime error " + std::to_string(memory_error::kNoSpace) + " at write report.txt\n");
 }

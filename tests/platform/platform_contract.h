@@ -42,6 +42,10 @@ class Scratch {
   // take no room (a sparse file on the host).
   virtual void SetSize(std::string_view relative, std::uint64_t size) = 0;
   virtual bool Exists(std::string_view relative) = 0;
+  // Limits the size that writes may give a file to `bytes` for the rest of
+  // the case, as RLIMIT_FSIZE does (a write that passes it stores what fits
+  // and fails); false on a backend that cannot.
+  virtual bool LimitFileSize(std::uint64_t bytes) = 0;
   virtual std::string Contents(std::string_view relative) = 0;
 };
 

@@ -1,6 +1,8 @@
 // The platform contract, case by case, on every backend: directory search
 // (order, wildcards, case), attributes, read-only, sizes above 4 GB,
-// creating, appending, reading at the end, deleting, missing names; a
+// creating, appending, whole appends that a failure leaves untorn, a file
+// made whole or left as it is, reading at the end, deleting, missing
+// names; a
 // folder's lock, removal as an entry, reading back what was written; and
 // workers that open and read a walk's files while it lists ahead and
 // deletes.
@@ -477,6 +479,68 @@ const std::vector<ContractCase>& ContractCases() {
      },
      "ok | 0123456789AB | error 2"},
 
+    {"AppendWholeGoesToTheEndThroughEveryOpen",
+     [](Scratch& s) {
+       // Two opens of one file, as two runs have: each write goes after
+       // the other's, wherever either file's position was left.
+       Platform& p = s.platform();
+       Status a, b;
+       auto first = p.OpenAppend("C:\\work\\data.bin", &a);
+       auto second = p.OpenAppend("C:\\work\\DATA.BIN", &b);
+       if (first == nullptr || second == nullptr) return Join({StatusText(a), StatusText(b)});
+       static_cast<void>(first->Seek(0));
+       const Status one = first->AppendWhole("AB", 2);
+       const Status two = second->AppendWhole("CD", 2);
+       const Status three = first->AppendWhole("EF", 2);
+       return Join({StatusText(one), StatusText(two), StatusText(three), StatusText(first->Close()),
+                    StatusText(second->Close()), s.Contents("work/data.bin")});
+     },
+     "ok | ok | ok | ok | ok | 0123456789ABCDEF"},
+    {"AppendWholeCutsOffWhatAFailedWriteLeft",
+     [](Scratch& s) {
+       // Under a limit of 14 bytes "AB\r\n" fits after the 10 bytes there
+       // and "CD\r\n" does not: the part of it that fitted goes again.
+       Status status;
+       auto file = s.platform().OpenAppend("C:\\work\\data.bin", &status);
+       if (file == nullptr) return StatusText(status);
+       if (!s.LimitFileSize(14)) return std::string("no limit here");
+       const Status fits = file->AppendWhole("AB\r\n", 4);
+       const Status cut = file->AppendWhole("CD\r\n", 4);
+       return Join({StatusText(fits), StatusText(cut), s.Contents("work/data.bin")});
+     },
+     "ok | error 27 | 0123456789AB\r\n",
+     // Win32 host: nothing in the process limits a file's size
+     "no limit here"},
+    {"EnsureFileMakesAFileWholeOrLeavesWhatIsThere",
+     [](Scratch& s) {
+       Platform& p = s.platform();
+       const std::string made = StatusText(p.EnsureFile("C:\\work\\new.txt", "head\r\n"));
+       const std::string again = StatusText(p.EnsureFile("C:\\work\\new.txt", "other"));
+       const std::string file = StatusText(p.EnsureFile("C:\\work\\x1", "other"));
+       const std::string directory = StatusText(p.EnsureFile("C:\\work\\sub", "other"));
+       const std::string nowhere = StatusText(p.EnsureFile("C:\\nowhere\\x.txt", "other"));
+       // No temporary name stays behind.
+       return Join({made, s.Contents("work/new.txt"), again, s.Contents("work/new.txt"), file,
+                    s.Contents("work/x1"), directory, s.Exists("work/sub") ? "kept" : "gone",
+                    nowhere, Listing(p, "C:\\work\\*.*")});
+     },
+     "ok | head\r\n | ok | head\r\n | ok | 1 | ok | kept | error 2 | "
+     ". .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt new.txt README sub sys.dat "
+     "x1 x22",
+     "ok | head\r\n | ok | head\r\n | ok | 1 | ok | kept | error 3 | "
+     ". .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt new.txt README sub sys.dat "
+     "x1 x22"},
+    {"EnsureFileUnderALimitMakesNothing",
+     [](Scratch& s) {
+       if (!s.LimitFileSize(4)) return std::string("no limit here");
+       const std::string made =
+           StatusText(s.platform().EnsureFile("C:\\work\\new.txt", "header\r\n"));
+       return Join({made, s.Exists("work/new.txt") ? "made" : "none",
+                    Listing(s.platform(), "C:\\work\\*.tmp")});
+     },
+     "error 27 | none | (none)",
+     "no limit here"},
+
     // ---- reading ---------------------------------------------------------------
     {"ReadsAreShortAtTheEnd",
      [](Scratch& s) {
@@ -691,6 +755,10 @@ class MemoryScratch : public Scratch {
     platform_.SetFileSize(Name(relative), size);
   }
   bool Exists(std::string_view relative) override { return platform_.Exists(Name(relative)); }
+  bool LimitFileSize(std::uint64_t bytes) override {
+    platform_.LimitFileSize(bytes);
+    return true;
+  }
   std::string Contents(std::string_view relative) override {
     return platform_.Contents(Name(relative));
   }

@@ -1,7 +1,8 @@
 // End-to-end runs of ZORVCL.EXE as a Windows process, started by this test
 // under wine with CreateProcessA: how runs end (0, 3, 4, 25, a run-time
-// error), keys from a file, a read-only report, deletion with E and DS, and
-// a file that another process holds open without sharing.
+// error), keys from a file, a read-only report, deletion with E and DS, a
+// file that another process holds open without sharing, and runs started
+// together that share one report.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -59,25 +60,39 @@ class Win32Run : public ::testing::Test {
       folder_.AddFile("keys.in", *keys, FILE_ATTRIBUTE_ARCHIVE);
       input = Path("keys.in");
     }
-    const HANDLE in = Inheritable(input, GENERIC_READ, OPEN_EXISTING);
-    const HANDLE out = Inheritable(Path("run.out"), GENERIC_WRITE, CREATE_ALWAYS);
-    const HANDLE err = Inheritable(Path("run.err"), GENERIC_WRITE, CREATE_ALWAYS);
-    std::string line = std::string("\"") + ZORV_ZORVCL + "\"";
-    for (const std::string& argument : arguments) line += " \"" + argument + "\"";
-    PROCESS_INFORMATION process{};
-    RunResult result;
-    const bool started =
-        StartWithHandles(ZORV_ZORVCL, line, in, out, err, folder_.path(), &process);
-    for (const HANDLE handle : {in, out, err}) ::CloseHandle(handle);
-    EXPECT_TRUE(started) << "error " << ::GetLastError();
-    if (!started) return result;
-    EXPECT_EQ(::WaitForSingleObject(process.hProcess, kRunTimeoutMs), WAIT_OBJECT_0);
-    ::GetExitCodeProcess(process.hProcess, &result.exitCode);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    result.out = folder_.Contents("run.out");
-    result.err = folder_.Contents("run.err");
-    return result;
+    return RunTogether({arguments}, input).front();
+  }
+
+  // Starts one ZORVCL.EXE for each list of arguments at once, each with
+  // outputs of its own and `input` as standard input, and waits for all.
+  std::vector<RunResult> RunTogether(const std::vector<std::vector<std::string>>& runs,
+                                     const std::string& input = "NUL") {
+    std::vector<PROCESS_INFORMATION> processes;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const std::string tag = runs.size() == 1 ? "" : std::to_string(i);
+      const HANDLE in = Inheritable(input, GENERIC_READ, OPEN_EXISTING);
+      const HANDLE out = Inheritable(Path("run" + tag + ".out"), GENERIC_WRITE, CREATE_ALWAYS);
+      const HANDLE err = Inheritable(Path("run" + tag + ".err"), GENERIC_WRITE, CREATE_ALWAYS);
+      std::string line = std::string("\"") + ZORV_ZORVCL + "\"";
+      for (const std::string& argument : runs[i]) line += " \"" + argument + "\"";
+      PROCESS_INFORMATION process{};
+      const bool started =
+          StartWithHandles(ZORV_ZORVCL, line, in, out, err, folder_.path(), &process);
+      for (const HANDLE handle : {in, out, err}) ::CloseHandle(handle);
+      EXPECT_TRUE(started) << "error " << ::GetLastError();
+      if (started) processes.push_back(process);
+    }
+    std::vector<RunResult> results(runs.size());
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+      const std::string tag = runs.size() == 1 ? "" : std::to_string(i);
+      EXPECT_EQ(::WaitForSingleObject(processes[i].hProcess, kRunTimeoutMs), WAIT_OBJECT_0);
+      ::GetExitCodeProcess(processes[i].hProcess, &results[i].exitCode);
+      ::CloseHandle(processes[i].hThread);
+      ::CloseHandle(processes[i].hProcess);
+      results[i].out = folder_.Contents("run" + tag + ".out");
+      results[i].err = folder_.Contents("run" + tag + ".err");
+    }
+    return results;
   }
 
   static bool Holds(const std::string& text, const std::string& part) {
@@ -166,6 +181,55 @@ TEST_F(Win32Run, AFileHeldWithoutSharingIsAnOpenErrorAndTheRunGoesOn) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(Holds(run.out, "a.txt : I/O open error (32)")) << run.out;
   EXPECT_TRUE(Holds(run.out, "b.com : infected EICAR-Test-File")) << run.out;
+}
+
+TEST_F(Win32Run, RunsStartedTogetherShareOneReportLineByLine) {
+  // Each run deletes the copies in its own folder; all of them report to
+  // the one report.txt of the folder they share.
+  constexpr int kRuns = 4;
+  constexpr int kFilesPerRun = 150;
+  std::vector<std::vector<std::string>> runs;
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string tree = "t" + std::to_string(run);
+    for (int file = 0; file < kFilesPerRun; ++file) {
+      Copy("eicar.com", tree + "\\f" + std::to_string(file) + ".com");
+    }
+    runs.push_back({tree, "/r", "E"});
+  }
+  const std::vector<RunResult> results = RunTogether(runs);
+  const std::string report = folder_.Contents("report.txt");
+  const std::string header = "\"Zorv! Console\" ver: 3.00.220 \r\n\r\n";
+  EXPECT_EQ(report.substr(0, header.size()), header);
+  EXPECT_EQ(report.find("\"Zorv! Console\"", 1), std::string::npos);
+  int stamps = 0;
+  for (std::size_t at = report.find("created report at:"); at != std::string::npos;
+       at = report.find("created report at:", at + 1)) {
+    ++stamps;
+  }
+  EXPECT_EQ(stamps, kRuns);
+  int shown = 0, missing = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    EXPECT_EQ(results[run].exitCode, 0u) << results[run].out;
+    // The verdict and deletion lines, "\r\n"-ended on the console; each
+    // must be in the report exactly once, whole between line ends.
+    std::size_t start = 0;
+    for (std::size_t end = results[run].out.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = results[run].out.find("\r\n", start)) {
+      std::string line = results[run].out.substr(start, end - start);
+      line.erase(0, line.rfind('\r') == std::string::npos ? 0 : line.rfind('\r') + 1);
+      // The target as the walk spells it, upper-cased.
+      if (line.rfind("T" + std::to_string(run) + "\\", 0) != 0) continue;
+      ++shown;
+      const std::string needle = "\r\n " + line + "\r\n";
+      const std::size_t first = report.find(needle);
+      if (first == std::string::npos || report.find(needle, first + 1) != std::string::npos) {
+        ++missing;
+      }
+    }
+  }
+  EXPECT_EQ(shown, 2 * kRuns * kFilesPerRun);
+  EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ inline constexpr int kExists = 17;           // EEXIST
 inline constexpr int kNotDirectory = 20;     // ENOTDIR: a file where a directory must be
 inline constexpr int kIsDirectory = 21;      // EISDIR
 inline constexpr int kInvalidArgument = 22;  // EINVAL
+inline constexpr int kFileTooBig = 27;       // EFBIG: past the limit of a file's size
 inline constexpr int kNoSpace = 28;          // ENOSPC
 
 }  // namespace zorv::platform::memory_error

@@ -1,5 +1,6 @@
 #include "platform/memory/memory_platform.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/ascii_case.h"
@@ -18,9 +19,11 @@ void SetStatus(Status* out, Status value) {
 // An open file of the tree: its bytes (shared with the entry) and a position.
 class MemoryFile : public File {
  public:
-  MemoryFile(std::shared_ptr<std::mutex> treeMutex, std::shared_ptr<MemoryContents> contents,
-             bool read, bool write, bool append)
+  MemoryFile(std::shared_ptr<std::mutex> treeMutex,
+             std::shared_ptr<const std::optional<std::uint64_t>> sizeLimit,
+             std::shared_ptr<MemoryContents> contents, bool read, bool write, bool append)
       : treeMutex_(std::move(treeMutex)),
+        sizeLimit_(std::move(sizeLimit)),
         contents_(std::move(contents)),
         read_(read),
         write_(write),
@@ -36,13 +39,21 @@ class MemoryFile : public File {
   }
   Status Write(const void* buffer, std::size_t length, std::size_t* written) override {
     const std::lock_guard<std::mutex> locked(*treeMutex_);
-    if (written != nullptr) *written = 0;
-    if (!write_) return Status::Error(memory_error::kBadDescriptor);
-    if (append_) position_ = contents_->size();
-    contents_->Write(position_, std::string_view(static_cast<const char*>(buffer), length));
-    position_ += length;
-    if (written != nullptr) *written = length;
-    return Status::Ok();
+    std::size_t stored = 0;
+    const Status status = WriteLocked(buffer, length, &stored);
+    if (written != nullptr) *written = stored;
+    return status;
+  }
+  // The platform's mutex is the lock every appender takes: a write that
+  // fails is cut off again before anyone else writes.
+  Status AppendWhole(const void* buffer, std::size_t length) override {
+    const std::lock_guard<std::mutex> locked(*treeMutex_);
+    if (!append_) return Status::Error(memory_error::kBadDescriptor);
+    const std::uint64_t before = contents_->size();
+    std::size_t stored = 0;
+    const Status status = WriteLocked(buffer, length, &stored);
+    if (!status.ok()) contents_->Resize(before);
+    return status;
   }
   Status Seek(std::int64_t offset) override {
     const std::lock_guard<std::mutex> locked(*treeMutex_);
@@ -70,7 +81,25 @@ class MemoryFile : public File {
  private:
   [[nodiscard]] bool open() const { return contents_ != nullptr; }
 
+  // Writes at the position (at the end when appending), as far as the
+  // limit of a file's size lets it; the caller holds the tree's mutex.
+  Status WriteLocked(const void* buffer, std::size_t length, std::size_t* stored) {
+    *stored = 0;
+    if (!write_) return Status::Error(memory_error::kBadDescriptor);
+    if (append_) position_ = contents_->size();
+    std::size_t fits = length;
+    if (const std::optional<std::uint64_t>& limit = *sizeLimit_; limit) {
+      const std::uint64_t room = position_ >= *limit ? 0 : *limit - position_;
+      fits = static_cast<std::size_t>(std::min<std::uint64_t>(length, room));
+    }
+    contents_->Write(position_, std::string_view(static_cast<const char*>(buffer), fits));
+    position_ += fits;
+    *stored = fits;
+    return fits == length ? Status::Ok() : Status::Error(memory_error::kFileTooBig);
+  }
+
   std::shared_ptr<std::mutex> treeMutex_;      // the platform's, which guards the bytes
+  std::shared_ptr<const std::optional<std::uint64_t>> sizeLimit_;  // the platform's
   std::shared_ptr<MemoryContents> contents_;  // nullptr once closed
   bool read_, write_, append_;
   std::uint64_t position_ = 0;
@@ -177,6 +206,11 @@ MemoryNode* MemoryPlatform::HelperFile(std::string_view name, const char* helper
 void MemoryPlatform::SetFileSize(std::string_view name, std::uint64_t size) {
   const std::lock_guard<std::mutex> locked(*mutex_);
   HelperFile(name, "SetFileSize")->contents->Resize(size);
+}
+
+void MemoryPlatform::LimitFileSize(std::optional<std::uint64_t> bytes) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
+  *sizeLimit_ = bytes;
 }
 
 void MemoryPlatform::WriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) {
@@ -323,7 +357,8 @@ std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode
   } else if (mode.existing == Existing::kTruncate) {
     file->contents->Resize(0);
   }
-  auto opened = std::make_unique<MemoryFile>(mutex_, file->contents, mode.read, mode.write, mode.append);
+  auto opened = std::make_unique<MemoryFile>(mutex_, sizeLimit_, file->contents, mode.read,
+                                             mode.write, mode.append);
   // A walked file is found again by its name: no directory is held.
   if (trustedPrefix != std::string_view::npos) opened->SetScanned({{0, file->serial}, nullptr});
   return opened;
@@ -370,6 +405,22 @@ std::unique_ptr<File> MemoryPlatform::CreateNew(std::string_view name, Status* s
 
 std::unique_ptr<File> MemoryPlatform::OpenAppend(std::string_view name, Status* status) {
   return Open(name, {false, true, true, false, Existing::kOpen}, status);
+}
+
+Status MemoryPlatform::EnsureFile(std::string_view name, std::string_view contents) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
+  MemoryLocation location;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
+  if (location.node != nullptr) return Status::Ok();
+  // The file is made whole or not at all, as a host's temporary file that
+  // the limit cuts short is never linked into place.
+  if (*sizeLimit_ && contents.size() > **sizeLimit_) {
+    return Status::Error(memory_error::kFileTooBig);
+  }
+  MemoryNode* file =
+      tree_.AddEntry(location.directory, std::move(location.leaf), false, kAttrArchive);
+  file->contents->Write(0, contents);
+  return Status::Ok();
 }
 
 Status MemoryPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {

@@ -20,7 +20,10 @@
 // opened for writing only (or writing one opened for reading)
 // kBadDescriptor; a negative seek kInvalidArgument. Reads past the end are
 // short, a seek past it is allowed, a write there fills the gap with zeros.
-// A file removed while open stays readable through the open file. There are
+// A file removed while open stays readable through the open file. With a
+// limit of a file's size (LimitFileSize, as RLIMIT_FSIZE limits a POSIX
+// process) a write that would pass it stores what fits and fails with
+// kFileTooBig. There are
 // no links to guard against; the trusted prefix of FindFirstInTree,
 // OpenInTree, RemoveFile and SetAttributesInTree only says, on a POSIX tree,
 // which components are found as the host finds names (the rest are the
@@ -83,6 +86,9 @@ class MemoryPlatform : public ScriptedPlatform {
   void SetFileSize(std::string_view name, std::uint64_t size);
   // Stores `bytes` at `offset` of the file (a gap reads as zeros).
   void WriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes);
+  // Limits the size that writes may give a file to `bytes` (as RLIMIT_FSIZE
+  // does on a POSIX host); std::nullopt lifts the limit.
+  void LimitFileSize(std::optional<std::uint64_t> bytes);
   // The directory relative names start from (first: the root of C:).
   void SetWorkingDirectory(std::string_view name);
 
@@ -123,6 +129,9 @@ class MemoryPlatform : public ScriptedPlatform {
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
+  // Made under the platform's mutex: no one sees the name before its
+  // contents.
+  Status EnsureFile(std::string_view name, std::string_view contents) override;
   std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
                                    Status* status) override;
   Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
@@ -162,6 +171,9 @@ class MemoryPlatform : public ScriptedPlatform {
   // Guards tree_ and the contents of its files; shared with the open
   // files, which may outlive the platform.
   std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
+  // The limit of a file's size, under mutex_; shared with the open files.
+  std::shared_ptr<std::optional<std::uint64_t>> sizeLimit_ =
+      std::make_shared<std::optional<std::uint64_t>>();
   MemoryTree tree_;
   // The folders locked by live lock objects of this platform; the objects
   // keep a weak hold on it, so one that outlives the platform does no harm.

@@ -46,6 +46,9 @@ class HostFilesPlatform : public Base {
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override {
     return files_.OpenAppend(name, status);
   }
+  Status EnsureFile(std::string_view name, std::string_view contents) override {
+    return files_.EnsureFile(name, contents);
+  }
   Status SetAttributes(std::string_view name, std::uint32_t attributes) override {
     return files_.SetAttributes(name, attributes);
   }

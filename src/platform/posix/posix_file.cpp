@@ -1,8 +1,11 @@
 #include "platform/posix/posix_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/io_error_codes.h"
 
 namespace zorv::platform {
 
@@ -58,6 +61,23 @@ Status PosixFile::ReadAt(std::int64_t offset, void* buffer, std::size_t length, 
 
 Status PosixFile::Write(const void* buffer, std::size_t length, std::size_t* written) {
   return WriteAll(fd_.get(), buffer, length, written);
+}
+
+Status PosixFile::AppendWhole(const void* buffer, std::size_t length) {
+  const int fd = fd_.get();
+  const bool locked = RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX); }) == 0;
+  struct stat before {};
+  const bool sized = locked && ::fstat(fd, &before) == 0;
+  std::size_t written = 0;
+  Status status = WriteAll(fd, buffer, length, &written);
+  if (status.ok() && written != length) status = Status::Error(common::kShortWrite);
+  struct stat after {};
+  if (!status.ok() && written > 0 && sized && ::fstat(fd, &after) == 0 &&
+      after.st_size == before.st_size + static_cast<off_t>(written)) {
+    static_cast<void>(RetryOnInterrupt([&] { return ::ftruncate(fd, before.st_size); }));
+  }
+  if (locked) static_cast<void>(::flock(fd, LOCK_UN));
+  return status;
 }
 
 Status PosixFile::Seek(std::int64_t offset) {

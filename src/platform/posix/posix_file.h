@@ -36,6 +36,11 @@ class PosixFile : public File, public common::RecycledAllocation<PosixFile> {
   // pread(2): one call, the position unchanged.
   Status ReadAt(std::int64_t offset, void* buffer, std::size_t length, std::size_t* got) override;
   Status Write(const void* buffer, std::size_t length, std::size_t* written) override;
+  // Under flock(LOCK_EX) of the open file, which the appenders of every
+  // run take: the file's size before the write is where the write began
+  // (O_APPEND), so a torn write is cut back to it while the size shows
+  // that nothing came after it.
+  Status AppendWhole(const void* buffer, std::size_t length) override;
   Status Seek(std::int64_t offset) override;
   Status Size(std::int64_t* size) override;
   Status Close() override;

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/io_error_codes.h"
 #include "platform/listed_search.h"
 #include "platform/name_rules.h"
 #include "platform/posix/posix_dir_search.h"
@@ -242,6 +244,40 @@ std::unique_ptr<File> PosixFileSystem::OpenAppend(std::string_view name, Status*
   // O_NOFOLLOW: a link of that name fails with ELOOP, so whoever can write
   // the directory cannot point the appended lines at a file elsewhere.
   return OpenHost(name, {O_WRONLY | O_APPEND | O_NOFOLLOW, true, false}, status);
+}
+
+Status PosixFileSystem::EnsureFile(std::string_view name, std::string_view contents) {
+  std::string host;
+  if (Status s = names_.ToHostPath(name, &host); !s.ok()) return s;
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0) return Status::Ok();
+  if (errno != ENOENT) return ErrnoStatus();
+  // A name of this process and this moment, so that no other run's
+  // temporary file is taken.
+  const std::size_t slash = host.find_last_of('/');
+  const std::size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string temporary = host.substr(0, leafStart) + "." + host.substr(leafStart) + "." +
+                                std::to_string(::getpid()) + "." + std::to_string(now) + ".tmp";
+  UniqueFd fd;
+  Status status = OpenAndStat(AT_FDCWD, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                              &fd, &st);
+  if (!status.ok()) return status;
+  std::size_t written = 0;
+  status = WriteAll(fd.get(), contents.data(), contents.size(), &written);
+  if (status.ok() && written != contents.size()) status = Status::Error(common::kShortWrite);
+  if (::close(fd.Release()) != 0 && status.ok() && errno != EINTR) status = ErrnoStatus();
+  // EEXIST: the name was taken meanwhile, by another run's file or by
+  // anything else; either way it is left as it is.
+  if (status.ok() && ::link(temporary.c_str(), host.c_str()) != 0) {
+    // A file system without hard links (FAT) renames without replacing.
+    const bool renamed = (errno == EPERM || errno == EOPNOTSUPP) &&
+                         ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, host.c_str(),
+                                     RENAME_NOREPLACE) == 0;
+    if (!renamed && errno != EEXIST) status = ErrnoStatus();
+  }
+  static_cast<void>(::unlink(temporary.c_str()));
+  return status;
 }
 
 Status PosixFileSystem::ReachWalked(std::string_view name, std::size_t trustedPrefix,

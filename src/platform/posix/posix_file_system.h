@@ -51,6 +51,11 @@ class PosixFileSystem {
   std::unique_ptr<File> Create(std::string_view name, Status* status);
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status);
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status);
+  // Platform::EnsureFile: the temporary file ".NAME.PID.TIME.tmp" beside
+  // the name, made with O_EXCL and linked into place with link(2) (or,
+  // where the file system has no hard links, renameat2 with
+  // RENAME_NOREPLACE), which never replaces an entry, a link included.
+  Status EnsureFile(std::string_view name, std::string_view contents);
 
   // Read-only maps to the write permission (set: nobody may write; clear:
   // the owner may); hidden, system and archive cannot be set on the host and

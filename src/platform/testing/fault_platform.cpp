@@ -32,6 +32,10 @@ class FaultFile : public File {
     }
     return inner_->Write(buffer, length, written);
   }
+  Status AppendWhole(const void* buffer, std::size_t length) override {
+    if (int e = faults_.CallFails(Operation::kWrite, name_); e != 0) return Status::Error(e);
+    return inner_->AppendWhole(buffer, length);
+  }
   Status Seek(std::int64_t offset) override {
     if (int e = faults_.CallFails(Operation::kSeek, name_); e != 0) return Status::Error(e);
     return inner_->Seek(offset);
@@ -164,6 +168,11 @@ std::unique_ptr<File> FaultPlatform::OpenAppend(std::string_view name, Status* s
     return nullptr;
   }
   return Wrap(inner_.OpenAppend(name, status), name);
+}
+
+Status FaultPlatform::EnsureFile(std::string_view name, std::string_view contents) {
+  if (int e = CallFails(Operation::kCreate, name); e != 0) return Status::Error(e);
+  return inner_.EnsureFile(name, contents);
 }
 
 Status FaultPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {

@@ -42,10 +42,10 @@ namespace zorv::platform {
 
 enum class Operation {
   kOpen,           // OpenExisting and OpenInTree
-  kCreate,         // Create and CreateNew
+  kCreate,         // Create, CreateNew and EnsureFile
   kAppend,         // OpenAppend
   kRead,           // File::Read
-  kWrite,          // File::Write
+  kWrite,          // File::Write and File::AppendWhole
   kSeek,           // File::Seek
   kClose,          // File::Close
   kList,           // FindFirst and FindFirstInTree (the name is the pattern)
@@ -129,6 +129,7 @@ class FaultPlatform : public Platform {
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
+  Status EnsureFile(std::string_view name, std::string_view contents) override;
   Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;

@@ -2,12 +2,30 @@
 
 #include <algorithm>
 
+#include "common/io_error_codes.h"
+
 namespace zorv::platform {
 
 namespace {
 
 // The most one ReadFile or WriteFile call is asked to move.
 constexpr std::size_t kMaxTransfer = 1u << 30;
+
+// The byte whose lock the appenders of a file take: 2^62, past the end of
+// any file, so the lock holds back no read or write of the file's bytes.
+constexpr DWORD kAppendLockOffsetHigh = 0x40000000;
+
+OVERLAPPED AppendLockRange() {
+  OVERLAPPED range{};
+  range.OffsetHigh = kAppendLockOffsetHigh;
+  return range;
+}
+
+// Moves the position to the end of the file; gives the size there.
+bool PositionAtEnd(HANDLE handle, LARGE_INTEGER* end) {
+  LARGE_INTEGER none{};
+  return ::SetFilePointerEx(handle, none, end, FILE_END) != 0;
+}
 
 }  // namespace
 
@@ -43,7 +61,35 @@ Status Win32File::Read(void* buffer, std::size_t length, std::size_t* got) {
 }
 
 Status Win32File::Write(const void* buffer, std::size_t length, std::size_t* written) {
+  LARGE_INTEGER end;
+  if (appending_ && !PositionAtEnd(handle_.get(), &end)) {
+    if (written != nullptr) *written = 0;
+    return LastErrorStatus();
+  }
   return WriteAllTo(handle_.get(), buffer, length, written);
+}
+
+Status Win32File::AppendWhole(const void* buffer, std::size_t length) {
+  const HANDLE handle = handle_.get();
+  OVERLAPPED range = AppendLockRange();
+  const bool locked = ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range) != 0;
+  LARGE_INTEGER before;
+  if (!PositionAtEnd(handle, &before)) {
+    const Status failed = LastErrorStatus();
+    if (locked) ::UnlockFileEx(handle, 0, 1, 0, &range);
+    return failed;
+  }
+  std::size_t written = 0;
+  Status status = WriteAllTo(handle, buffer, length, &written);
+  if (status.ok() && written != length) status = Status::Error(common::kShortWrite);
+  LARGE_INTEGER after;
+  if (!status.ok() && written > 0 && locked && ::GetFileSizeEx(handle, &after) &&
+      after.QuadPart == before.QuadPart + static_cast<LONGLONG>(written) &&
+      ::SetFilePointerEx(handle, before, nullptr, FILE_BEGIN)) {
+    ::SetEndOfFile(handle);
+  }
+  if (locked) ::UnlockFileEx(handle, 0, 1, 0, &range);
+  return status;
 }
 
 Status Win32File::Seek(std::int64_t offset) {

@@ -8,10 +8,17 @@ namespace zorv::platform {
 
 class Win32File : public File {
  public:
-  explicit Win32File(UniqueHandle handle) : handle_(std::move(handle)) {}
+  // `appending`: every write goes to the end of the file (a handle that
+  // may also cut the file, which FILE_APPEND_DATA alone does not allow).
+  explicit Win32File(UniqueHandle handle, bool appending = false)
+      : handle_(std::move(handle)), appending_(appending) {}
 
   Status Read(void* buffer, std::size_t length, std::size_t* got) override;
   Status Write(const void* buffer, std::size_t length, std::size_t* written) override;
+  // Under LockFileEx of one byte far past any end of a file, which the
+  // appenders of every run take and no read or write of the file's bytes
+  // meets; the size before the write is where it began.
+  Status AppendWhole(const void* buffer, std::size_t length) override;
   Status Seek(std::int64_t offset) override;
   Status Size(std::int64_t* size) override;
   Status Close() override;
@@ -23,6 +30,7 @@ class Win32File : public File {
 
  private:
   UniqueHandle handle_;
+  bool appending_;
   std::optional<FileIdentity> walked_;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ascii_case.h"
+#include "common/io_error_codes.h"
 #include "platform/listed_search.h"
 #include "platform/name_rules.h"
 #include "platform/win32/win32_file.h"
@@ -361,6 +362,13 @@ class Win32FolderLock final : public FolderLock {
   std::string name_;
 };
 
+// A name for a file of this program beside `path`: its own process and
+// moment, so that no other run's file is taken.
+std::string TemporaryNameBeside(const std::string& path) {
+  return path + "." + std::to_string(::GetCurrentProcessId()) + "." +
+         std::to_string(::GetTickCount64()) + ".tmp";
+}
+
 }  // namespace
 
 std::uint32_t Win32FileSystem::LogicalDrives() const { return ::GetLogicalDrives(); }
@@ -423,8 +431,12 @@ std::unique_ptr<File> Win32FileSystem::CreateNew(std::string_view name, Status* 
 std::unique_ptr<File> Win32FileSystem::OpenAppend(std::string_view name, Status* status) {
   const std::string path(name);
   HeldEntry held;
-  Status s = Hold(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE,
+  // Write access besides appending, so that a torn write can be cut off
+  // (Win32File appends all the same); read access for the lock of the
+  // appenders, which LockFileEx asks of a handle.
+  constexpr DWORD kAppendAccess =
+      FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  Status s = Hold(path, kAppendAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &held);
   if (s.ok() && (IsReparsePoint(held.info.dwFileAttributes) ||
                  !IsEntryItself(folders_, held.handle.get(), path, LastComponentStart(path)))) {
@@ -437,7 +449,32 @@ std::unique_ptr<File> Win32FileSystem::OpenAppend(std::string_view name, Status*
   if (s.ok() && ::GetFileType(held.handle.get()) != FILE_TYPE_DISK) {
     s = Status::Error(ERROR_INVALID_PARAMETER);
   }
-  return FileOrNull(s, std::move(held.handle), status);
+  SetStatus(status, s);
+  if (!s.ok()) return nullptr;
+  return std::make_unique<Win32File>(std::move(held.handle), true);
+}
+
+Status Win32FileSystem::EnsureFile(std::string_view name, std::string_view contents) {
+  const std::string path(name);
+  if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Status::Ok();
+  const std::string temporary = TemporaryNameBeside(path);
+  UniqueHandle handle;
+  Status s = OpenDiskFile(temporary, GENERIC_WRITE, 0, CREATE_NEW, &handle);
+  if (!s.ok()) return s;
+  std::size_t written = 0;
+  s = WriteAllTo(handle.get(), contents.data(), contents.size(), &written);
+  if (s.ok() && written != contents.size()) s = Status::Error(common::kShortWrite);
+  if (!::CloseHandle(handle.Release()) && s.ok()) s = LastErrorStatus();
+  // Without MOVEFILE_REPLACE_EXISTING: a name taken meanwhile, by another
+  // run's file or anything else, is left as it is.
+  if (s.ok() && !::MoveFileExA(temporary.c_str(), path.c_str(), 0)) {
+    const Status moved = LastErrorStatus();
+    s = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? Status::Ok() : moved;
+    ::DeleteFileA(temporary.c_str());
+  } else if (!s.ok()) {
+    ::DeleteFileA(temporary.c_str());
+  }
+  return s;
 }
 
 Status Win32FileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {

@@ -73,9 +73,15 @@ class Win32FileSystem {
   // console control handler removes the loader's temporary file while the
   // loader still holds it (the name goes when the process ends).
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status);
-  // Appends through FILE_APPEND_DATA; a reparse point of that name is
-  // refused (ERROR_CANT_RESOLVE_FILENAME).
+  // Appends at the end of the file, sharing it with other readers and
+  // appenders; a reparse point of that name is refused
+  // (ERROR_CANT_RESOLVE_FILENAME).
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status);
+  // Platform::EnsureFile: the temporary file "NAME.PID.TICKS.tmp" beside
+  // the name, moved into place by MoveFileExA without
+  // MOVEFILE_REPLACE_EXISTING. Under wine a host's link that leads nowhere
+  // is no entry to the system, and the move takes its place.
+  Status EnsureFile(std::string_view name, std::string_view contents);
   Status SetAttributes(std::string_view name, std::uint32_t attributes);
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix);

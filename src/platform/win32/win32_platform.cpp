@@ -79,6 +79,9 @@ std::unique_ptr<File> Win32Platform::CreateNew(std::string_view name, Status* st
 std::unique_ptr<File> Win32Platform::OpenAppend(std::string_view name, Status* status) {
   return files_.OpenAppend(name, status);
 }
+Status Win32Platform::EnsureFile(std::string_view name, std::string_view contents) {
+  return files_.EnsureFile(name, contents);
+}
 Status Win32Platform::SetAttributes(std::string_view name, std::uint32_t attributes) {
   return files_.SetAttributes(name, attributes);
 }

@@ -65,6 +65,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
+  Status EnsureFile(std::string_view name, std::string_view contents) override;
   Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
   Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
                              std::size_t trustedPrefix) override;

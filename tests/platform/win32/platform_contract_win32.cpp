@@ -47,6 +47,9 @@ class RootedWin32Platform : public ScriptedPlatform {
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override {
     return files_.OpenAppend(Rooted(name), status);
   }
+  Status EnsureFile(std::string_view name, std::string_view contents) override {
+    return files_.EnsureFile(Rooted(name), contents);
+  }
   Status SetAttributes(std::string_view name, std::uint32_t attributes) override {
     return files_.SetAttributes(Rooted(name), attributes);
   }
@@ -112,6 +115,8 @@ class HostScratch : public Scratch {
     return ::GetFileAttributesA(Path(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   std::string Contents(std::string_view relative) override { return folder_.Contents(relative); }
+  // Nothing limits a file's size from inside a Win32 process.
+  bool LimitFileSize(std::uint64_t) override { return false; }
 
  private:
   std::string Path(std::string_view relative) const {
