@@ -362,6 +362,39 @@ class Win32FolderLock final : public FolderLock {
   std::string name_;
 };
 
+// Removes the entry `name` itself (Win32FileSystem::RemoveEntry): a
+// handle that shows a reparse point is the link, deleted through that
+// handle; one that shows none and whose real path is not the name's is a
+// link the system followed, refused (kLinkRefused), since deleting through
+// the handle would delete what it leads to.
+Status RemoveEntryItself(FolderPathCache& folders, std::string_view name) {
+  HeldEntry held;
+  if (Status s = Hold(std::string(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      kShareAll, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, &held);
+      !s.ok()) {
+    return s;
+  }
+  const DWORD attributes = held.info.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsReparsePoint(attributes)) {
+    return Status::Error(ERROR_ACCESS_DENIED);
+  }
+  if (!IsReparsePoint(attributes) &&
+      !IsEntryItself(folders, held.handle.get(), name, LastComponentStart(name))) {
+    return Status::Error(kLinkRefused);
+  }
+  return DeleteHeldForced(held);
+}
+
+// Whether the name `path`, which no open finds, is taken all the same (a
+// host's link that leads nowhere, which wine neither opens nor lists): a
+// new file of that name is refused as existing. A new file that is made
+// instead goes again when its handle closes.
+bool TakenButNotFound(const std::string& path) {
+  const UniqueHandle made(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return !made.valid() && ::GetLastError() == ERROR_FILE_EXISTS;
+}
+
 // A name for a file of this program beside `path`: its own process and
 // moment, so that no other run's file is taken.
 std::string TemporaryNameBeside(const std::string& path) {
@@ -585,23 +618,25 @@ std::unique_ptr<FolderLock> Win32FileSystem::LockFolder(std::string_view name, i
 }
 
 Status Win32FileSystem::RemoveEntry(std::string_view name) {
-  HeldEntry held;
-  if (Status s = Hold(std::string(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                      kShareAll, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, &held);
-      !s.ok()) {
-    return s;
+  const Status removed = RemoveEntryItself(folders_, name);
+  const std::string path(name);
+  // A host link the system follows (wine 8), to a file or to nothing: no
+  // call reaches the entry itself but a rename onto its name, which
+  // replaces the entry and never what it leads to. A file of this program
+  // takes the link's place and is removed in its turn.
+  const bool followedLink = removed.code == kLinkRefused ||
+                            (removed.code == ERROR_FILE_NOT_FOUND && TakenButNotFound(path));
+  if (!followedLink) return removed;
+  const std::string temporary = TemporaryNameBeside(path);
+  UniqueHandle stand;
+  if (Status s = OpenDiskFile(temporary, GENERIC_WRITE, 0, CREATE_NEW, &stand); !s.ok()) return s;
+  stand.Reset();
+  if (!::MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const Status failed = LastErrorStatus();
+    ::DeleteFileA(temporary.c_str());
+    return failed;
   }
-  const DWORD attributes = held.info.dwFileAttributes;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsReparsePoint(attributes)) {
-    return Status::Error(ERROR_ACCESS_DENIED);
-  }
-  // A link the system opened through (wine's host links) cannot be removed
-  // as an entry: deleting through the handle would delete its target.
-  if (!IsReparsePoint(attributes) &&
-      !IsEntryItself(folders_, held.handle.get(), name, LastComponentStart(name))) {
-    return Status::Error(kLinkRefused);
-  }
-  return DeleteHeldForced(held);
+  return RemoveEntryItself(folders_, name);
 }
 
 }  // namespace zorv::platform

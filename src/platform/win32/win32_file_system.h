@@ -105,11 +105,14 @@ class Win32FileSystem {
   // itself (FILE_FLAG_OPEN_REPARSE_POINT): a handle that shows a reparse
   // point (a symbolic link or junction on Windows) is the link, deleted
   // through that handle. A handle that shows none and whose real path is
-  // not the name's is a link the system followed, refused
-  // (ERROR_CANT_RESOLVE_FILENAME): wine 8 shows a host's link to a file as
-  // a plain file, and DeleteFileA, FILE_FLAG_DELETE_ON_CLOSE, the
-  // disposition and a rename all reach its target, so no call there
-  // removes the link itself.
+  // not the name's is a link the system followed: wine 8 shows a host's
+  // link to a file as a plain file, and DeleteFileA,
+  // FILE_FLAG_DELETE_ON_CLOSE, the disposition and a rename of the name
+  // all reach its target; a host link that leads nowhere no open finds,
+  // but a new file of its name is refused. A rename onto the name
+  // replaces the entry itself, so a new empty file of this program is
+  // moved there with MOVEFILE_REPLACE_EXISTING and then deleted. A link to
+  // a folder shows as a folder and is refused like one.
   Status RemoveEntry(std::string_view name);
 
  private:
