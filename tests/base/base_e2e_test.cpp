@@ -202,6 +202,17 @@ TEST_F(BaseEndToEnd, ALinkInThePlaceOfTheTemporaryFileIsNotFollowed) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "$zorv$.$$$")));
 }
 
+// A folder in the place of the temporary file is no leftover of a run: it
+// stays, and the loading ends with the create's run-time error.
+TEST_F(BaseEndToEnd, AFolderInThePlaceOfTheTemporaryFileIsARunTimeError) {
+  Build(Source({"A"}));
+  dir_.MakeDir("$zorv$.$$$/inside");
+  const ProcessResult run = Scan();
+  EXPECT_EQ(run.exitCode, 17);
+  EXPECT_EQ(run.err, "Runtime error 17 at create $zorv$.$$$\n");
+  EXPECT_TRUE(dir_.Exists("$zorv$.$$$/inside"));
+}
+
 // Starts zorvcl on a large base, waits until the temporary file exists and
 // interrupts it there.
 TEST_F(BaseEndToEnd, InterruptDuringLoadingRemovesTheTemporaryFile) {
