@@ -191,12 +191,13 @@ class RecordLoop {
       group.insert(group.end(), record, record + zorv::base::kRecordSize);
     }
   }
-  std::string Match(zorv::engine::FileKind kind, const zorv::engine::SampleBuffers& samples) const {
+  zorv::engine::ScanResult Match(zorv::engine::FileKind kind,
+                                 const zorv::engine::SampleBuffers& samples) const {
     const std::vector<std::uint8_t>& group = byKind_[zorv::engine::KindByte(kind)];
     for (std::size_t at = 0; at < group.size(); at += zorv::base::kRecordSize) {
-      std::string verdict = zorv::engine::MatchRecord(
+      zorv::engine::ScanResult result = zorv::engine::MatchRecord(
           zorv::base::VirusRecord::Decode(group.data() + at), samples);
-      if (!verdict.empty()) return verdict;
+      if (result.found()) return result;
     }
     return {};
   }
@@ -244,7 +245,7 @@ void ScanTree(benchmark::State& state) {
       zorv::platform::Status status;
       const std::string& path = tree.paths()[f];
       const auto file = platform.OpenInTree(path, tree.trustedPrefix(), &status);
-      if (file != nullptr) found += !zorv::engine::ScanFile(engine, *file, path, {}, match).verdict.empty();
+      if (file != nullptr) found += zorv::engine::ScanFile(engine, *file, path, {}, match).result.found();
       ++files;
     }
   }
@@ -302,10 +303,10 @@ void MatchSamples(benchmark::State& state) {
   for (auto _ : state) {
     found = 0;
     for (const Classified& file : files) {
-      found += !(matcher == Matcher::kIndex
-                     ? index.Match(base, base.wholeRecords(), file.kind, *file.samples)
-                     : loop.Match(file.kind, *file.samples))
-                    .empty();
+      found += (matcher == Matcher::kIndex
+                    ? index.Match(base, base.wholeRecords(), file.kind, *file.samples)
+                    : loop.Match(file.kind, *file.samples))
+                   .found();
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));

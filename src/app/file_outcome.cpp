@@ -8,25 +8,6 @@
 namespace zorv::app {
 namespace {
 
-// Nothing to show: nothing found, an empty file ("0 size") or a file that
-// was not examined (" : no scan").
-constexpr bool IsQuietVerdict(std::string_view verdict) {
-  return verdict.empty() || verdict.front() == '0' || verdict.find(": no scan") != std::string_view::npos;
-}
-
-constexpr bool IsInfectedVerdict(std::string_view verdict) {
-  return verdict.find("infected") != std::string_view::npos;
-}
-
-constexpr bool IsSuspiciousVerdict(std::string_view verdict) {
-  return verdict.find("suspi") != std::string_view::npos;
-}
-
-// A file that could not be examined; no detection text begins like these.
-constexpr bool IsIoErrorVerdict(std::string_view verdict) {
-  return verdict.starts_with(": I/O ") || verdict == " - I/O error";
-}
-
 constexpr std::size_t kShownWholeBelow = 55;
 constexpr std::size_t kLongestNameAndExtension = 55;
 constexpr std::size_t kNameCut = 40;
@@ -128,12 +109,13 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   progress.cut = fitted.size() != progress.whole.size();
   console.ClearToEndOfLine();
   console.Write(fitted);
-  engine::ScanOutcome outcome = run.scanner->ScanFile(run, {fullName, trustedPrefix});
-  std::string& verdict = outcome.verdict;
+  const engine::ScanOutcome outcome = run.scanner->ScanFile(run, {fullName, trustedPrefix});
+  std::string verdict = engine::VerdictText(outcome.result);
+  const engine::VerdictTraits traits = engine::TraitsOf(verdict);
   const platform::ScannedObject* scanned = outcome.scanned ? &*outcome.scanned : nullptr;
-  if (IsIoErrorVerdict(verdict)) ++run.stats.ioErrors;
+  if (traits.ioError) ++run.stats.ioErrors;
 
-  const bool verdictLine = !IsQuietVerdict(verdict);
+  const bool verdictLine = !traits.quiet;
   if (verdictLine) {
     RestartWithWholeName(console, progress);
     progress.cut = false;  // the verdict line ends the line that held the cut name
@@ -147,8 +129,8 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   }
   console.SetTextColor(platform::kColorLightGrey);
 
-  const bool infected = IsInfectedVerdict(verdict);
-  const bool suspicious = IsSuspiciousVerdict(verdict);
+  const bool infected = traits.infected;
+  const bool suspicious = traits.suspicious;
   if (infected) {
     ++run.stats.infectedFiles;
     if (run.options.deleteInfected) {
@@ -162,7 +144,7 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
     }
   }
   if (!infected && !suspicious) FinishCleanFile(run, shownName, progress);
-  return std::move(verdict);
+  return verdict;
 }
 
 void DisplayName(std::string_view fullName, const platform::Platform& platform,

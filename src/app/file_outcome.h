@@ -17,10 +17,9 @@ namespace zorv::app {
 // line shows its DisplayName, cut by FitToConsoleWidth, and when the name
 // was cut a verdict or OK line starts again from the line's start with the
 // whole DisplayName. Counts infections, suspicions and files that could not
-// be examined; the walk counts the file itself. A verdict is read only through tests of its text,
-// byte-wise and case-sensitive: "infected" and "suspi" mark a verdict (both
-// may), an empty text, a first "0" or ": no scan" a file with nothing to
-// show. Deletion on request removes the object the scan read, or nothing
+// be examined; the walk counts the file itself. The scan's finding is shown
+// as its verdict text (engine::VerdictText) and treated as the tests of
+// that text say (engine::TraitsOf). Deletion on request removes the object the scan read, or nothing
 // (see DeleteFileForced); the scan trusts the first `trustedPrefix` bytes
 // of the name. After a clean file a waiting Esc brings up
 // the cancel question; "Y" or "y" ends the run with code 3 after the aborted

@@ -36,15 +36,15 @@ struct ScanStats {
 struct RunContext;
 class WalkEvents;
 
-// Scans one file and returns its verdict text. The run sequence plugs in the
-// scan engine; tests plug in doubles with chosen verdicts.
+// Scans one file and returns what it found. The run sequence plugs in the
+// scan engine; tests plug in doubles with chosen findings.
 class FileScanner {
  public:
   virtual ~FileScanner() = default;
   // `run` supplies the base, the record count and the options; `file` the
   // walked name and the part of it the user named.
-  // The verdict comes with what the scan's open knew of the object it read,
-  // which a deletion the verdict calls for needs.
+  // The finding comes with what the scan's open knew of the object it read,
+  // which a deletion the finding calls for needs.
   virtual engine::ScanOutcome ScanFile(RunContext& run, platform::WalkedName file) = 0;
   // Called once the base is loaded and its count shown, before the first
   // file: the scanner may prepare what it derives from the base.

@@ -262,7 +262,7 @@ bool BaseIndex::FilterPasses(const std::uint32_t* filterWords, const Anchor& anc
           bits) == bits;
 }
 
-std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTried, FileKind kind,
+ScanResult BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTried, FileKind kind,
                              const SampleBuffers& samples) const {
   assert(Indexes(base));
   const std::size_t kindSlot = KindSlot(KindByte(kind));
@@ -270,7 +270,7 @@ std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTri
   const Sample* const bySlot[] = {&samples.startSample, &samples.entrySample, &samples.tailSample};
   static_assert(std::size(bySlot) == kSampleSlots);
 
-  Found found{.number = recordsTried, .verdict = {}};
+  Found found{.number = recordsTried, .result = {}};
   // Plain pointers, which the pass keeps in registers.
   const Anchor* const anchors = anchors_.data();
   const std::uint32_t* const filterWords = filterWords_.data();
@@ -297,7 +297,7 @@ std::string BaseIndex::Match(const base::VirusBase& base, std::size_t recordsTri
       }
     }
   }
-  return std::move(found.verdict);
+  return std::move(found.result);
 }
 
 void BaseIndex::TryRecords(std::uint32_t anchor, std::uint32_t fingerprint,
@@ -309,10 +309,10 @@ void BaseIndex::TryRecords(std::uint32_t anchor, std::uint32_t fingerprint,
        ++at) {
     const std::uint32_t number = recordNumbers_[static_cast<std::size_t>(at - fingerprints_.begin())];
     if (number >= found.number) return;  // the rest of the run comes later in the base
-    std::string verdict =
+    ScanResult result =
         MatchRecord(base::VirusRecord::Decode(base.data() + number * kRecordSize), samples);
-    if (!verdict.empty()) {
-      found = {.number = number, .verdict = std::move(verdict)};
+    if (result.found()) {
+      found = {.number = number, .result = std::move(result)};
       return;
     }
   }

@@ -11,6 +11,7 @@
 #include "base/virus_base.h"
 #include "engine/file_kind.h"
 #include "engine/sample_buffers.h"
+#include "engine/scan_result.h"
 
 namespace zorv::engine {
 
@@ -43,13 +44,13 @@ class BaseIndex {
     return base.contentStamp() == contentStamp_;
   }
 
-  // The verdict of the first record, in base order among the first
+  // The finding of the first record, in base order among the first
   // `recordsTried` whole records of `base`, that is of `kind` and matches
-  // the samples; an empty text when none does. `base` is the base the index
+  // the samples; nothing found when none does. `base` is the base the index
   // was built from, unchanged since (Indexes(base)); its read position and
   // error state are not used.
-  [[nodiscard]] std::string Match(const base::VirusBase& base, std::size_t recordsTried,
-                                  FileKind kind, const SampleBuffers& samples) const;
+  [[nodiscard]] ScanResult Match(const base::VirusBase& base, std::size_t recordsTried,
+                                 FileKind kind, const SampleBuffers& samples) const;
 
   // The bytes the index takes in memory.
   [[nodiscard]] std::size_t MemoryBytes() const;
@@ -67,10 +68,10 @@ class BaseIndex {
   };
 
   // The first record that matches so far: its number (the number of
-  // records tried while there is none) and its verdict.
+  // records tried while there is none) and its finding.
   struct Found {
     std::size_t number;
-    std::string verdict;
+    ScanResult result;
   };
 
   // True when the anchor's filter lets `fingerprint` pass.

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "engine/scan_result_texts.h"
-#include "heuristics/script_answers.h"
 
 namespace zorv::engine {
 namespace {
@@ -43,9 +41,9 @@ std::size_t FindText(std::string_view text, std::span<const std::uint8_t> block)
   return found == std::string_view::npos ? 0 : found + 1;
 }
 
-std::string_view CheckComFile(FileKind kind, const Sample& tailSample) {
-  if (kind != FileKind::Plain) return heuristics::kScriptOk;
-  return SomeMaskFirstBeginsLate(tailSample) ? kComSuspicion : heuristics::kScriptOk;
+Finding CheckComFile(FileKind kind, const Sample& tailSample) {
+  if (kind != FileKind::Plain) return Finding::kNothing;
+  return SomeMaskFirstBeginsLate(tailSample) ? Finding::kComSuspicious : Finding::kNothing;
 }
 
 }  // namespace zorv::engine

@@ -8,6 +8,7 @@
 
 #include "engine/file_kind.h"
 #include "engine/sample_buffers.h"
+#include "engine/scan_result.h"
 
 namespace zorv::engine {
 
@@ -15,8 +16,8 @@ namespace zorv::engine {
 // not occur. Bytes are compared exactly.
 std::size_t FindText(std::string_view text, std::span<const std::uint8_t> block);
 
-// " : suspicion COM.Virus" for a plain file whose tail sample holds "*.COM"
-// or "*.com" (exactly so) first at a position past 8000; " - Ok" otherwise.
-std::string_view CheckComFile(FileKind kind, const Sample& tailSample);
+// The COM suspicion for a plain file whose tail sample holds "*.COM" or
+// "*.com" (exactly so) first at a position past 8000; nothing otherwise.
+Finding CheckComFile(FileKind kind, const Sample& tailSample);
 
 }  // namespace zorv::engine

@@ -15,7 +15,7 @@ std::size_t RecordsTried(const base::VirusBase& base, std::int32_t recordCount) 
 
 }  // namespace
 
-std::string MatchBase(const base::VirusBase& base, const BaseIndex& index,
+ScanResult MatchBase(const base::VirusBase& base, const BaseIndex& index,
                       std::int32_t recordCount, FileKind kind, const SampleBuffers& samples) {
   return index.Match(base, RecordsTried(base, recordCount), kind, samples);
 }

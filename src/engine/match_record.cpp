@@ -4,7 +4,6 @@
 #include <array>
 
 #include "engine/crc32.h"
-#include "engine/scan_result_texts.h"
 
 namespace zorv::engine {
 namespace {
@@ -51,7 +50,7 @@ bool CanMatchSomeSamples(const base::VirusRecord& record) {
          (record.check2 == 1 || (record.check2 != 0 && IsRegionCheckValue(record.check2)));
 }
 
-std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& samples) {
+ScanResult MatchRecord(const base::VirusRecord& record, const SampleBuffers& samples) {
   const Sample* sample = SelectedSample(samples, record.sample1);
   if (sample == nullptr || record.check1 == 0 || record.length2 == 0 ||
       !RegionFits(record.offset1, record.length1)) {
@@ -72,10 +71,8 @@ std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& sa
   if (second == 0) second = 1;
   if (second != record.check2) return {};
 
-  std::string verdict(record.verdict == base::kSuspicionVerdict ? kSuspicionPrefix
-                                                                 : kInfectedPrefix);
-  verdict += record.NameText();
-  return verdict;
+  return {record.verdict == base::kSuspicionVerdict ? Finding::kSuspicious : Finding::kInfected,
+          std::string(record.NameText())};
 }
 
 }  // namespace zorv::engine

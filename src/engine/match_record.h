@@ -6,6 +6,7 @@
 
 #include "base/virus_record.h"
 #include "engine/sample_buffers.h"
+#include "engine/scan_result.h"
 
 namespace zorv::engine {
 
@@ -21,9 +22,9 @@ const Sample* SelectedSample(const SampleBuffers& samples, std::uint8_t selector
 // a check2 other than 1 when region 2 is not read).
 bool CanMatchSomeSamples(const base::VirusRecord& record);
 
-// ": infected NAME" (or ": suspicion NAME" for verdict 11) when `record`
-// matches the samples, otherwise an empty text. A record whose regions reach
-// past the end of a sample never matches.
-std::string MatchRecord(const base::VirusRecord& record, const SampleBuffers& samples);
+// An infection by the record's name (a suspicion for verdict 11) when
+// `record` matches the samples, otherwise nothing found. A record whose
+// regions reach past the end of a sample never matches.
+ScanResult MatchRecord(const base::VirusRecord& record, const SampleBuffers& samples);
 
 }  // namespace zorv::engine

@@ -5,29 +5,20 @@
 #include "engine/classify_file.h"
 #include "engine/com_heuristic.h"
 #include "engine/match_base.h"
-#include "engine/scan_result_texts.h"
 #include "engine/script_dispatch.h"
 
 namespace zorv::engine {
 namespace {
 
-std::string ErrorText(std::string_view prefix, int errorCode) {
-  std::string text(prefix);
-  text += std::to_string(errorCode);
-  text += kIoErrorSuffix;
-  return text;
-}
-
-// The text for a file that classification left unread; none of them names
-// the path, so nothing in a file's name can turn it into a verdict.
-std::string UnreadText(const Classification& classification) {
+// What classification found for a file it left unread.
+ScanResult UnreadResult(const Classification& classification) {
   switch (classification.state) {
     case ReadState::kNoScan:
-      return std::string(kNoScanText);
+      return {Finding::kNoScan};
     case ReadState::kEmpty:
-      return std::string(kEmptyFileText);
+      return {Finding::kEmpty};
     case ReadState::kReadFailed:
-      return ErrorText(kReadErrorPrefix, classification.errorCode);
+      return {Finding::kReadFailed, {}, classification.errorCode};
     case ReadState::kRead:
       break;
   }
@@ -61,28 +52,27 @@ ScanOutcome ScanFile(ScanEngine& engine, platform::File& file, std::string_view 
       ClassifyOpenFile(file, name, engine.platform().Separators(), samples, settings.allFiles);
   ScanOutcome outcome;
   if (classification.state != ReadState::kRead) {
-    outcome.verdict = UnreadText(classification);
+    outcome.result = UnreadResult(classification);
     return outcome;
   }
   if (classification.kind == FileKind::Data && !settings.allFiles) return outcome;
-  outcome.verdict = match(classification.kind, samples);
-  if (outcome.verdict.empty()) {
+  outcome.result = match(classification.kind, samples);
+  if (!outcome.result.found()) {
     const auto level = settings.maxHeuristic ? heuristics::HeuristicLevel::kMost
                                              : heuristics::HeuristicLevel::kDefault;
-    outcome.verdict = CheckScriptByKind(file, classification.kind, level);
-    if (const std::string_view com = CheckComFile(classification.kind, samples.tailSample);
-        com == kComSuspicion) {
-      outcome.verdict = com;
+    outcome.result = CheckScriptByKind(file, classification.kind, level);
+    if (CheckComFile(classification.kind, samples.tailSample) == Finding::kComSuspicious) {
+      outcome.result = {Finding::kComSuspicious};
     }
   }
   // Only a file with something to say keeps what its open knew, and only
   // when a deletion may follow.
-  if (settings.keepScanned && !outcome.verdict.empty()) outcome.scanned = file.Scanned();
+  if (settings.keepScanned && outcome.result.found()) outcome.scanned = file.Scanned();
   return outcome;
 }
 
 ScanOutcome UnopenedFile(platform::Status status) {
-  return {ErrorText(kOpenErrorPrefix, status.code), std::nullopt};
+  return {{Finding::kOpenFailed, {}, status.code}, std::nullopt};
 }
 
 }  // namespace zorv::engine

@@ -1,4 +1,4 @@
-// The scan engine's entry point: one file in, its verdict text out.
+// The scan engine's entry point: one open file in, what its scan found out.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "engine/base_index.h"
 #include "engine/file_kind.h"
 #include "engine/sample_buffers.h"
+#include "engine/scan_result.h"
 #include "platform/platform.h"
 
 namespace zorv::engine {
@@ -50,19 +51,19 @@ class ScanEngine {
   BaseIndex index_;
 };
 
-// The verdict of one file and, when it has one, what the scan's open knew
-// of the object it read: a deletion the verdict calls for removes that
-// object or nothing (Platform::RemoveScannedFile).
+// What the scan of one file found and, when it found something, what the
+// scan's open knew of the object it read: a deletion the finding calls for
+// removes that object or nothing (Platform::RemoveScannedFile).
 struct ScanOutcome {
-  std::string verdict;
-  // Nothing for an empty verdict, an unread file, or settings that do not
+  ScanResult result;
+  // Nothing for nothing found, an unread file, or settings that do not
   // keep it.
   std::optional<platform::ScannedObject> scanned;
 };
 
 // Signature matching of a classified file: its kind and samples in, the
-// verdict of the first matching record (or an empty text) out.
-using SignatureMatcher = std::function<std::string(FileKind, const SampleBuffers&)>;
+// finding of the first matching record (or nothing found) out.
+using SignatureMatcher = std::function<ScanResult(FileKind, const SampleBuffers&)>;
 
 // The matcher of a loaded base (MatchBase): `index` is that of `base`, built
 // before the first scan; both are only read, so that the scans of several
@@ -72,18 +73,14 @@ SignatureMatcher MatcherOf(const base::VirusBase& base, const BaseIndex& index,
 
 // Scans the open `file`, found under `name`, whose extension alone counts:
 // classifies it, matches it with `match`, then runs the script heuristic of
-// its kind over the same file and the COM heuristic. The verdict text is
-// empty when nothing was found; ": infected NAME", ": suspicion NAME" or
-// " : suspicion COM.Virus" for a finding; " - I/O error" when a script
-// heuristic could not read the file; for a file left unread, " : no scan"
-// (no-scan extension with "EXT"), "0 size" (empty) or ": I/O read error (N) "
-// with the system's error number. The caller opened the file and closes it.
+// its kind over the same file and the COM heuristic, whose suspicion comes
+// last. A file left unread is kNoScan (a no-scan extension with "EXT"),
+// kEmpty or kReadFailed; a data file that "EXT" leaves unmatched is
+// nothing found. The caller opened the file and closes it.
 ScanOutcome ScanFile(ScanEngine& engine, platform::File& file, std::string_view name,
                      ScanSettings settings, const SignatureMatcher& match);
 
-// The outcome of a file whose open failed with `status`: ": I/O open error
-// (N) ". Like every text for an unread file, it never names the path, so
-// nothing in a file's name can turn it into a verdict.
+// The outcome of a file whose open failed with `status`.
 ScanOutcome UnopenedFile(platform::Status status);
 
 }  // namespace zorv::engine

@@ -1,6 +1,5 @@
 #include "engine/script_dispatch.h"
 
-#include "engine/scan_result_texts.h"
 #include "heuristics/script_heuristics.h"
 
 namespace zorv::engine {
@@ -23,15 +22,13 @@ Heuristic HeuristicFor(FileKind kind) {
 
 }  // namespace
 
-std::string CheckScriptByKind(platform::File& file, FileKind kind, heuristics::HeuristicLevel level) {
+ScanResult CheckScriptByKind(platform::File& file, FileKind kind, heuristics::HeuristicLevel level) {
   const Heuristic heuristic = HeuristicFor(kind);
   if (heuristic == nullptr) return {};
   const std::string_view answer = heuristic(file, level);
   if (answer == heuristics::kScriptOk) return {};
-  if (answer == heuristics::kScriptIoError) return std::string(answer);
-  std::string verdict(kSuspicionPrefix);
-  verdict += answer;
-  return verdict;
+  if (answer == heuristics::kScriptIoError) return {Finding::kScriptUnreadable};
+  return {Finding::kSuspicious, std::string(answer)};
 }
 
 }  // namespace zorv::engine

@@ -30,8 +30,11 @@ class HandleFileFixture : public OperationTest {
 
 using HandleFileTest = UnderEachProfile<HandleFileFixture>;
 
+using engine::Finding;
+
 struct VerdictCase {
-  std::string verdict;
+  engine::ScanResult result;
+  std::string verdict;  // its text
   bool shown;
   int infected, suspicious, ioErrors;
   bool clean;
@@ -40,17 +43,20 @@ struct VerdictCase {
 // Names the case by its verdict text in test listings.
 void PrintTo(const VerdictCase& c, std::ostream* out) { *out << '"' << c.verdict << '"'; }
 
+// Every finding, and detection names that hold the words the texts are
+// tested for: they count as the text says.
 const VerdictCase kVerdictCases[] = {
-    {"", false, 0, 0, 0, true},
-    {"0 size", false, 0, 0, 0, true},
-    {" : no scan", false, 0, 0, 0, true},
-    {": infected X", true, 1, 0, 0, false},
-    {": suspicion Y", true, 0, 1, 0, false},
-    {" : suspicion COM.Virus", true, 0, 1, 0, false},
-    {": infected X.suspicious", true, 1, 1, 0, false},
-    {": I/O open error (13) ", true, 0, 0, 1, true},
-    {" - I/O error", true, 0, 0, 1, true},
-    {"something else", true, 0, 0, 0, true},
+    {{}, "", false, 0, 0, 0, true},
+    {{Finding::kEmpty}, "0 size", false, 0, 0, 0, true},
+    {{Finding::kNoScan}, " : no scan", false, 0, 0, 0, true},
+    {Infected("X"), ": infected X", true, 1, 0, 0, false},
+    {Suspicious("Y"), ": suspicion Y", true, 0, 1, 0, false},
+    {{Finding::kComSuspicious}, " : suspicion COM.Virus", true, 0, 1, 0, false},
+    {Infected("X.suspicious"), ": infected X.suspicious", true, 1, 1, 0, false},
+    {Suspicious("infected.Y"), ": suspicion infected.Y", true, 1, 1, 0, false},
+    {{Finding::kOpenFailed, {}, 13}, ": I/O open error (13) ", true, 0, 0, 1, true},
+    {{Finding::kReadFailed, {}, 5}, ": I/O read error (5) ", true, 0, 0, 1, true},
+    {{Finding::kScriptUnreadable}, " - I/O error", true, 0, 0, 1, true},
 };
 
 // Each verdict under each naming profile.
@@ -64,7 +70,7 @@ TEST_P(VerdictTest, ShowsReportsAndCountsByTheVerdictText) {
   const VerdictCase& c = std::get<1>(GetParam());
   run.options.okMessages = true;
   const std::string name = Made("file.com");
-  scanner.Give("file.com", c.verdict);
+  scanner.Give("file.com", c.result);
   EXPECT_EQ(Handle(name), c.verdict);
 
   std::string console = name;
@@ -103,7 +109,7 @@ TEST_P(HandleFileTest, CleanFileLeavesTheProgressLineForTheNext) {
 
 TEST_P(HandleFileTest, VerdictIsWhiteAfterTheNameInGrey) {
   const std::string name = Made("bad.com");
-  scanner.Give("bad.com", ": infected Bad");
+  scanner.Give("bad.com", Infected("Bad"));
   Handle(name);
   EXPECT_EQ(platform.transcript(), "<clr>" + name + "<15> : infected Bad\n<7>");
 }
@@ -111,7 +117,7 @@ TEST_P(HandleFileTest, VerdictIsWhiteAfterTheNameInGrey) {
 TEST_P(HandleFileTest, InfectedReadOnlyFileIsDeletedWithE) {
   run.options.deleteInfected = true;
   const std::string name = Made("bad.com", platform::kAttrReadOnly | platform::kAttrArchive);
-  scanner.Give("bad.com", ": infected Bad");
+  scanner.Give("bad.com", Infected("Bad"));
   Handle(name);
   EXPECT_FALSE(platform.Exists(name));
   EXPECT_EQ(platform.text(), name + " : infected Bad\n" + name + " : infected file deleted \n");
@@ -120,7 +126,7 @@ TEST_P(HandleFileTest, InfectedReadOnlyFileIsDeletedWithE) {
 
 TEST_P(HandleFileTest, SuspiciousFileIsDeletedWithDsOnly) {
   const std::string name = Made("odd.vbs");
-  scanner.Give("odd.vbs", ": suspicion VBS.Virus");
+  scanner.Give("odd.vbs", Suspicious("VBS.Virus"));
   run.options.deleteInfected = true;
   Handle(name);
   EXPECT_TRUE(platform.Exists(name));
@@ -135,7 +141,7 @@ TEST_P(HandleFileTest, SuspiciousFileIsDeletedWithDsOnly) {
 TEST_P(HandleFileTest, FailingDeletionIsReportedWithItsTwoTexts) {
   run.options.deleteInfected = true;
   const std::string name = Made("bad.com");
-  scanner.Give("bad.com", ": infected Bad");
+  scanner.Give("bad.com", Infected("Bad"));
   faults.Fail(platform::Operation::kDelete, "bad.com", memory_error::kIoError);
   Handle(name);
   EXPECT_TRUE(platform.Exists(name));
@@ -146,7 +152,7 @@ TEST_P(HandleFileTest, FailingDeletionIsReportedWithItsTwoTexts) {
 TEST_P(HandleFileTest, BothWordsGoThroughBothRows) {
   run.options.deleteInfected = run.options.deleteSuspicious = true;
   const std::string name = Made("both.com");
-  scanner.Give("both.com", ": infected X.suspicious");
+  scanner.Give("both.com", Infected("X.suspicious"));
   Handle(name);
   // The first deletion removes the file, so the second finds nothing.
   EXPECT_TRUE(InOrder(platform.text(), name + " : infected file deleted \n",
@@ -187,7 +193,7 @@ TEST_P(CancelTest, AnyOtherAnswerClearsTheQuestionAndTheWalkGoesOn) {
 }
 
 TEST_P(CancelTest, KeysWaitWhileAFileWithAVerdictIsHandled) {
-  scanner.Give("a.com", ": infected X");
+  scanner.Give("a.com", Infected("X"));
   platform.QueueKeys("\x1bY");
   EXPECT_EQ(WalkAll(), 3);
   EXPECT_EQ(scanner.scanned.size(), 2u);

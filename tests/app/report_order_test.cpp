@@ -73,8 +73,8 @@ TEST_P(ReportOrderTest, EachLineIsInTheReportWhenTheConsoleShowsIt) {
   // Over 255 bytes in all, each part of it short enough for every profile.
   const std::string overlong = std::string(200, 'd') + "/" + std::string(60, 'n') + ".com";
   File("work/" + overlong, "x");
-  scanner.Give("bad.com", ": infected Bad");
-  scanner.Give("odd.vbs", ": suspicion VBS.Virus");
+  scanner.Give("bad.com", Infected("Bad"));
+  scanner.Give("odd.vbs", Suspicious("VBS.Virus"));
   order.Fail(platform::Operation::kDelete, "odd.vbs", memory_error::kAccessDenied);
   order.Fail(platform::Operation::kList, Native("/locked/"), memory_error::kAccessDenied);
   EXPECT_EQ(RunOver(order, {Path("work"), "/r", "/e", "/ds", "/o"}), 0);

@@ -57,8 +57,8 @@ TEST_P(RunScannerTest, LoadedBaseShowsCountAndUpdate) {
 TEST_P(RunScannerTest, ReportLinesComeInRunOrder) {
   File("work/love.vbs", "x");
   File("work/clean.com", "x");
-  scanner.Give("ZORVCL.EXE", ": suspicion Self");
-  scanner.Give("love.vbs", ": suspicion VBS.Virus");
+  scanner.Give("ZORVCL.EXE", Suspicious("Self"));
+  scanner.Give("love.vbs", Suspicious("VBS.Virus"));
   EXPECT_EQ(Run({Path("work"), "/r"}), 0);
   EXPECT_EQ(Report(),
             "\"Zorv! Console\" ver: 3.00.220 \r\n"
@@ -142,8 +142,8 @@ TEST_P(RunScannerTest, OverlongTargetIsRefusedNeverCutIntoAnotherName) {
   ASSERT_EQ(Path("t/" + shortName).size(), 255u);
   File("t/" + longName, "long");
   const std::string target = Path("t/" + longName);
-  scanner.Give(shortName, ": infected X");
-  scanner.Give(longName, ": infected X");
+  scanner.Give(shortName, Infected("X"));
+  scanner.Give(longName, Infected("X"));
 
   EXPECT_EQ(Run({target, "/e", "/r"}), 0);
   EXPECT_EQ(scanner.scanned, Names{kProgram});

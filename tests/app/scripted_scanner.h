@@ -12,21 +12,21 @@
 
 namespace zorv::app::testing {
 
-// Gives each file the verdict chosen for its entry name ("" otherwise) and
-// remembers every name it was asked about. `duringScan`, when set, runs in
+// Gives each file the finding chosen for its entry name (nothing otherwise)
+// and remembers every name it was asked about. `duringScan`, when set, runs in
 // the middle of each scan, so a test can change the tree under the walk.
 class ScriptedScanner : public FileScanner {
  public:
-  void Give(const std::string& entryName, const std::string& verdict) { verdicts_[entryName] = verdict; }
-  // A file with a verdict is opened as the engine opens it, so that its
+  void Give(const std::string& entryName, const engine::ScanResult& result) { results_[entryName] = result; }
+  // A file with a finding is opened as the engine opens it, so that its
   // deletion has the object it read; one that cannot be opened has none.
   engine::ScanOutcome ScanFile(RunContext& run, platform::WalkedName file) override {
     const std::string_view fullName = file.name;
     scanned.emplace_back(fullName);
     if (duringScan) duringScan();
     const auto slash = fullName.find_last_of("/\\");
-    const auto found = verdicts_.find(std::string(fullName.substr(slash + 1)));
-    if (found == verdicts_.end()) return {};
+    const auto found = results_.find(std::string(fullName.substr(slash + 1)));
+    if (found == results_.end()) return {};
     platform::Status status;
     const auto opened = run.platform.OpenInTree(file.name, file.trustedPrefix, &status);
     return {found->second, opened ? opened->Scanned() : std::nullopt};
@@ -35,7 +35,15 @@ class ScriptedScanner : public FileScanner {
   std::function<void()> duringScan;
 
  private:
-  std::map<std::string, std::string> verdicts_;
+  std::map<std::string, engine::ScanResult> results_;
 };
+
+// The findings tests give files most.
+inline engine::ScanResult Infected(std::string name) {
+  return {engine::Finding::kInfected, std::move(name)};
+}
+inline engine::ScanResult Suspicious(std::string name) {
+  return {engine::Finding::kSuspicious, std::move(name)};
+}
 
 }  // namespace zorv::app::testing

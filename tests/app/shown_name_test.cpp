@@ -60,7 +60,7 @@ TEST_P(ShownNameTest, VerdictDeletionAndReportShowTheNameWithoutControls) {
   const std::string real = Path(c.name + ".com");
   const std::string shown = Path(c.shown + ".com");
   File(c.name + ".com", "x");
-  scanner.Give(c.name + ".com", ": infected Bad");
+  scanner.Give(c.name + ".com", Infected("Bad"));
   HandleFile(run, real, Path("").size());
 
   EXPECT_EQ(scanner.scanned, Names{real});
@@ -158,22 +158,23 @@ struct CutCase {
   const char* what;
   std::size_t width;  // kFits: one column more than the name
   bool okMessages;
-  std::string verdict;
+  engine::ScanResult result;
   std::string transcript;
 };
 
 constexpr std::size_t kFits = 0;
 
 const CutCase kCutCases[] = {
-    {"a verdict line is written whole", 10, false, ": infected Bad",
+    {"a verdict line is written whole", 10, false, Infected("Bad"),
      "<clr>{cut}\r<clr>{name}<15> : infected Bad\n<7>"},
-    {"an OK line is written whole", 10, true, "", "<clr>{cut}<15><7>\r<clr>{name} : Ok!\n"},
+    {"an OK line is written whole", 10, true, {}, "<clr>{cut}<15><7>\r<clr>{name} : Ok!\n"},
     // A file that could not be read gets its verdict line, then its OK line
     // as on a wide console: the OK text alone, on the next line.
-    {"an OK line after a verdict line is not written again", 10, true, ": I/O open error (13) ",
+    {"an OK line after a verdict line is not written again", 10, true,
+     {engine::Finding::kOpenFailed, {}, 13},
      "<clr>{cut}\r<clr>{name}<15> : I/O open error (13) \n<7> : Ok!\n"},
-    {"a clean file leaves the cut name for the next", 10, false, "", "<clr>{cut}<15><7>\r"},
-    {"a name that fits is not written twice", kFits, true, ": infected Bad",
+    {"a clean file leaves the cut name for the next", 10, false, {}, "<clr>{cut}<15><7>\r"},
+    {"a name that fits is not written twice", kFits, true, Infected("Bad"),
      "<clr>{name}<15> : infected Bad\n<7>"},
 };
 
@@ -195,7 +196,7 @@ TEST_P(ProgressCutTest, ANarrowConsoleCutsTheNameAndWritesTheFilesOwnLinesWhole)
     const std::size_t width = c.width == kFits ? name.size() + 1 : c.width;
     platform.SetConsoleWidth(width);
     run.options.okMessages = c.okMessages;
-    scanner.Give(leaf, c.verdict);
+    scanner.Give(leaf, c.result);
     const std::size_t before = platform.transcript().size();
     HandleFile(run, name, Path("").size());
     const std::string expected =

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.maxHeuristic = (selector & 0x20) != 0;
   if (selector & 0x40) recordCount = -1;
 
-  const std::string verdict = zorv::engine::testing::ScanNamed(engine, base, recordCount, path, settings).verdict;
+  const std::string verdict = VerdictText(zorv::engine::testing::ScanNamed(engine, base, recordCount, path, settings).result);
   if (!IsEngineText(verdict)) {
     std::fprintf(stderr, "unexpected verdict text: \"%s\"\n", verdict.c_str());
     std::abort();

@@ -43,7 +43,7 @@ std::string ReferencePass(base::VirusBase& base, std::int32_t recordCount, FileK
     ++recordsRead;
     const VirusRecord decoded = VirusRecord::Decode(record.data());
     if (decoded.kind == KindByte(kind)) {
-      std::string verdict = MatchRecord(decoded, samples);
+      std::string verdict = VerdictText(MatchRecord(decoded, samples));
       if (!verdict.empty()) return verdict;
     }
   } while (recordsRead != recordCount && !base.failed());
@@ -108,7 +108,8 @@ TEST_F(MatchBaseTest, FirstMatchInBaseOrderWinsAcrossKindsAndBaseFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    EXPECT_EQ(MatchBase(base_, BaseIndex(base_), recordCount, c.kind, *samples_), c.expected);
+    EXPECT_EQ(VerdictText(MatchBase(base_, BaseIndex(base_), recordCount, c.kind, *samples_)),
+              c.expected);
   }
 }
 
@@ -133,7 +134,8 @@ TEST_F(MatchBaseTest, RecordPastTheCountNeverMatches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.recordCount);
-    EXPECT_EQ(MatchBase(base_, BaseIndex(base_), c.recordCount, FileKind::Plain, *samples_), c.expected);
+    EXPECT_EQ(VerdictText(MatchBase(base_, BaseIndex(base_), c.recordCount, FileKind::Plain, *samples_)),
+              c.expected);
   }
 }
 
@@ -282,7 +284,7 @@ int MatchingRecords(const base::VirusBase& base, FileKind kind, const SampleBuff
   int matching = 0;
   for (std::size_t at = 0; at + kRecordSize <= base.size(); at += kRecordSize) {
     const VirusRecord record = VirusRecord::Decode(base.data() + at);
-    matching += record.kind == KindByte(kind) && !MatchRecord(record, samples).empty();
+    matching += record.kind == KindByte(kind) && MatchRecord(record, samples).found();
   }
   return matching;
 }
@@ -334,7 +336,7 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
             }
           }
           const bool failedBefore = base_.failed();
-          EXPECT_EQ(MatchBase(base_, index, recordCount, kind, samples), expected);
+          EXPECT_EQ(VerdictText(MatchBase(base_, index, recordCount, kind, samples)), expected);
           EXPECT_EQ(base_.failed(), failedBefore);  // only read, whatever its state
           if (!expected.empty()) {
             ++verdicts;

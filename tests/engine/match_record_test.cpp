@@ -63,7 +63,7 @@ class MatchRecordTest : public ::testing::Test {
   // Matches the record as the base holds it: encoded, then decoded.
   std::string Match(const VirusRecord& fields) const {
     const base::RecordBytes bytes = fields.Encode();
-    return MatchRecord(VirusRecord::Decode(bytes.data()), *samples_);
+    return VerdictText(MatchRecord(VirusRecord::Decode(bytes.data()), *samples_));
   }
 
   std::unique_ptr<SampleBuffers> samples_;

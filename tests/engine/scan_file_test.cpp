@@ -37,7 +37,7 @@ class ScanFileTest : public ::testing::Test {
     return Name(name);
   }
   std::string Scan(std::string_view name, std::string_view content, ScanSettings settings = {}) {
-    return testing::ScanNamed(engine_, base_, recordCount_, Write(name, content), settings).verdict;
+    return VerdictText(testing::ScanNamed(engine_, base_, recordCount_, Write(name, content), settings).result);
   }
   void Add(const VirusRecord& record) {
     testing::AppendRecord(base_, record);
@@ -91,7 +91,7 @@ TEST_F(ScanFileTest, ABaseThatChangedIsIndexedAgain) {
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Reloaded.Virus");
   base::VirusBase other;
   testing::AppendRecord(other, RecordFor(kVirusBody, kPlain, "Other.Base"));
-  EXPECT_EQ(testing::ScanNamed(engine_, other, 1, Write("b.com", kVirusBody), {}).verdict, ": infected Other.Base");
+  EXPECT_EQ(VerdictText(testing::ScanNamed(engine_, other, 1, Write("b.com", kVirusBody), {}).result), ": infected Other.Base");
   EXPECT_EQ(Scan("a.com", kVirusBody), ": infected Reloaded.Virus");
 }
 
@@ -184,16 +184,16 @@ TEST_F(ScanFileTest, TextsForUnreadFiles) {
   // The path is never part of the text: a name with "infected" in it must
   // not turn an unreadable file into a verdict.
   const std::string missing = Name("infected suspicious.exe");
-  EXPECT_EQ(testing::ScanNamed(engine_, base_, recordCount_, missing, {}).verdict, ": I/O open error (2) ");
-  EXPECT_EQ(testing::ScanNamed(engine_, base_, recordCount_, missing, executablesOnly).verdict,
+  EXPECT_EQ(VerdictText(testing::ScanNamed(engine_, base_, recordCount_, missing, {}).result), ": I/O open error (2) ");
+  EXPECT_EQ(VerdictText(testing::ScanNamed(engine_, base_, recordCount_, missing, executablesOnly).result),
             ": I/O open error (2) ");
 
   platform::FaultPlatform faults(platform_);
   ScanEngine faultyEngine(faults);
   const std::string unreadable = Write("unreadable.exe", "MZ");
   faults.Fail(Operation::kRead, "unreadable", memory_error::kIoError);
-  EXPECT_EQ(testing::ScanNamed(faultyEngine, base_, recordCount_, unreadable, {}).verdict, ": I/O read error (5) ");
-  EXPECT_EQ(testing::ScanNamed(faultyEngine, base_, recordCount_, unreadable, executablesOnly).verdict,
+  EXPECT_EQ(VerdictText(testing::ScanNamed(faultyEngine, base_, recordCount_, unreadable, {}).result), ": I/O read error (5) ");
+  EXPECT_EQ(VerdictText(testing::ScanNamed(faultyEngine, base_, recordCount_, unreadable, executablesOnly).result),
             ": I/O read error (5) ");
 }
 
@@ -205,7 +205,7 @@ TEST_F(ScanFileTest, AFindingKeepsTheScannedObjectWhenADeletionMayFollow) {
   deleting.keepScanned = true;
   const std::string infected = Write("a.com", kVirusBody);
   const ScanOutcome kept = testing::ScanNamed(engine_, base_, recordCount_, infected, deleting);
-  EXPECT_EQ(kept.verdict, ": infected First.Virus");
+  EXPECT_EQ(VerdictText(kept.result), ": infected First.Virus");
   ASSERT_TRUE(kept.scanned);
   EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Write("b.com", kVirusBody), {}).scanned);
   EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Write("c.com", kOtherBody), deleting).scanned);
@@ -277,10 +277,10 @@ TEST(FindTextTest, OneBasedPositionOfTheFirstOccurrence) {
 TEST(CheckComFileTest, OnlyPlainFiles) {
   Sample tail{};
   std::copy_n("*.COM", 5, tail.begin() + 9000);
-  EXPECT_EQ(CheckComFile(FileKind::Plain, tail), " : suspicion COM.Virus");
+  EXPECT_EQ(CheckComFile(FileKind::Plain, tail), Finding::kComSuspicious);
   for (FileKind kind : {FileKind::DosExecutable, FileKind::PeExecutable, FileKind::BatchScript,
                         FileKind::VbsScript, FileKind::IniScript, FileKind::Data}) {
-    EXPECT_EQ(CheckComFile(kind, tail), " - Ok");
+    EXPECT_EQ(CheckComFile(kind, tail), Finding::kNothing);
   }
 }
 

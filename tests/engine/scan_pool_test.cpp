@@ -19,7 +19,7 @@ namespace {
 ScanOutcome SlowerForEarlierFiles(ScanEngine& /*own*/, platform::WalkedName file) {
   const int number = std::stoi(std::string(file.name.substr(1)));
   std::this_thread::sleep_for(std::chrono::microseconds(200 * (8 - number % 8)));
-  return {"verdict of " + std::string(file.name), std::nullopt};
+  return {{Finding::kInfected, "verdict of " + std::string(file.name)}, std::nullopt};
 }
 
 TEST(ScanPoolTest, VerdictsComeInTheOrderFilesWereHandedOver) {
@@ -35,7 +35,7 @@ TEST(ScanPoolTest, VerdictsComeInTheOrderFilesWereHandedOver) {
     const std::string expected = "f" + std::to_string(taken);
     EXPECT_TRUE(pool.NextIs(expected));
     EXPECT_FALSE(pool.NextIs("f" + std::to_string(taken + 1)));
-    EXPECT_EQ(pool.TakeNext().verdict, "verdict of " + expected);
+    EXPECT_EQ(pool.TakeNext().result.name, "verdict of " + expected);
     ++taken;
   }
   EXPECT_FALSE(pool.NextIs("f100"));
@@ -53,7 +53,7 @@ TEST(ScanPoolTest, NextIsComparesTheTrustedPrefixToo) {
   pool.Submit({"f1", 1});
   EXPECT_FALSE(pool.NextIs({"f1", 2}));
   EXPECT_TRUE(pool.NextIs({"f1", 1}));
-  EXPECT_EQ(pool.TakeNext().verdict, "verdict of f1");
+  EXPECT_EQ(pool.TakeNext().result.name, "verdict of f1");
 }
 
 TEST(ScanPoolTest, StoppingFinishesTheScansUnderWayAndDropsTheRest) {

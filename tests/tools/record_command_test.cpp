@@ -50,7 +50,7 @@ class RecordCommandTest : public ::testing::Test {
     base::VirusBase virusBase;
     virusBase.Append(record.data(), record.size());
     engine::ScanEngine engine(platform_);
-    return engine::testing::ScanNamed(engine, virusBase, 1, file).verdict;
+    return VerdictText(engine::testing::ScanNamed(engine, virusBase, 1, file).result);
   }
 
   // Makes the sample file `name` and returns its full name.

@@ -16,7 +16,7 @@ TEST_F(HandleFileTest, DeletionNeverFollowsALinkBelowTheTarget) {
   const std::string victim = outside.Write("victim.com", "keep");
   dir.MakeDir("tree");
   std::filesystem::create_directory_symlink(outside.path(), dir / "tree/link");
-  scanner.Give("victim.com", ": infected Bad");
+  scanner.Give("victim.com", Infected("Bad"));
   HandleFile(run, dir / "tree/link/victim.com", (dir / "tree/").size());
   EXPECT_TRUE(std::filesystem::exists(victim));
   EXPECT_TRUE(platform.text().ends_with(" : delete I/O error \n"));

@@ -52,13 +52,13 @@ TEST_F(WalkTest, DeletionFollowsTheLinksOfTheTargetItself) {
   dir.Write("real/sub/b.com", "b");
   dir.Write("real/c.com", "c");
   std::filesystem::create_directory_symlink(dir / "real", dir / "alias");
-  scanner.Give("a.com", ": infected X");
-  scanner.Give("b.com", ": infected X");
+  scanner.Give("a.com", Infected("X"));
+  scanner.Give("b.com", Infected("X"));
   Walk(dir / "alias");
   EXPECT_FALSE(dir.Exists("real/a.com"));
   EXPECT_FALSE(dir.Exists("real/sub/b.com"));
 
-  scanner.Give("c.com", ": infected X");
+  scanner.Give("c.com", Infected("X"));
   Walk(dir / "alias/*.com");
   EXPECT_FALSE(dir.Exists("real/c.com"));
   EXPECT_EQ(platform.text().find("delete I/O error"), std::string::npos);
@@ -75,7 +75,7 @@ TEST_F(WalkTest, DeletionRemovesTheScannedFileAndFollowsNoLinkBelowTheTarget) {
   zorv::testing::TempFolder outside;
   dir.Write("tree/sub/bad.com", "bad");
   outside.Write("other/bad.com", "another file");
-  scanner.Give("bad.com", ": infected X");
+  scanner.Give("bad.com", Infected("X"));
   bool swapped = false;
   scanner.duringScan = [&] {
     if (swapped) return;
