@@ -37,9 +37,8 @@ EngineScanner::EngineScanner(platform::Platform& platform)
 EngineScanner::EngineScanner(platform::Platform& platform, std::size_t workers)
     : engine_(platform), workers_(workers) {}
 
-engine::ScanOutcome EngineScanner::ScanFile(RunContext& run, platform::WalkedName file) {
-  if (pool_ && pool_->NextIs(file)) return pool_->TakeNext();
-  return ScanWalked(engine_, file, SettingsOf(run), match_);
+engine::ScanOutcome EngineScanner::ScanFile(RunContext& /*run*/, platform::WalkedName file) {
+  return ScanWalked(engine_, file, settings_, match_);
 }
 
 void EngineScanner::BaseLoaded(const RunContext& run) {
@@ -47,24 +46,17 @@ void EngineScanner::BaseLoaded(const RunContext& run) {
   // read by the scans: the workers share them.
   match_ = engine::MatcherOf(run.virusBase, engine_.IndexOf(run.virusBase, workers_),
                              run.recordCount);
-  if (workers_ < 2) return;
-  const engine::ScanSettings settings = SettingsOf(run);
-  pool_ = std::make_unique<engine::ScanPool>(
-      engine_.platform(), workers_, FilesAhead(),
-      [this, settings](engine::ScanEngine& own, platform::WalkedName walked) {
-        return ScanWalked(own, walked, settings, match_);
-      });
-  // Without threads every file is scanned when it is handled.
-  if (pool_->workers() == 0) pool_.reset();
+  settings_ = SettingsOf(run);
 }
 
 std::size_t EngineScanner::FilesAhead() const {
-  if (workers_ < 2) return 0;
-  return std::min(platform::kMaxFilesAhead, kFilesAheadPerWorker * workers_);
+  return std::min(platform::kMaxFilesAhead, kFilesAheadPerWorker * Workers());
 }
 
-void EngineScanner::ScanAhead(RunContext& /*run*/, platform::WalkedName file) {
-  if (pool_) pool_->Submit(file);
+walk::WorkerScan EngineScanner::WorkerScanFunction() const {
+  return [this](engine::ScanEngine& own, platform::WalkedName walked) {
+    return ScanWalked(own, walked, settings_, match_);
+  };
 }
 
 }  // namespace zorv::app

@@ -6,7 +6,6 @@
 
 #include "app/run_context.h"
 #include "engine/scan_engine.h"
-#include "engine/scan_pool.h"
 
 namespace zorv::app {
 
@@ -22,11 +21,11 @@ class EngineScanner : public FileScanner {
 
   engine::ScanOutcome ScanFile(RunContext& run, platform::WalkedName file) override;
   // Builds the index of the loaded base, so that the first file does not,
-  // and starts the workers.
+  // and the matcher the scans share.
   void BaseLoaded(const RunContext& run) override;
+  [[nodiscard]] std::size_t Workers() const override { return workers_ < 2 ? 0 : workers_; }
   [[nodiscard]] std::size_t FilesAhead() const override;
-  void ScanAhead(RunContext& run, platform::WalkedName file) override;
-  void StopAhead() override { pool_.reset(); }
+  [[nodiscard]] walk::WorkerScan WorkerScanFunction() const override;
 
  private:
   engine::ScanEngine engine_;
@@ -34,10 +33,7 @@ class EngineScanner : public FileScanner {
   // Matches against the loaded base, from BaseLoaded on (which a run calls
   // before its first file); shared by the workers, which only call it.
   engine::SignatureMatcher match_;
-  // The workers, from the loaded base to the end of the run; none when the
-  // system gives no thread, and then every file is scanned when it is
-  // handled.
-  std::unique_ptr<engine::ScanPool> pool_;
+  engine::ScanSettings settings_;  // the run's, from BaseLoaded on
 };
 
 }  // namespace zorv::app

@@ -96,6 +96,12 @@ void FinishCleanFile(RunContext& run, std::string_view shownName, const Progress
 }  // namespace
 
 std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix) {
+  return HandleScannedFile(run, fullName, trustedPrefix,
+                           [&] { return run.scanner->ScanFile(run, {fullName, trustedPrefix}); });
+}
+
+std::string HandleScannedFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
+                              const std::function<engine::ScanOutcome()>& scan) {
   platform::Platform& console = run.platform;
   // The names of one file after another keep their room: showing a file
   // costs no allocation once the rooms fit its names.
@@ -109,7 +115,7 @@ std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t t
   progress.cut = fitted.size() != progress.whole.size();
   console.ClearToEndOfLine();
   console.Write(fitted);
-  const engine::ScanOutcome outcome = run.scanner->ScanFile(run, {fullName, trustedPrefix});
+  const engine::ScanOutcome outcome = scan();
   std::string verdict = engine::VerdictText(outcome.result);
   const engine::VerdictTraits traits = engine::TraitsOf(verdict);
   const platform::ScannedObject* scanned = outcome.scanned ? &*outcome.scanned : nullptr;

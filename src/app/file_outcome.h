@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ namespace zorv::app {
 // stamp, any other answer clears it, and a key already waiting then stays in
 // run.lastKey.
 std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix);
+// HandleFile with the file's outcome from `scan`, asked once its name is
+// on the progress line: the scan made then, or one made ahead.
+std::string HandleScannedFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
+                              const std::function<engine::ScanOutcome()>& scan);
 
 // The file name as the progress line shows it. A name shorter than 55 bytes
 // is shown whole. A longer one shows its directory part elided ("C:\...\" on

@@ -15,6 +15,7 @@
 #include "base/virus_base.h"
 #include "engine/scan_engine.h"
 #include "platform/platform.h"
+#include "walk/walk_queue.h"
 
 namespace zorv::app {
 
@@ -50,20 +51,15 @@ class FileScanner {
   // file: the scanner may prepare what it derives from the base.
   virtual void BaseLoaded(const RunContext& /*run*/) {}
 
-  // Scanning ahead. A scanner that works on other threads takes up to
-  // FilesAhead() files before the walk handles them (ScanAhead, in walk
-  // order, from the walk's own thread); ScanFile of the oldest of them then
-  // gives its verdict. 0, the default, has every file scanned by ScanFile
-  // when it is handled and the walk run on the run's thread.
+  // Scanning ahead. A scanner that scans on other threads says on how many
+  // (2 or more; 0, the default, has every file scanned by ScanFile when it
+  // is handled and the walk run on the run's thread), how many files may
+  // wait ahead of the one handled, and the scan each of those threads runs
+  // with an engine of its own, which reads nothing of the run that the
+  // run's thread changes. Asked once the base is loaded.
+  [[nodiscard]] virtual std::size_t Workers() const { return 0; }
   [[nodiscard]] virtual std::size_t FilesAhead() const { return 0; }
-  // Starts scanning `file`, which the walk handles after the files started
-  // before it. Called from the walk's thread; reads nothing of `run` that
-  // the run's thread changes.
-  virtual void ScanAhead(RunContext& /*run*/, platform::WalkedName /*file*/) {}
-  // Stops the scans ahead: those under way are finished, the rest dropped,
-  // and no thread of the scanner runs afterwards. Every end of a run calls
-  // it before anything the scans read goes away.
-  virtual void StopAhead() {}
+  [[nodiscard]] virtual walk::WorkerScan WorkerScanFunction() const { return {}; }
 };
 
 // The report file while it is open.

@@ -9,11 +9,10 @@
 namespace zorv::app {
 namespace {
 
-// Every end of a run first stops a walk running ahead and then the scans
-// ahead: no thread may list, read the base or a file once the run is over.
+// Every end of a run first stops a walk running ahead with its scans: no
+// thread may list, read the base or a file once the run is over.
 void StopScansAhead(RunContext& run) {
   if (run.walkAhead != nullptr) run.walkAhead->Stop();
-  if (run.scanner != nullptr) run.scanner->StopAhead();
 }
 
 // The run clock counts milliseconds of the local date and time from day 1 of

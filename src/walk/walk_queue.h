@@ -1,0 +1,117 @@
+// The events of a walk in walk order, with the scans of its files: the walk
+// puts each file or problem in at the back, worker threads scan the oldest
+// files nobody scans yet, and the front end takes the events from the front,
+// a file once its scan is done, scanning it itself when no worker has begun
+// it. Each event is stored once, with its outcome, so nothing is matched up
+// again by name. Everything visible happens on the front end's thread, in
+// walk order, whatever order the scans finish in.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/scan_engine.h"
+#include "platform/platform.h"
+
+namespace zorv::walk {
+
+// One event of a walk: a file to scan and handle, or a problem to show.
+struct WalkEvent {
+  std::string name;
+  std::size_t trustedPrefix = 0;  // of a file: the part of its name the user named
+  std::uint64_t size = 0;
+  bool sizeLater = false;  // the listing left the size to Platform::SizeOfListedFile
+  std::string problem;     // empty for a file
+  engine::ScanOutcome outcome;  // a file's scan, once done
+};
+
+// The scan of one file on a worker: the worker's own engine (its samples, the
+// platform its names belong to) and the file in, the outcome out. It reads
+// shared state only.
+using WorkerScan = std::function<engine::ScanOutcome(engine::ScanEngine& own, platform::WalkedName file)>;
+
+class WalkQueue {
+ public:
+  // Starts up to `workers` threads, each with an engine of its own over
+  // `platform`: fewer when the system gives no more, none at all when it
+  // gives none (then the front end scans every file itself). At most
+  // `capacity` events wait to be taken.
+  WalkQueue(platform::Platform& platform, std::size_t workers, std::size_t capacity,
+            WorkerScan scan);
+  // Stops.
+  ~WalkQueue();
+  WalkQueue(const WalkQueue&) = delete;
+  WalkQueue& operator=(const WalkQueue&) = delete;
+
+  [[nodiscard]] std::size_t workers() const { return threads_.size(); }
+
+  // ---- the walk's side: one thread at a time ------------------------------
+  // Puts a file or a problem in at the back once there is room; false when
+  // the queue has stopped, and the walk is to end.
+  bool PushFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t size,
+                bool sizeLater);
+  bool PushProblem(std::string_view name, std::string_view problem);
+  // No event comes after those put in.
+  void Finish();
+
+  // ---- the front end's side: one thread ------------------------------------
+  // The oldest event not yet taken, once there is one; nullptr when the walk
+  // has finished and every event was taken, or the queue has stopped. Its
+  // name and size may be read at once; a file's outcome comes with
+  // AwaitScan.
+  WalkEvent* Front();
+  // The outcome of the front file: the one a worker gave, waited for while
+  // the scan goes on, or the one `scanHere` gives when no worker had begun
+  // it.
+  using ScanHere = std::function<engine::ScanOutcome(platform::WalkedName file)>;
+  engine::ScanOutcome& AwaitScan(const ScanHere& scanHere);
+  // Drops the front event, scanned or not (a file no worker has begun goes
+  // unscanned); its room goes to the walk.
+  void Pop();
+
+  // Ends the walk's pushes and the workers: the walk's next push gives
+  // false, a scan under way is finished, no other is begun, and every worker
+  // has ended when it returns. Called by the front end's thread.
+  void Stop();
+
+ private:
+  enum class State { kWaiting, kScanning, kDone };
+  struct Slot {
+    WalkEvent event;
+    State state = State::kWaiting;
+  };
+
+  bool Push(Slot slot);
+  void Work(engine::ScanEngine& own);
+  // The oldest waiting file from `firstUnclaimed_` on, marked as being
+  // scanned; nullptr when there is none. Called under the lock.
+  Slot* ClaimOldest();
+  // Scans the claimed `slot` with `scan` outside the lock and marks it done.
+  void Scan(const ScanHere& scan, Slot& slot, std::unique_lock<std::mutex>& lock);
+
+  WorkerScan scan_;
+  std::size_t capacity_;
+  std::mutex mutex_;
+  // The events not yet taken, oldest first. Only the back grows and only
+  // the front goes, so a slot stays where it is while a worker scans it.
+  std::deque<Slot> slots_;
+  std::size_t firstUnclaimed_ = 0;  // index in slots_ before which no file waits
+  bool finished_ = false;
+  bool stopping_ = false;
+  std::condition_variable roomFree_;     // the walk waits for room
+  std::condition_variable workWaiting_;  // workers wait for a file
+  std::condition_variable frontReady_;   // the front end waits for the front
+  std::vector<std::unique_ptr<engine::ScanEngine>> engines_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace zorv::walk

@@ -1,0 +1,136 @@
+// The walk's queue: events come out in the order they went in, whichever
+// worker finishes first, a file no worker has begun is scanned by the front
+// end, a dropped file is never scanned afterwards, and a stop ends the walk's
+// pushes and the workers without waiting for files nobody took.
+#include "walk/walk_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/memory/memory_platform.h"
+
+namespace zorv::walk {
+namespace {
+
+using engine::Finding;
+using engine::ScanOutcome;
+
+// A scan that takes longer for files with a lower number, so that later
+// files are done first, and answers with the file's name.
+ScanOutcome SlowerForEarlierFiles(engine::ScanEngine& /*own*/, platform::WalkedName file) {
+  const int number = std::stoi(std::string(file.name.substr(1)));
+  std::this_thread::sleep_for(std::chrono::microseconds(200 * (8 - number % 8)));
+  return {{Finding::kInfected, "scanned " + std::string(file.name)}, std::nullopt};
+}
+
+// The front end's own scan, told apart by its answer.
+ScanOutcome ScannedHere(platform::WalkedName file) {
+  return {{Finding::kSuspicious, "here " + std::string(file.name)}, std::nullopt};
+}
+
+// The walk on a thread of its own, pushing files f0..f(n-1) with a problem
+// after every tenth.
+void PushAll(WalkQueue& queue, int files) {
+  for (int f = 0; f < files; ++f) {
+    if (!queue.PushFile("f" + std::to_string(f), 0, static_cast<std::uint64_t>(f), false)) return;
+    if (f % 10 == 9 && !queue.PushProblem("p" + std::to_string(f), " : problem")) return;
+  }
+  queue.Finish();
+}
+
+TEST(WalkQueueTest, EventsComeOutInWalkOrderWithTheirScans) {
+  platform::MemoryPlatform platform;
+  WalkQueue queue(platform, 4, 8, SlowerForEarlierFiles);
+  ASSERT_EQ(queue.workers(), 4u);
+  std::thread walk([&] { PushAll(queue, 100); });
+  int files = 0;
+  int problems = 0;
+  while (WalkEvent* event = queue.Front()) {
+    if (event->problem.empty()) {
+      EXPECT_EQ(event->name, "f" + std::to_string(files));
+      EXPECT_EQ(event->size, static_cast<std::uint64_t>(files));
+      const std::string name = queue.AwaitScan(ScannedHere).result.name;
+      // A worker's scan, or the front end's own when no worker had begun it.
+      EXPECT_TRUE(name == "scanned " + event->name || name == "here " + event->name) << name;
+      ++files;
+    } else {
+      EXPECT_EQ(event->name, "p" + std::to_string(files - 1));
+      ++problems;
+    }
+    queue.Pop();
+  }
+  walk.join();
+  EXPECT_EQ(files, 100);
+  EXPECT_EQ(problems, 10);
+}
+
+TEST(WalkQueueTest, WithoutWorkersTheFrontEndScansEveryFile) {
+  platform::MemoryPlatform platform;
+  WalkQueue queue(platform, 0, 4, SlowerForEarlierFiles);
+  std::thread walk([&] { PushAll(queue, 12); });
+  int files = 0;
+  while (WalkEvent* event = queue.Front()) {
+    if (event->problem.empty()) {
+      EXPECT_EQ(queue.AwaitScan(ScannedHere).result.name, "here " + event->name);
+      ++files;
+    }
+    queue.Pop();
+  }
+  walk.join();
+  EXPECT_EQ(files, 12);
+}
+
+TEST(WalkQueueTest, EveryWorkerPreparesItsThread) {
+  platform::MemoryPlatform platform;
+  { WalkQueue queue(platform, 3, 4, SlowerForEarlierFiles); }
+  EXPECT_EQ(platform.workerThreadsPrepared(), 3);
+}
+
+// A file dropped before any worker began it is never scanned: the one left
+// out because it is no file any more by the time it is handled.
+TEST(WalkQueueTest, AFileDroppedUnscannedIsNeverScanned) {
+  platform::MemoryPlatform platform;
+  std::atomic<int> scans{0};
+  WalkQueue queue(platform, 0, 4, [&](engine::ScanEngine&, platform::WalkedName) {
+    ++scans;
+    return ScanOutcome{};
+  });
+  ASSERT_TRUE(queue.PushFile("dropped", 0, 0, true));
+  queue.Finish();
+  ASSERT_NE(queue.Front(), nullptr);
+  queue.Pop();
+  EXPECT_EQ(queue.Front(), nullptr);
+  EXPECT_EQ(scans.load(), 0);
+}
+
+TEST(WalkQueueTest, StoppingFinishesTheScansUnderWayAndEndsTheWalk) {
+  platform::MemoryPlatform platform;
+  std::atomic<int> started{0};
+  WalkQueue queue(platform, 2, 16, [&](engine::ScanEngine&, platform::WalkedName) {
+    ++started;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ScanOutcome{};
+  });
+  bool lastPush = true;
+  std::thread walk([&] {
+    // More files than there is room for: the walk waits for room until the
+    // stop, whose push then fails.
+    for (int f = 0; f < 40 && lastPush; ++f) lastPush = queue.PushFile("f" + std::to_string(f), 0, 0, false);
+  });
+  while (started == 0) std::this_thread::yield();
+  queue.Stop();
+  walk.join();
+  EXPECT_FALSE(lastPush);
+  EXPECT_EQ(queue.Front(), nullptr);
+  // Two workers had a file each under way when the queue stopped and began
+  // no other after it (all sixteen would take 400 ms).
+  EXPECT_GE(started.load(), 1);
+  EXPECT_LT(started.load(), 16);
+}
+
+}  // namespace
+}  // namespace zorv::walk
