@@ -1,13 +1,25 @@
 #include "walk/walk_queue.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 namespace zorv::walk {
+namespace {
+
+// The walk and the workers are woken for a batch of events or of room, a
+// quarter of the capacity, rather than for each: a wake costs a system call
+// and the woken thread's start, which for every file would hold up the walk
+// and the front end more than the scans themselves.
+constexpr std::size_t kCapacityPartsPerWake = 4;
+
+}  // namespace
 
 WalkQueue::WalkQueue(platform::Platform& platform, std::size_t workers, std::size_t capacity,
                      WorkerScan scan)
-    : scan_(std::move(scan)), capacity_(capacity == 0 ? 1 : capacity) {
+    : scan_(std::move(scan)),
+      capacity_(capacity == 0 ? 1 : capacity),
+      wakeBatch_(std::max<std::size_t>(1, capacity_ / kCapacityPartsPerWake)) {
   engines_.reserve(workers);
   threads_.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
@@ -44,13 +56,26 @@ bool WalkQueue::PushProblem(std::string_view name, std::string_view problem) {
 
 bool WalkQueue::Push(Slot slot) {
   std::unique_lock lock(mutex_);
-  roomFree_.wait(lock, [&] { return stopping_ || slots_.size() < capacity_; });
+  if (slots_.size() == capacity_) {
+    // Full: woken once there is room for a batch.
+    walkWaits_ = true;
+    roomFree_.wait(lock, [&] { return stopping_ || capacity_ - slots_.size() >= wakeBatch_; });
+    walkWaits_ = false;
+  }
   if (stopping_) return false;
-  const bool file = slot.state == State::kWaiting;
   slots_.push_back(std::move(slot));
-  if (file) workWaiting_.notify_one();
+  WakeWorkerForBacklog();
   if (slots_.size() == 1) frontReady_.notify_one();
   return true;
+}
+
+void WalkQueue::WakeWorkerForBacklog() {
+  // A worker awake takes the next file itself once its scan is done; a
+  // sleeping one is woken when none is awake, or when a batch waits.
+  if (idleWorkers_ == 0 || firstUnclaimed_ == slots_.size()) return;
+  if (idleWorkers_ == threads_.size() || slots_.size() - firstUnclaimed_ >= wakeBatch_) {
+    workWaiting_.notify_one();
+  }
 }
 
 void WalkQueue::Finish() {
@@ -84,8 +109,15 @@ void WalkQueue::Work(engine::ScanEngine& own) {
   std::unique_lock lock(mutex_);
   for (;;) {
     Slot* slot = nullptr;
-    workWaiting_.wait(lock, [&] { return stopping_ || (slot = ClaimOldest()) != nullptr; });
+    if (!stopping_) slot = ClaimOldest();
+    if (slot == nullptr) {
+      ++idleWorkers_;
+      workWaiting_.wait(lock, [&] { return stopping_ || (slot = ClaimOldest()) != nullptr; });
+      --idleWorkers_;
+    }
     if (slot == nullptr) return;  // stopping
+    // A backlog left behind wakes another worker.
+    WakeWorkerForBacklog();
     Scan(scanHere, *slot, lock);
     if (slot == &slots_.front()) frontReady_.notify_one();
   }
@@ -117,7 +149,7 @@ void WalkQueue::Pop() {
   frontReady_.wait(lock, [&] { return slots_.front().state != State::kScanning; });
   slots_.pop_front();
   if (firstUnclaimed_ > 0) --firstUnclaimed_;
-  roomFree_.notify_one();
+  if (walkWaits_ && capacity_ - slots_.size() >= wakeBatch_) roomFree_.notify_one();
 }
 
 void WalkQueue::Stop() {

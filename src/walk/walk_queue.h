@@ -91,6 +91,9 @@ class WalkQueue {
   };
 
   bool Push(Slot slot);
+  // Wakes a sleeping worker when the files waiting call for one. Called
+  // under the lock.
+  void WakeWorkerForBacklog();
   void Work(engine::ScanEngine& own);
   // The oldest waiting file from `firstUnclaimed_` on, marked as being
   // scanned; nullptr when there is none. Called under the lock.
@@ -100,6 +103,7 @@ class WalkQueue {
 
   WorkerScan scan_;
   std::size_t capacity_;
+  std::size_t wakeBatch_;  // events or room a sleeping thread is woken for
   std::mutex mutex_;
   // The events not yet taken, oldest first. Only the back grows and only
   // the front goes, so a slot stays where it is while a worker scans it.
@@ -107,6 +111,8 @@ class WalkQueue {
   std::size_t firstUnclaimed_ = 0;  // index in slots_ before which no file waits
   bool finished_ = false;
   bool stopping_ = false;
+  bool walkWaits_ = false;       // for room
+  std::size_t idleWorkers_ = 0;  // waiting for a file
   std::condition_variable roomFree_;     // the walk waits for room
   std::condition_variable workWaiting_;  // workers wait for a file
   std::condition_variable frontReady_;   // the front end waits for the front

@@ -134,7 +134,7 @@ TEST_P(ReportTest, AFailedLineStopsTheDeletionsAndNoDeletionGoesUnseen) {
     std::vector<std::string> names;
     for (const char* leaf : {"a.com", "b.com", "c.com"}) {
       File(leaf, "x");
-      scanner.Give(leaf, ": infected Bad");
+      scanner.Give(leaf, Infected("Bad"));
       names.push_back(Path(leaf));
     }
     const std::string verdict = " : infected Bad";

@@ -231,7 +231,7 @@ TEST_F(BaseEndToEnd, InterruptDuringLoadingRemovesTheTemporaryFile) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(dir_.path().c_str()) != 0) _exit(127);
-    freopen("/dev/null", "w", stdout);
+    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
     execl(program.c_str(), program.c_str(), target.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
