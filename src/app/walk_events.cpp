@@ -1,7 +1,5 @@
 #include "app/walk_events.h"
 
-#include <system_error>
-
 #include "app/file_outcome.h"
 #include "app/report.h"
 
@@ -25,14 +23,10 @@ WalkEvents::WalkEvents(RunContext& run) : run_(run) {
 WalkEvents::~WalkEvents() = default;
 
 void WalkEvents::Walk(const std::function<void(WalkEvents&)>& walk) {
-  if (queue_) {
-    try {
-      walker_ = std::thread([this, &walk] { RunWalk(walk); });
-    } catch (const std::system_error&) {
-      // The system gives no thread for the walk: it runs here, and every
-      // file is scanned when it is handled.
-      queue_.reset();
-    }
+  // Without a thread for the walk it runs here, and every file is scanned
+  // when it is handled.
+  if (queue_ && !run_.platform.StartThread([this, &walk] { RunWalk(walk); }, &walker_)) {
+    queue_.reset();
   }
   if (!queue_) {
     walk(*this);
@@ -53,7 +47,6 @@ void WalkEvents::Walk(const std::function<void(WalkEvents&)>& walk) {
 }
 
 void WalkEvents::RunWalk(const std::function<void(WalkEvents&)>& walk) {
-  run_.platform.PrepareWorkerThread();
   try {
     walk(*this);
   } catch (const WalkStopped&) {

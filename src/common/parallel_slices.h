@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <system_error>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,16 +18,22 @@ inline std::pair<std::size_t, std::size_t> SliceRange(std::size_t items, std::si
   return {items * slice / slices, items * (slice + 1) / slices};
 }
 
+// Starts `body` on a thread of its own, into `*thread`; false when it
+// cannot (Platform::StartThread, passed down to the layers below it).
+using ThreadStart = std::function<bool(std::function<void()> body, std::thread* thread)>;
+
 // Runs `work(slice)` for every slice in [0, slices) and returns when all have
-// finished.
+// finished; the slices after the first on threads `start` starts, all of them
+// here without one.
 template <class Work>
-void RunInSlices(std::size_t slices, const Work& work) {
+void RunInSlices(std::size_t slices, const Work& work, const ThreadStart& start) {
   std::vector<std::thread> threads;
   std::vector<std::size_t> leftOver;
   for (std::size_t slice = 1; slice < slices; ++slice) {
-    try {
-      threads.emplace_back([&work, slice] { work(slice); });
-    } catch (const std::system_error&) {
+    std::thread thread;
+    if (start && start([&work, slice] { work(slice); }, &thread)) {
+      threads.push_back(std::move(thread));
+    } else {
       leftOver.push_back(slice);
     }
   }

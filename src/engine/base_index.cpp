@@ -127,7 +127,8 @@ std::uint8_t FilterWordsLog2(std::size_t records) {
 
 }  // namespace
 
-BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
+BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads,
+                     const common::ThreadStart& start)
     : contentStamp_(base.contentStamp()) {
   const std::size_t records = base.wholeRecords();
   const std::size_t slices =
@@ -144,7 +145,7 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
       const std::size_t slot = AnchorSlot(recordAt(number));
       slotOf[number] = slot == kNoSlot ? kNoSlot32 : static_cast<std::uint32_t>(slot);
     }
-  });
+  }, start);
   std::vector<std::uint32_t> slotEnd(kAnchorSlots + 1, 0);
   for (const std::uint32_t slot : slotOf) {
     if (slot != kNoSlot32) ++slotEnd[slot + 1];
@@ -203,7 +204,7 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
         counts[slot / kSampleSize] += i == 0 || keyLengths[entry] != keyLengths[entry - 1] ? 1 : 0;
       }
     }
-  });
+  }, start);
 
   // The anchors of each slice go after those of the slices before it; each
   // slice writes its own.
@@ -233,7 +234,7 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
                               .filterWordsLog2 = 0};
       }
     }
-  });
+  }, start);
 
   // Every anchor's filter, sized to its records; each slice fills those of
   // its anchors.
@@ -252,7 +253,7 @@ BaseIndex::BaseIndex(const base::VirusBase& base, std::size_t threads)
         filter[FilterWord(fingerprints_[entry], anchor.filterWordsLog2)] |= FilterBits(fingerprints_[entry]);
       }
     }
-  });
+  }, start);
 }
 
 bool BaseIndex::FilterPasses(const std::uint32_t* filterWords, const Anchor& anchor,

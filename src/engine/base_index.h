@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/virus_base.h"
+#include "common/parallel_slices.h"
 #include "engine/file_kind.h"
 #include "engine/sample_buffers.h"
 #include "engine/scan_result.h"
@@ -34,8 +35,10 @@ class BaseIndex {
   // The index of an empty base.
   BaseIndex() = default;
   // Builds the index on up to `threads` threads (the calling one among
-  // them); the index is the same for any number.
-  explicit BaseIndex(const base::VirusBase& base, std::size_t threads = 1);
+  // them, the others started by `start`; without it on the calling thread
+  // alone); the index is the same for any number.
+  explicit BaseIndex(const base::VirusBase& base, std::size_t threads = 1,
+                     const common::ThreadStart& start = nullptr);
 
   bool operator==(const BaseIndex&) const = default;
 

@@ -33,7 +33,9 @@ ScanEngine::ScanEngine(platform::Platform& platform)
 const BaseIndex& ScanEngine::IndexOf(const base::VirusBase& base, std::size_t threads) {
   if (!index_.Indexes(base)) {
     index_ = BaseIndex();  // the old index goes before the new one is built
-    index_ = BaseIndex(base, threads);
+    index_ = BaseIndex(base, threads, [this](std::function<void()> body, std::thread* thread) {
+      return platform_.StartThread(std::move(body), thread);
+    });
   }
   return index_;
 }

@@ -32,10 +32,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace zorv::platform {
@@ -261,10 +265,26 @@ class Platform {
   // cpu.cfs_period_us, rounded up) allows less; on Win32 those of the
   // process's affinity mask.
   virtual std::size_t UsableCores() = 0;
-  // Called first by every thread the scanner starts besides the main one.
-  // Interrupts and termination signals are handled on the main thread,
-  // which writes the console they restore: a POSIX backend blocks them in
-  // the calling thread; a backend without such signals does nothing.
+  // Starts `body` on a thread of its own, into `*thread`, after
+  // PrepareWorkerThread has run there; false when the system gives no
+  // thread, and then the caller does the work itself. Every thread the
+  // scanner starts besides the main one starts here, so that a test backend
+  // can refuse one.
+  virtual bool StartThread(std::function<void()> body, std::thread* thread) {
+    try {
+      *thread = std::thread([this, work = std::move(body)] {
+        PrepareWorkerThread();
+        work();
+      });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+  // Runs first on every thread StartThread starts. Interrupts and
+  // termination signals are handled on the main thread, which writes the
+  // console they restore: a POSIX backend blocks them in the calling
+  // thread; a backend without such signals does nothing.
   virtual void PrepareWorkerThread() = 0;
 
   // ---- console ------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "walk/walk_queue.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace zorv::walk {
@@ -24,13 +23,13 @@ WalkQueue::WalkQueue(platform::Platform& platform, std::size_t workers, std::siz
   threads_.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
     engines_.push_back(std::make_unique<engine::ScanEngine>(platform));
-    try {
-      threads_.emplace_back([this, own = engines_.back().get()] { Work(*own); });
-    } catch (const std::system_error&) {
+    std::thread thread;
+    if (!platform.StartThread([this, own = engines_.back().get()] { Work(*own); }, &thread)) {
       // The system gives no more threads: the queue works with those it has.
       engines_.pop_back();
       break;
     }
+    threads_.push_back(std::move(thread));
   }
 }
 
@@ -104,7 +103,6 @@ void WalkQueue::Scan(const ScanHere& scan, Slot& slot, std::unique_lock<std::mut
 }
 
 void WalkQueue::Work(engine::ScanEngine& own) {
-  own.platform().PrepareWorkerThread();
   const ScanHere scanHere = [&](platform::WalkedName file) { return scan_(own, file); };
   std::unique_lock lock(mutex_);
   for (;;) {

@@ -41,9 +41,10 @@ using WorkerScan = std::function<engine::ScanOutcome(engine::ScanEngine& own, pl
 
 class WalkQueue {
  public:
-  // Starts up to `workers` threads, each with an engine of its own over
-  // `platform`: fewer when the system gives no more, none at all when it
-  // gives none (then the front end scans every file itself). At most
+  // Starts up to `workers` threads (Platform::StartThread), each with an
+  // engine of its own over `platform`: fewer when the system gives no more,
+  // none at all when it gives none (then the front end scans every file
+  // itself). At most
   // `capacity` events wait to be taken.
   WalkQueue(platform::Platform& platform, std::size_t workers, std::size_t capacity,
             WorkerScan scan);

@@ -48,6 +48,8 @@ struct RunCase {
   // A file that goes after a listing ahead delivered it and before the walk
   // handles it; a run without workers never meets it. Empty: none.
   std::string goneBeforeHandled = {};
+  // Thread starts that work before every later one is refused; -1: all work.
+  int threadsBeforeRefusal = -1;
 };
 
 // A random tree: plain files, executables, scripts the heuristics flag,
@@ -176,6 +178,9 @@ RunOutcome RunOver(const RandomTree& tree, const RunCase& runCase, std::size_t w
   }
   CancellingPlatform platform(memory, runCase.cancelAtPoll, runCase.goneBeforeHandled);
   platform.Fail(Operation::kOpen, "locked", memory_error::kAccessDenied);
+  if (runCase.threadsBeforeRefusal >= 0) {
+    platform.FailAfter(Operation::kThreadStart, runCase.threadsBeforeRefusal, memory_error::kIoError);
+  }
   if (runCase.listsBeforeFault >= 0) {
     platform.FailAfter(Operation::kList, runCase.listsBeforeFault, memory_error::kIoError);
   }
@@ -268,6 +273,25 @@ TEST(ParallelVanishTest, AFileGoneBeforeItIsHandledIsLeftOut) {
       EXPECT_EQ(without.report.find(leaf), std::string::npos);
       EXPECT_NE(RunOver(tree, {options}, 1).report.find(leaf), std::string::npos);
     }
+  }
+}
+
+// A system that gives fewer threads than asked for, down to none, for the
+// workers or the walk: every run is that of one core.
+TEST(ParallelThreadTest, RefusedThreadStartsChangeNoByte) {
+  const RandomTree tree(5);
+  const std::vector<std::string> options{"/E", "/DS", "/OK"};
+  const RunOutcome alone = RunOver(tree, {options}, 1);
+  // The run's starts: the workers, then the walk.
+  for (const int startsBefore : {0, 1, 3, static_cast<int>(kWorkers)}) {
+    SCOPED_TRACE(::testing::Message() << startsBefore << " thread starts before the refusal");
+    RunCase refused{options};
+    refused.threadsBeforeRefusal = startsBefore;
+    const RunOutcome ahead = RunOver(tree, refused, kWorkers);
+    EXPECT_EQ(ahead.exitCode, alone.exitCode);
+    EXPECT_EQ(ahead.transcript, alone.transcript);
+    EXPECT_EQ(ahead.report, alone.report);
+    EXPECT_EQ(ahead.filesLeft, alone.filesLeft);
   }
 }
 

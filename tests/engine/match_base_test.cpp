@@ -13,6 +13,7 @@
 
 #include "engine/match_record.h"
 #include "file_images.h"
+#include "platform/memory/memory_platform.h"
 #include "record_builder.h"
 
 namespace zorv::engine {
@@ -358,6 +359,10 @@ TEST_F(MatchBaseTest, AgreesWithTheReferenceLoopOnRandomBases) {
 // The slices of a build on several threads meet at slots, anchors and
 // filters; wherever they meet, the index is the one a single thread builds.
 TEST_F(MatchBaseTest, AnIndexBuiltOnSeveralThreadsIsTheOneThreadsIndex) {
+  platform::MemoryPlatform platform;  // starts the threads of the build
+  const common::ThreadStart start = [&](std::function<void()> body, std::thread* thread) {
+    return platform.StartThread(std::move(body), thread);
+  };
   RandomBases random(77);
   random.NewFiles();
   for (const std::size_t records : {0, 5, 2047, 6000, 40000}) {
@@ -373,7 +378,7 @@ TEST_F(MatchBaseTest, AnIndexBuiltOnSeveralThreadsIsTheOneThreadsIndex) {
       EXPECT_GT(alone.MemoryBytes(), records * sizeof(std::uint32_t));
     }
     for (const std::size_t threads : {2, 3, 7, 32}) {
-      EXPECT_TRUE(BaseIndex(base_, threads) == alone) << threads << " threads";
+      EXPECT_TRUE(BaseIndex(base_, threads, start) == alone) << threads << " threads";
     }
   }
 }

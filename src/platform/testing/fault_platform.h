@@ -52,8 +52,9 @@ enum class Operation {
   kDelete,         // RemoveFile, RemoveScannedFile and RemoveEntry
   kSetAttributes,  // SetAttributes and SetAttributesInTree
   kLock,           // LockFolder (the name is the folder's)
+  kThreadStart,    // StartThread (no name: a rule for it names "")
 };
-inline constexpr int kOperationCount = 11;
+inline constexpr int kOperationCount = 12;
 
 class FaultPlatform : public Platform {
  public:
@@ -89,6 +90,11 @@ class FaultPlatform : public Platform {
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override { inner_.RemoveOnInterrupt(name); }
   std::size_t UsableCores() override { return inner_.UsableCores(); }
+  // A refused start gives false, as a system without threads does.
+  bool StartThread(std::function<void()> body, std::thread* thread) override {
+    if (CallFails(Operation::kThreadStart, "") != 0) return false;
+    return inner_.StartThread(std::move(body), thread);
+  }
   void PrepareWorkerThread() override { inner_.PrepareWorkerThread(); }
 
   void SetTitle(std::string_view title) override { inner_.SetTitle(title); }
