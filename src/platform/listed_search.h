@@ -7,14 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/recycled_allocation.h"
 #include "platform/platform.h"
 
 namespace zorv::platform {
 
-// Delivers prepared entries in order. Its memory is recycled: a walk makes
-// one for every directory.
-class ListedSearch : public DirSearch, public common::RecycledAllocation<ListedSearch> {
+// Delivers prepared entries in order.
+class ListedSearch : public DirSearch {
  public:
   explicit ListedSearch(std::vector<DirEntry> entries) : entries_(std::move(entries)) {}
   bool Next(DirEntry* entry) override {

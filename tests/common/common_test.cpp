@@ -1,18 +1,15 @@
 // The shared helpers: ASCII case, name splitting, little-endian fields,
-// hexadecimal text and recycled allocations.
+// hexadecimal text.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "common/ascii_case.h"
 #include "common/hex.h"
 #include "common/little_endian.h"
 #include "common/name_parts.h"
-#include "common/recycled_allocation.h"
 
 namespace zorv::common {
 namespace {
@@ -68,37 +65,6 @@ TEST(Hex, UpperCaseHighNibbleFirst) {
   EXPECT_EQ(HexDigitValue('F'), 15);
   EXPECT_EQ(HexDigitValue('9'), 9);
   EXPECT_EQ(HexDigitValue('g'), -1);
-}
-
-// An object of a recycled class takes the block the last one dropped on its
-// thread; one dropped on another thread is that thread's; an object of a
-// larger class derived from it is allocated as usual.
-struct Recycled : RecycledAllocation<Recycled> {
-  virtual ~Recycled() = default;
-  std::array<char, 40> bytes{};
-};
-struct Larger : Recycled {
-  std::array<char, 400> more{};
-};
-
-TEST(RecycledAllocation, ReusesTheBlockOfTheLastObjectDroppedOnTheThread) {
-  auto first = std::make_unique<Recycled>();
-  const void* block = first.get();
-  first.reset();
-  auto second = std::make_unique<Recycled>();
-  EXPECT_EQ(second.get(), block);
-  // Only one block is kept: a second object alive at once gets another.
-  auto third = std::make_unique<Recycled>();
-  EXPECT_NE(third.get(), block);
-
-  std::unique_ptr<Recycled> larger = std::make_unique<Larger>();
-  larger.reset();  // too large to keep: freed, the kept block stays
-  auto fromOtherThread = std::make_unique<Recycled>();
-  second.reset();
-  // Kept by the other thread, and freed when it ends: this thread's block
-  // stays its own.
-  std::thread([&] { fromOtherThread.reset(); }).join();
-  EXPECT_EQ(std::make_unique<Recycled>().get(), block);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "common/recycled_allocation.h"
 #include "platform/listed_search.h"
 #include "platform/name_rules.h"
 #include "platform/posix/posix_file.h"
@@ -152,8 +151,7 @@ ListingRooms& SpareListingRooms() {
 // opens it. A listing ahead of the opens delivers a file the listing calls
 // regular without a look, its size left to the open's look: the walk's
 // thread then spends no system call on it.
-class HeldFilesSearch final : public DirSearch,
-                              public common::RecycledAllocation<HeldFilesSearch> {
+class HeldFilesSearch final : public DirSearch {
  public:
   // `holding`: each file is held as it is delivered; otherwise files are
   // delivered unlooked.

@@ -8,7 +8,6 @@
 
 #include <sys/stat.h>
 
-#include "common/recycled_allocation.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_status.h"
 
@@ -24,8 +23,7 @@ struct WalkedOrigin {
   FileIdentity identity;
 };
 
-// Its memory is recycled: a walk opens and drops one for every file.
-class PosixFile : public File, public common::RecycledAllocation<PosixFile> {
+class PosixFile : public File {
  public:
   // `sizeAtOpen`, for a file opened only for reading, is the size its status
   // gave when it was opened: Size answers with it, without asking again.

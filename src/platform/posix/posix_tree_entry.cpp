@@ -295,7 +295,7 @@ void DeliveredFiles::Deliver(std::string_view directoryName, std::string_view le
     std::shared_ptr<TreeDirectory> directory;
   };
   std::array<Released, 2> released;
-  const std::lock_guard<common::SpinLock> locked(lock_);
+  const std::lock_guard<std::mutex> locked(lock_);
   const int place = static_cast<int>(next_);
   next_ = (next_ + 1) % files_.size();
   DeliveredFile& file = files_[place];
@@ -325,7 +325,7 @@ bool DeliveredFiles::TakeForOpen(std::string_view name, std::size_t trustedPrefi
   const std::size_t hash = NameHash(name);
   HeldFile releasedFile;
   std::shared_ptr<TreeDirectory> releasedDirectory;
-  const std::lock_guard<common::SpinLock> locked(lock_);
+  const std::lock_guard<std::mutex> locked(lock_);
   const int place = Find(name, hash, trustedPrefix);
   if (place < 0 || files_[place].opened) return false;
   DeliveredFile& file = files_[place];
@@ -343,7 +343,7 @@ void DeliveredFiles::RecordLook(DeliveryTicket ticket, Status look, const struct
                                 UniqueFd heldFd, bool sized) {
   HeldFile releasedFile;
   std::shared_ptr<TreeDirectory> releasedDirectory;
-  const std::lock_guard<common::SpinLock> locked(lock_);
+  const std::lock_guard<std::mutex> locked(lock_);
   DeliveredFile& file = files_[ticket.place];
   if (!file.delivered || file.delivery != ticket.delivery) return;
   if (!file.looked) {
@@ -365,7 +365,7 @@ DeliveredFiles::SizeAnswer DeliveredFiles::AskSize(std::string_view name, std::s
   const std::size_t hash = NameHash(name);
   HeldFile releasedFile;
   std::shared_ptr<TreeDirectory> releasedDirectory;
-  const std::lock_guard<common::SpinLock> locked(lock_);
+  const std::lock_guard<std::mutex> locked(lock_);
   const int place = Find(name, hash, trustedPrefix);
   if (place < 0) return SizeAnswer::kNotHeld;
   DeliveredFile& file = files_[place];

@@ -16,13 +16,13 @@
 #include <bit>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
 
-#include "common/spin_lock.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_names.h"
 #include "platform/posix/posix_status.h"
@@ -168,8 +168,8 @@ class DeliveredFiles {
   // Whether `place` is done with: opened, and sized when the walk asks.
   [[nodiscard]] bool DoneWith(int place) const;
 
-  // Entered for a few hundred nanoseconds by the walk and by every worker.
-  common::SpinLock lock_;
+  // Taken for a few hundred nanoseconds by the walk and by every worker.
+  std::mutex lock_;
   std::array<DeliveredFile, kHeldFiles> files_;
   // The places of the deliveries by the hash of their names, each bucket a
   // chain through nextInBucket: a delivery and a take look at a few places,
