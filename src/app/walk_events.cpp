@@ -83,14 +83,13 @@ void WalkEvents::HandleEvents() {
   const walk::WalkQueue::ScanHere scanHere = [this](platform::WalkedName file) {
     return run_.scanner->ScanFile(run_, file);
   };
-  while (walk::WalkEvent* event = queue_->Front()) {
+  while (walk::WalkEvent* event = queue_->Next()) {
     if (event->problem.empty()) {
       HandleFileEvent(event->name, event->trustedPrefix, event->size, event->sizeLater,
                       [&] { return std::move(queue_->AwaitScan(scanHere)); });
     } else {
       HandleProblem(event->name, event->problem);
     }
-    queue_->Pop();
   }
 }
 

@@ -121,16 +121,27 @@ void WalkQueue::Work(engine::ScanEngine& own) {
   }
 }
 
-WalkEvent* WalkQueue::Front() {
+WalkEvent* WalkQueue::Next() {
   std::unique_lock lock(mutex_);
+  if (taken_ != nullptr) {
+    // A scan under way reads the slot: it goes once the scan is done.
+    frontReady_.wait(lock, [&] { return taken_->state != State::kScanning; });
+    slots_.pop_front();
+    taken_ = nullptr;
+    if (firstUnclaimed_ > 0) --firstUnclaimed_;
+    if (walkWaits_ && capacity_ - slots_.size() >= wakeBatch_) roomFree_.notify_one();
+  }
   frontReady_.wait(lock, [&] { return stopping_ || !slots_.empty() || finished_; });
   if (stopping_ || slots_.empty()) return nullptr;
-  return &slots_.front().event;
+  taken_ = &slots_.front();
+  takenDone_ = taken_->state == State::kDone;
+  return &taken_->event;
 }
 
 engine::ScanOutcome& WalkQueue::AwaitScan(const ScanHere& scanHere) {
+  Slot& slot = *taken_;
+  if (takenDone_) return slot.event.outcome;
   std::unique_lock lock(mutex_);
-  Slot& slot = slots_.front();
   if (slot.state == State::kWaiting) {
     // No worker has it yet: scanned here rather than waiting for one.
     slot.state = State::kScanning;
@@ -139,15 +150,6 @@ engine::ScanOutcome& WalkQueue::AwaitScan(const ScanHere& scanHere) {
     frontReady_.wait(lock, [&] { return slot.state == State::kDone; });
   }
   return slot.event.outcome;
-}
-
-void WalkQueue::Pop() {
-  std::unique_lock lock(mutex_);
-  // A scan under way reads the slot: it goes once the scan is done.
-  frontReady_.wait(lock, [&] { return slots_.front().state != State::kScanning; });
-  slots_.pop_front();
-  if (firstUnclaimed_ > 0) --firstUnclaimed_;
-  if (walkWaits_ && capacity_ - slots_.size() >= wakeBatch_) roomFree_.notify_one();
 }
 
 void WalkQueue::Stop() {

@@ -65,19 +65,18 @@ class WalkQueue {
   void Finish();
 
   // ---- the front end's side: one thread ------------------------------------
-  // The oldest event not yet taken, once there is one; nullptr when the walk
-  // has finished and every event was taken, or the queue has stopped. Its
-  // name and size may be read at once; a file's outcome comes with
-  // AwaitScan.
-  WalkEvent* Front();
-  // The outcome of the front file: the one a worker gave, waited for while
-  // the scan goes on, or the one `scanHere` gives when no worker had begun
-  // it.
+  // Drops the event Next gave before (a file no worker has begun goes
+  // unscanned; its room goes to the walk) and gives the oldest one not yet
+  // taken, once there is one; nullptr when the walk has finished and every
+  // event was taken, or the queue has stopped. Its name and size may be read
+  // at once; a file's outcome comes with AwaitScan. One lock for both, so
+  // that a file whose scan is done costs the front end no other.
+  WalkEvent* Next();
+  // The outcome of the file Next gave: the one a worker gave, waited for
+  // while the scan goes on, or the one `scanHere` gives when no worker had
+  // begun it.
   using ScanHere = std::function<engine::ScanOutcome(platform::WalkedName file)>;
   engine::ScanOutcome& AwaitScan(const ScanHere& scanHere);
-  // Drops the front event, scanned or not (a file no worker has begun goes
-  // unscanned); its room goes to the walk.
-  void Pop();
 
   // Ends the walk's pushes and the workers: the walk's next push gives
   // false, a scan under way is finished, no other is begun, and every worker
@@ -113,6 +112,11 @@ class WalkQueue {
   bool finished_ = false;
   bool stopping_ = false;
   bool walkWaits_ = false;       // for room
+  // The event Next gave, which stays at the front until the next Next, and
+  // whether it was done by then (its outcome is then read without the lock:
+  // nobody else touches a done slot). Only the front end's.
+  Slot* taken_ = nullptr;
+  bool takenDone_ = false;
   std::size_t idleWorkers_ = 0;  // waiting for a file
   std::condition_variable roomFree_;     // the walk waits for room
   std::condition_variable workWaiting_;  // workers wait for a file

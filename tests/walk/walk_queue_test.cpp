@@ -49,7 +49,7 @@ TEST(WalkQueueTest, EventsComeOutInWalkOrderWithTheirScans) {
   std::thread walk([&] { PushAll(queue, 100); });
   int files = 0;
   int problems = 0;
-  while (WalkEvent* event = queue.Front()) {
+  while (WalkEvent* event = queue.Next()) {
     if (event->problem.empty()) {
       EXPECT_EQ(event->name, "f" + std::to_string(files));
       EXPECT_EQ(event->size, static_cast<std::uint64_t>(files));
@@ -61,7 +61,6 @@ TEST(WalkQueueTest, EventsComeOutInWalkOrderWithTheirScans) {
       EXPECT_EQ(event->name, "p" + std::to_string(files - 1));
       ++problems;
     }
-    queue.Pop();
   }
   walk.join();
   EXPECT_EQ(files, 100);
@@ -73,12 +72,11 @@ TEST(WalkQueueTest, WithoutWorkersTheFrontEndScansEveryFile) {
   WalkQueue queue(platform, 0, 4, SlowerForEarlierFiles);
   std::thread walk([&] { PushAll(queue, 12); });
   int files = 0;
-  while (WalkEvent* event = queue.Front()) {
+  while (WalkEvent* event = queue.Next()) {
     if (event->problem.empty()) {
       EXPECT_EQ(queue.AwaitScan(ScannedHere).result.name, "here " + event->name);
       ++files;
     }
-    queue.Pop();
   }
   walk.join();
   EXPECT_EQ(files, 12);
@@ -101,9 +99,8 @@ TEST(WalkQueueTest, AFileDroppedUnscannedIsNeverScanned) {
   });
   ASSERT_TRUE(queue.PushFile("dropped", 0, 0, true));
   queue.Finish();
-  ASSERT_NE(queue.Front(), nullptr);
-  queue.Pop();
-  EXPECT_EQ(queue.Front(), nullptr);
+  ASSERT_NE(queue.Next(), nullptr);
+  EXPECT_EQ(queue.Next(), nullptr);  // drops it, and the walk has finished
   EXPECT_EQ(scans.load(), 0);
 }
 
@@ -125,7 +122,7 @@ TEST(WalkQueueTest, StoppingFinishesTheScansUnderWayAndEndsTheWalk) {
   queue.Stop();
   walk.join();
   EXPECT_FALSE(lastPush);
-  EXPECT_EQ(queue.Front(), nullptr);
+  EXPECT_EQ(queue.Next(), nullptr);
   // Two workers had a file each under way when the queue stopped and began
   // no other after it (all sixteen would take 400 ms).
   EXPECT_GE(started.load(), 1);
