@@ -11,6 +11,10 @@ namespace {
 // and the woken thread's start, which for every file would hold up the walk
 // and the front end more than the scans themselves.
 constexpr std::size_t kCapacityPartsPerWake = 4;
+// The walk hands its events over this many at a time, under one lock, unless
+// the front end waits for one: the lock is the walk's cost that every other
+// thread shares.
+constexpr std::size_t kEventsPerHandOver = 16;
 
 }  // namespace
 
@@ -54,17 +58,30 @@ bool WalkQueue::PushProblem(std::string_view name, std::string_view problem) {
 }
 
 bool WalkQueue::Push(Slot slot) {
+  pending_.push_back(std::move(slot));
+  if (pending_.size() < std::min(kEventsPerHandOver, capacity_) && !frontWaits_) return true;
+  return HandOver();
+}
+
+bool WalkQueue::HandOver() {
   std::unique_lock lock(mutex_);
-  if (slots_.size() == capacity_) {
+  if (capacity_ - std::min(capacity_, slots_.size()) < pending_.size()) {
     // Full: woken once there is room for a batch.
     walkWaits_ = true;
-    roomFree_.wait(lock, [&] { return stopping_ || capacity_ - slots_.size() >= wakeBatch_; });
+    roomFree_.wait(lock, [&] {
+      return stopping_ || capacity_ - std::min(capacity_, slots_.size()) >=
+                              std::max(wakeBatch_, pending_.size());
+    });
     walkWaits_ = false;
   }
   if (stopping_) return false;
-  slots_.push_back(std::move(slot));
-  WakeWorkerForBacklog();
-  if (slots_.size() == 1) frontReady_.notify_one();
+  const bool wasEmpty = slots_.empty();
+  for (Slot& slot : pending_) {
+    slots_.push_back(std::move(slot));
+    WakeWorkerForBacklog();
+  }
+  pending_.clear();
+  if (wasEmpty) frontReady_.notify_one();
   return true;
 }
 
@@ -78,6 +95,7 @@ void WalkQueue::WakeWorkerForBacklog() {
 }
 
 void WalkQueue::Finish() {
+  if (!HandOver()) return;
   const std::lock_guard lock(mutex_);
   finished_ = true;
   frontReady_.notify_one();
@@ -131,7 +149,12 @@ WalkEvent* WalkQueue::Next() {
     if (firstUnclaimed_ > 0) --firstUnclaimed_;
     if (walkWaits_ && capacity_ - slots_.size() >= wakeBatch_) roomFree_.notify_one();
   }
-  frontReady_.wait(lock, [&] { return stopping_ || !slots_.empty() || finished_; });
+  if (slots_.empty() && !finished_ && !stopping_) {
+    // The walk hands over what it holds at its next event.
+    frontWaits_ = true;
+    frontReady_.wait(lock, [&] { return stopping_ || !slots_.empty() || finished_; });
+    frontWaits_ = false;
+  }
   if (stopping_ || slots_.empty()) return nullptr;
   taken_ = &slots_.front();
   takenDone_ = taken_->state == State::kDone;

@@ -7,6 +7,7 @@
 // walk order, whatever order the scans finish in.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -90,7 +91,10 @@ class WalkQueue {
     State state = State::kWaiting;
   };
 
+  // Keeps the walk's event, and hands what it keeps over once there is a
+  // batch or the front end waits; false when the queue has stopped.
   bool Push(Slot slot);
+  bool HandOver();
   // Wakes a sleeping worker when the files waiting call for one. Called
   // under the lock.
   void WakeWorkerForBacklog();
@@ -109,6 +113,10 @@ class WalkQueue {
   // the front goes, so a slot stays where it is while a worker scans it.
   std::deque<Slot> slots_;
   std::size_t firstUnclaimed_ = 0;  // index in slots_ before which no file waits
+  // The walk's events not handed over yet: only the walk's thread's.
+  std::vector<Slot> pending_;
+  // The front end waits for an event: the walk hands over at once.
+  std::atomic<bool> frontWaits_{false};
   bool finished_ = false;
   bool stopping_ = false;
   bool walkWaits_ = false;       // for room
