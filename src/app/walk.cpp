@@ -113,6 +113,7 @@ void WalkDirectory(WalkEvents& events, WalkRooms& rooms, std::size_t trustedPref
   platform::Status status;
   const auto fileListing = events.RunsAhead() ? platform::TreeListing::kFilesAhead
                                                : platform::TreeListing::kFiles;
+  events.BeforeListing();
   auto files = ListDirectory(run, rooms, trustedPrefix, fileListing, &status);
   if (!status.ok()) {
     // A target that names nothing is no error; a directory that is there

@@ -79,6 +79,10 @@ void WalkEvents::Problem(std::string_view name, std::string_view problem) {
   if (!queue_->PushProblem(name, problem)) throw WalkStopped{};
 }
 
+void WalkEvents::BeforeListing() {
+  if (queue_ && !queue_->HandOver()) throw WalkStopped{};
+}
+
 void WalkEvents::HandleEvents() {
   const walk::WalkQueue::ScanHere scanHere = [this](platform::WalkedName file) {
     return run_.scanner->ScanFile(run_, file);

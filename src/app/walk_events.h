@@ -50,6 +50,9 @@ class WalkEvents {
   // Something the walk could not examine: its line in the report and on
   // the console, counted as an I/O error.
   void Problem(std::string_view name, std::string_view problem);
+  // The walk is about to list a directory, which may take a while: what it
+  // found so far is handed over first.
+  void BeforeListing();
 
  private:
   // The walk's thread: runs `walk`, then says that no event follows.

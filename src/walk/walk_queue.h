@@ -62,6 +62,9 @@ class WalkQueue {
   bool PushFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t size,
                 bool sizeLater);
   bool PushProblem(std::string_view name, std::string_view problem);
+  // Hands over the events the walk keeps for a batch, before a wait of its
+  // own (a listing) could hold them up; false when the queue has stopped.
+  bool HandOver();
   // No event comes after those put in.
   void Finish();
 
@@ -94,7 +97,6 @@ class WalkQueue {
   // Keeps the walk's event, and hands what it keeps over once there is a
   // batch or the front end waits; false when the queue has stopped.
   bool Push(Slot slot);
-  bool HandOver();
   // Wakes a sleeping worker when the files waiting call for one. Called
   // under the lock.
   void WakeWorkerForBacklog();

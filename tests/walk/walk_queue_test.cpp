@@ -82,6 +82,27 @@ TEST(WalkQueueTest, WithoutWorkersTheFrontEndScansEveryFile) {
   EXPECT_EQ(files, 12);
 }
 
+// The walk keeps its events for a batch, but hands them over before a wait
+// of its own: here one that lasts until the front end has taken them.
+TEST(WalkQueueTest, HandedOverEventsReachTheFrontEndWhileTheWalkWaits) {
+  platform::MemoryPlatform platform;
+  WalkQueue queue(platform, 2, 64, SlowerForEarlierFiles);
+  std::atomic<int> taken{0};
+  std::thread walk([&] {
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(queue.PushFile("f" + std::to_string(f), 0, 0, false));
+    ASSERT_TRUE(queue.HandOver());
+    while (taken < 3) std::this_thread::yield();  // the walk's own wait
+    queue.Finish();
+  });
+  while (WalkEvent* event = queue.Next()) {
+    EXPECT_EQ(event->name, "f" + std::to_string(taken));
+    static_cast<void>(queue.AwaitScan(ScannedHere));
+    ++taken;
+  }
+  walk.join();
+  EXPECT_EQ(taken.load(), 3);
+}
+
 TEST(WalkQueueTest, EveryWorkerPreparesItsThread) {
   platform::MemoryPlatform platform;
   { WalkQueue queue(platform, 3, 4, SlowerForEarlierFiles); }
