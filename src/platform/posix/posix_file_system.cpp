@@ -82,10 +82,6 @@ int DescriptorFolder() {
   return folder;
 }
 
-bool SameInode(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Opens the held file for reading: through /proc, the very inode. A host
 // without /proc opens the entry `leaf` of `directory` again without
 // following links and keeps it only when it is the same file.
@@ -102,7 +98,7 @@ Status ReopenForReading(const HeldFile& held, int directory, const std::string& 
   }
   struct stat st {};
   Status opened = OpenAndStat(directory, leaf.c_str(), kReadFlags | O_NOFOLLOW, fd, &st);
-  if (opened.ok() && !SameInode(st, held.st)) {
+  if (opened.ok() && IdentityOf(st) != IdentityOf(held.st)) {
     fd->Reset();
     return Status::Error(EINVAL);
   }
