@@ -209,7 +209,8 @@ int RunRecordCommand(platform::Platform& platform, const std::vector<std::string
   }
   // Opened and classified as the scanner opens and classifies a file.
   platform::Status status;
-  const auto file = platform.OpenInTree(request.file, request.file.size(), &status);
+  auto named = platform::WalkedEntry::UserNamed(request.file);
+  const auto file = platform.OpenEntry(named, &status);
   if (file == nullptr) {
     return Refuse(err, request.file,
                   "cannot open the file: " + std::system_category().message(status.code));

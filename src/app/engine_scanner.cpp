@@ -10,18 +10,13 @@ namespace {
 // other workers while the run waits for its verdict to handle it in order.
 constexpr std::size_t kFilesAheadPerWorker = 64;
 
-// Opens the walked file as the walk found it and scans it; a file that
-// cannot be opened gets its open error.
-engine::ScanOutcome ScanWalked(engine::ScanEngine& engine, platform::WalkedName walked,
+// Scans the opened walked file; a file that could not be opened gets its
+// open error.
+engine::ScanOutcome ScanOpened(engine::ScanEngine& engine, const walk::OpenedFile& opened,
                                engine::ScanSettings settings,
                                const engine::SignatureMatcher& match) {
-  platform::Status status;
-  const auto file = engine.platform().OpenInTree(walked.name, walked.trustedPrefix, &status);
-  if (!file) return engine::UnopenedFile(status);
-  engine::ScanOutcome outcome = engine::ScanFile(engine, *file, walked.name, settings, match);
-  // Only read from, so a failing close changes nothing of what was read.
-  static_cast<void>(file->Close());
-  return outcome;
+  if (opened.file == nullptr) return engine::UnopenedFile(opened.status);
+  return engine::ScanFile(engine, *opened.file, opened.entry.name(), settings, match);
 }
 
 engine::ScanSettings SettingsOf(const RunContext& run) {
@@ -37,8 +32,8 @@ EngineScanner::EngineScanner(platform::Platform& platform)
 EngineScanner::EngineScanner(platform::Platform& platform, std::size_t workers)
     : engine_(platform), workers_(workers) {}
 
-engine::ScanOutcome EngineScanner::ScanFile(RunContext& /*run*/, platform::WalkedName file) {
-  return ScanWalked(engine_, file, settings_, match_);
+engine::ScanOutcome EngineScanner::ScanFile(RunContext& /*run*/, const walk::OpenedFile& file) {
+  return ScanOpened(engine_, file, settings_, match_);
 }
 
 void EngineScanner::BaseLoaded(const RunContext& run) {
@@ -54,8 +49,8 @@ std::size_t EngineScanner::FilesAhead() const {
 }
 
 walk::WorkerScan EngineScanner::WorkerScanFunction() const {
-  return [this](engine::ScanEngine& own, platform::WalkedName walked) {
-    return ScanWalked(own, walked, settings_, match_);
+  return [this](engine::ScanEngine& own, const walk::OpenedFile& file) {
+    return ScanOpened(own, file, settings_, match_);
   };
 }
 

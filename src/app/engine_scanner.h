@@ -19,7 +19,7 @@ class EngineScanner : public FileScanner {
   // handled, and so does a run for which the system gives no thread.
   EngineScanner(platform::Platform& platform, std::size_t workers);
 
-  engine::ScanOutcome ScanFile(RunContext& run, platform::WalkedName file) override;
+  engine::ScanOutcome ScanFile(RunContext& run, const walk::OpenedFile& file) override;
   // Builds the index of the loaded base, so that the first file does not,
   // and the matcher the scans share.
   void BaseLoaded(const RunContext& run) override;

@@ -51,10 +51,10 @@ void RestartWithWholeName(platform::Platform& console, const ProgressName& progr
 // Deletes a file that earned a verdict and says how that went, in the
 // report (whose failure text has two trailing blanks) and then on the
 // console. `shownName` is the name as lines show it.
-void DeleteWithVerdict(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
+void DeleteWithVerdict(RunContext& run, const platform::WalkedEntry& file,
                        const platform::ScannedObject* scanned, std::string_view shownName,
                        std::string_view deletedText) {
-  const bool deleted = DeleteFileForced(run, {fullName, trustedPrefix}, scanned) == 0;
+  const bool deleted = DeleteFileForced(run, file, scanned) == 0;
   const std::string name(shownName);
   WriteDoneLine(run, NameLine(shownName, deleted ? deletedText : " : delete I/O error  "),
                 name + std::string(deleted ? deletedText : " : delete I/O error "));
@@ -95,13 +95,20 @@ void FinishCleanFile(RunContext& run, std::string_view shownName, const Progress
 
 }  // namespace
 
-std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix) {
-  return HandleScannedFile(run, fullName, trustedPrefix,
-                           [&] { return run.scanner->ScanFile(run, {fullName, trustedPrefix}); });
+std::optional<std::string> HandleFile(RunContext& run, platform::WalkedEntry& file) {
+  platform::Status opened;
+  auto open = run.platform.OpenEntry(file, &opened);
+  if (file.gone()) return std::nullopt;
+  return HandleScannedFile(run, file, [&] {
+    return walk::ScanAndClose(file, std::move(open), opened, [&](const walk::OpenedFile& found) {
+      return run.scanner->ScanFile(run, found);
+    });
+  });
 }
 
-std::string HandleScannedFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
+std::string HandleScannedFile(RunContext& run, const platform::WalkedEntry& file,
                               const std::function<engine::ScanOutcome()>& scan) {
+  const std::string_view fullName = file.name();
   platform::Platform& console = run.platform;
   // The names of one file after another keep their room: showing a file
   // costs no allocation once the rooms fit its names.
@@ -140,13 +147,13 @@ std::string HandleScannedFile(RunContext& run, std::string_view fullName, std::s
   if (infected) {
     ++run.stats.infectedFiles;
     if (run.options.deleteInfected) {
-      DeleteWithVerdict(run, fullName, trustedPrefix, scanned, shownName, " : infected file deleted ");
+      DeleteWithVerdict(run, file, scanned, shownName, " : infected file deleted ");
     }
   }
   if (suspicious) {
     ++run.stats.suspiciousFiles;
     if (run.options.deleteSuspicious) {
-      DeleteWithVerdict(run, fullName, trustedPrefix, scanned, shownName, " : file deleted! ");
+      DeleteWithVerdict(run, file, scanned, shownName, " : file deleted! ");
     }
   }
   if (!infected && !suspicious) FinishCleanFile(run, shownName, progress);
@@ -183,9 +190,9 @@ std::string_view FitToConsoleWidth(std::string_view progressName, std::size_t wi
   return progressName.substr(0, common::PrefixOfColumns(progressName, fits));
 }
 
-int DeleteFileForced(RunContext& run, platform::WalkedName name,
+int DeleteFileForced(RunContext& run, const platform::WalkedEntry& file,
                      const platform::ScannedObject* scanned) {
-  return run.platform.RemoveScannedFile(name, scanned).code;
+  return run.platform.RemoveScannedFile(file, scanned).code;
 }
 
 }  // namespace zorv::app

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,23 +14,24 @@
 
 namespace zorv::app {
 
-// Handles the file `fullName` and returns its verdict text. Every line and
-// report line shows the name as Platform::ShownName gives it; the progress
-// line shows its DisplayName, cut by FitToConsoleWidth, and when the name
-// was cut a verdict or OK line starts again from the line's start with the
-// whole DisplayName. Counts infections, suspicions and files that could not
-// be examined; the walk counts the file itself. The scan's finding is shown
-// as its verdict text (engine::VerdictText) and treated as the tests of
-// that text say (engine::TraitsOf). Deletion on request removes the object the scan read, or nothing
-// (see DeleteFileForced); the scan trusts the first `trustedPrefix` bytes
-// of the name. After a clean file a waiting Esc brings up
-// the cancel question; "Y" or "y" ends the run with code 3 after the aborted
-// stamp, any other answer clears it, and a key already waiting then stays in
-// run.lastKey.
-std::string HandleFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix);
+// Opens the walked file `file` and handles it: returns its verdict text,
+// or nothing when the open found that the listing's file is gone (the walk
+// leaves it out). Every line and report line shows the name as
+// Platform::ShownName gives it; the progress line shows its DisplayName,
+// cut by FitToConsoleWidth, and when the name was cut a verdict or OK line
+// starts again from the line's start with the whole DisplayName. Counts
+// infections, suspicions and files that could not be examined; the walk
+// counts the file itself. The scan's finding is shown as its verdict text
+// (engine::VerdictText) and treated as the tests of that text say
+// (engine::TraitsOf). Deletion on request removes the object the scan
+// read, or nothing (see DeleteFileForced). After a clean file a waiting
+// Esc brings up the cancel question; "Y" or "y" ends the run with code 3
+// after the aborted stamp, any other answer clears it, and a key already
+// waiting then stays in run.lastKey.
+std::optional<std::string> HandleFile(RunContext& run, platform::WalkedEntry& file);
 // HandleFile with the file's outcome from `scan`, asked once its name is
 // on the progress line: the scan made then, or one made ahead.
-std::string HandleScannedFile(RunContext& run, std::string_view fullName, std::size_t trustedPrefix,
+std::string HandleScannedFile(RunContext& run, const platform::WalkedEntry& file,
                               const std::function<engine::ScanOutcome()>& scan);
 
 // The file name as the progress line shows it. A name shorter than 55 bytes
@@ -53,7 +55,7 @@ std::string_view FitToConsoleWidth(std::string_view progressName, std::size_t wi
 // (Platform::RemoveScannedFile), only while its entry still names the
 // object its scan read (`scanned`; nullptr when the scan read none, and the
 // deletion fails). Returns 0 on success, otherwise the system's error code.
-int DeleteFileForced(RunContext& run, platform::WalkedName name,
+int DeleteFileForced(RunContext& run, const platform::WalkedEntry& file,
                      const platform::ScannedObject* scanned);
 
 }  // namespace zorv::app

@@ -43,10 +43,10 @@ class FileScanner {
  public:
   virtual ~FileScanner() = default;
   // `run` supplies the base, the record count and the options; `file` the
-  // walked name and the part of it the user named.
-  // The finding comes with what the scan's open knew of the object it read,
-  // which a deletion the finding calls for needs.
-  virtual engine::ScanOutcome ScanFile(RunContext& run, platform::WalkedName file) = 0;
+  // walked entry and what its open gave. The finding comes with what the
+  // open knew of the object it read, which a deletion the finding calls
+  // for needs.
+  virtual engine::ScanOutcome ScanFile(RunContext& run, const walk::OpenedFile& file) = 0;
   // Called once the base is loaded and its count shown, before the first
   // file: the scanner may prepare what it derives from the base.
   virtual void BaseLoaded(const RunContext& /*run*/) {}

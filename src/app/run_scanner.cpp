@@ -13,7 +13,6 @@
 #include "app/version.h"
 #include "app/walk.h"
 #include "base/base_loader.h"
-#include "common/name_parts.h"
 
 namespace zorv::app {
 namespace {
@@ -61,12 +60,12 @@ void LoadBase(RunContext& run, const RunCollaborators& with) {
   console.EndLine();
 }
 
-// The program's own file goes through HandleFile like any walked file, its
-// directory part trusted like that of a target.
+// The program's own file goes through HandleFile like any walked file, as
+// the name of a target does.
 void CheckOwnFile(RunContext& run, const std::string& ownPath) {
   platform::Platform& console = run.platform;
-  const std::size_t trustedPrefix = common::SplitName(ownPath, console.Separators()).directory.size();
-  std::string result = HandleFile(run, ownPath, trustedPrefix);
+  auto ownFile = platform::WalkedEntry::UserNamed(ownPath);
+  std::string result = HandleFile(run, ownFile).value_or("");
   if (result.empty()) result = " : Ok";
   console.Write(console.ShownName(ownPath));
   console.SetTextColor(platform::kColorWhite);

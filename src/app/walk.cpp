@@ -8,6 +8,7 @@
 #include "common/ascii_case.h"
 #include "common/name_parts.h"
 #include "engine/scan_engine.h"
+#include "platform/name_rules.h"
 
 namespace zorv::app {
 namespace {
@@ -32,8 +33,8 @@ platform::DriveCategory DriveTypeOf(RunContext& run, char letter) {
   return named ? category : platform::DriveCategory::kUnknown;
 }
 
-bool IsDirectoryOrLabel(const platform::DirEntry& entry) {
-  return (entry.attributes & (platform::kAttrDirectory | platform::kAttrVolumeLabel)) != 0;
+bool IsDirectoryOrLabel(std::uint32_t attributes) {
+  return (attributes & (platform::kAttrDirectory | platform::kAttrVolumeLabel)) != 0;
 }
 
 // Whether `path` already ends a directory part. ":" ends a drive letter,
@@ -45,20 +46,17 @@ bool EndsWithDirectorySeparator(RunContext& run, std::string_view path) {
 
 // Whether a full name fits the limit of a name. A longer one is passed over
 // with its line, never cut: a cut name could name another file.
-bool FitsNameLimit(WalkEvents& events, const std::string& fullName) {
+bool FitsNameLimit(WalkEvents& events, std::string_view fullName) {
   if (fullName.size() <= kLongestName) return true;
   events.Problem(fullName, kNameTooLong);
   return false;
 }
 
-// `trustedPrefix` is the length of the directory part the target named.
-// `fullName` is the caller's room for the entry's full name, reused from
-// one entry to the next.
-void HandleEntry(WalkEvents& events, std::string_view directory, const platform::DirEntry& entry,
-                 std::size_t trustedPrefix, std::string& fullName) {
-  fullName.assign(directory).append(entry.name);
-  if (!PassesFileSet(events.run(), fullName) || !FitsNameLimit(events, fullName)) return;
-  events.File(fullName, trustedPrefix, entry.size, entry.sizeLater);
+// A file found: handed on when it passes the file set and fits the limit
+// of a name.
+void HandleEntry(WalkEvents& events, platform::WalkedEntry& file) {
+  if (!PassesFileSet(events.run(), file.name()) || !FitsNameLimit(events, file.name())) return;
+  events.File(file);
 }
 
 // Whether the directory `directory` (ending with its separator) exists: a
@@ -84,64 +82,45 @@ bool DirectoryExists(RunContext& run, std::string_view directory) {
   return false;
 }
 
-// What a walk through a directory tree reuses from one directory to the
-// next, so that a directory costs no allocation once the rooms fit.
-struct WalkRooms {
-  std::string path;      // the directory walked, ending with its separator
-  std::string fullName;  // the entry at hand
-  platform::DirEntry entry;
-};
-
-// Lists the directory `rooms.path` with the pattern of every entry.
-std::unique_ptr<platform::DirSearch> ListDirectory(RunContext& run, WalkRooms& rooms,
-                                                   std::size_t trustedPrefix,
-                                                   platform::TreeListing listing,
-                                                   platform::Status* status) {
-  const std::size_t directoryLength = rooms.path.size();
-  rooms.path += kEveryEntry;
-  auto search = run.platform.FindFirstInTree(rooms.path, trustedPrefix, listing, status);
-  rooms.path.resize(directoryLength);
-  return search;
+// A directory that cannot be listed: its line, when it exists. A target
+// that names nothing is no error.
+void ListingFailed(WalkEvents& events, const platform::WalkedEntry& directory,
+                   platform::Status status) {
+  if (DirectoryExists(events.run(), directory.name())) {
+    events.Problem(directory.name(), " : I/O list error (" + std::to_string(status.code) + ") ");
+  }
 }
 
-// Walks the directory `rooms.path`, whose name ends with its separator: its
-// files, then its subdirectories. Each is listed anew for the second pass.
-// The trusted prefix stays that of the target all the way down. The path is
-// as it came when the walk returns.
-void WalkDirectory(WalkEvents& events, WalkRooms& rooms, std::size_t trustedPrefix) {
-  RunContext& run = events.run();
+// Hands on the files of `directory` that match `pattern`.
+void WalkFiles(WalkEvents& events, platform::WalkedEntry& directory, std::string_view pattern) {
   platform::Status status;
-  const auto fileListing = events.RunsAhead() ? platform::TreeListing::kFilesAhead
-                                               : platform::TreeListing::kFiles;
-  events.BeforeListing();
-  auto files = ListDirectory(run, rooms, trustedPrefix, fileListing, &status);
+  auto files = events.run().platform.ListEntries(directory, pattern, platform::TreeListing::kFiles,
+                                                 &status);
   if (!status.ok()) {
-    // A target that names nothing is no error; a directory that is there
-    // but cannot be listed is.
-    if (DirectoryExists(run, rooms.path)) {
-      events.Problem(rooms.path, " : I/O list error (" + std::to_string(status.code) + ") ");
-    }
+    ListingFailed(events, directory, status);
     return;
   }
-  platform::DirEntry& entry = rooms.entry;
-  while (files && files->Next(&entry)) {
-    if (!IsDirectoryOrLabel(entry)) HandleEntry(events, rooms.path, entry, trustedPrefix, rooms.fullName);
+  platform::WalkedEntry file;
+  while (files && files->Next(&file)) {
+    if (!IsDirectoryOrLabel(file.attributes())) HandleEntry(events, file);
   }
-  files.reset();
+}
 
-  auto subdirectories =
-      ListDirectory(run, rooms, trustedPrefix, platform::TreeListing::kDirectories, nullptr);
-  const std::size_t directoryLength = rooms.path.size();
-  // The entry is read before the walk goes down, which reuses it, and read
-  // again only once the next one is delivered.
+// Walks the directory `directory`, whose name ends with its separator: its
+// files, then its subdirectories, skipping those whose names begin with
+// ".". Each is listed anew for the second pass.
+void WalkDirectory(WalkEvents& events, platform::WalkedEntry& directory) {
+  events.BeforeListing();
+  WalkFiles(events, directory, kEveryEntry);
+  platform::WalkedEntry entry;
+  auto subdirectories = events.run().platform.ListEntries(
+      directory, kEveryEntry, platform::TreeListing::kDirectories, nullptr);
   while (subdirectories && subdirectories->Next(&entry)) {
-    if ((entry.attributes & platform::kAttrDirectory) == 0 || entry.name.starts_with('.')) continue;
-    rooms.path += entry.name;
-    if (FitsNameLimit(events, rooms.path)) {
-      rooms.path += run.platform.DirectorySeparator();
-      WalkDirectory(events, rooms, trustedPrefix);
+    if ((entry.attributes() & platform::kAttrDirectory) == 0 || entry.leaf().starts_with('.')) {
+      continue;
     }
-    rooms.path.resize(directoryLength);
+    const std::string_view name = entry.name();
+    if (FitsNameLimit(events, name.substr(0, name.size() - 1))) WalkDirectory(events, entry);
   }
 }
 
@@ -149,30 +128,32 @@ void WalkDirectory(WalkEvents& events, WalkRooms& rooms, std::size_t trustedPref
 void WalkPathInto(WalkEvents& events, std::string_view path) {
   RunContext& run = events.run();
   // A target over the limit is refused whole, like an over-long entry.
-  if (!FitsNameLimit(events, std::string(path))) return;
+  if (!FitsNameLimit(events, path)) return;
   auto search = run.platform.FindFirst(path);
-  platform::DirEntry entry;
+  platform::DirEntry found;
   bool foundFile = false;
-  while (search && !foundFile && search->Next(&entry)) foundFile = !IsDirectoryOrLabel(entry);
+  while (search && !foundFile && search->Next(&found)) foundFile = !IsDirectoryOrLabel(found.attributes);
+  search.reset();
 
   if (!foundFile) {
-    WalkRooms rooms;
-    rooms.path.assign(path);
-    if (!EndsWithDirectorySeparator(run, rooms.path)) rooms.path += run.platform.DirectorySeparator();
-    WalkDirectory(events, rooms, rooms.path.size());
+    std::string directoryName(path);
+    if (!EndsWithDirectorySeparator(run, directoryName)) directoryName += run.platform.DirectorySeparator();
+    auto directory = platform::WalkedEntry::UserNamed(directoryName);
+    WalkDirectory(events, directory);
     return;
   }
-  // A file or a mask: the matching files of the directory part it names. A
-  // file the target names itself is the user's whole (a link there is
-  // followed for the scan); what a mask matched is the walk's.
-  const std::string_view directory = common::SplitName(path, run.platform.Separators()).directory;
-  const std::string typedLeaf = common::UpperAscii(path.substr(directory.size()));
-  std::string fullName;
-  do {
-    if (IsDirectoryOrLabel(entry)) continue;
-    const bool named = common::UpperAscii(entry.name) == typedLeaf;
-    HandleEntry(events, directory, entry, named ? path.size() : directory.size(), fullName);
-  } while (search->Next(&entry));
+  const std::string_view directoryName = common::SplitName(path, run.platform.Separators()).directory;
+  const std::string_view leaf = path.substr(directoryName.size());
+  if (!platform::HasWildcards(leaf)) {
+    // The file the target names, as the user named it: a link there is
+    // followed for the scan.
+    auto file = platform::WalkedEntry::UserNamed(std::string(directoryName) + found.name);
+    HandleEntry(events, file);
+    return;
+  }
+  // A mask: the matching files of the directory it names.
+  auto directory = platform::WalkedEntry::UserNamed(directoryName);
+  WalkFiles(events, directory, leaf);
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ namespace zorv::app {
 // set goes to HandleFile and is counted with the size of its entry. A
 // directory that exists but cannot be listed, and an entry whose full name
 // would exceed 255 bytes, are passed over with a line on the console and in
-// the report and counted as I/O errors. Names are never cut. Deletion
-// trusts only the directory part that `path` names (see DeleteFileForced).
+// the report and counted as I/O errors. Names are never cut. The target is
+// reached as the user named it, links in it followed; what the walk finds
+// below it is reached through the directories its listings held, never
+// through a link (Platform::ListEntries).
 void WalkPath(RunContext& run, std::string_view path);
 
 // True when the file is to be scanned: every file with "ALL" (the default),

@@ -61,14 +61,12 @@ void WalkEvents::Stop() {
   run_.walkAhead = nullptr;
 }
 
-void WalkEvents::File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size,
-                      bool sizeLater) {
+void WalkEvents::File(platform::WalkedEntry& file) {
   if (!queue_) {
-    HandleFileEvent(fullName, trustedPrefix, size, sizeLater,
-                    [&] { return run_.scanner->ScanFile(run_, {fullName, trustedPrefix}); });
+    HandleFileHere(file);
     return;
   }
-  if (!queue_->PushFile(fullName, trustedPrefix, size, sizeLater)) throw WalkStopped{};
+  if (!queue_->PushFile(std::move(file))) throw WalkStopped{};
 }
 
 void WalkEvents::Problem(std::string_view name, std::string_view problem) {
@@ -84,27 +82,31 @@ void WalkEvents::BeforeListing() {
 }
 
 void WalkEvents::HandleEvents() {
-  const walk::WalkQueue::ScanHere scanHere = [this](platform::WalkedName file) {
-    return run_.scanner->ScanFile(run_, file);
-  };
   while (walk::WalkEvent* event = queue_->Next()) {
-    if (event->problem.empty()) {
-      HandleFileEvent(event->name, event->trustedPrefix, event->size, event->sizeLater,
-                      [&] { return std::move(queue_->AwaitScan(scanHere)); });
+    if (event->IsProblem()) {
+      HandleProblem(event->problemName, event->problem);
+    } else if (engine::ScanOutcome* outcome = queue_->AwaitScan()) {
+      HandleScannedAhead(event->file, *outcome);
     } else {
-      HandleProblem(event->name, event->problem);
+      HandleFileHere(event->file);
     }
   }
 }
 
-void WalkEvents::HandleFileEvent(std::string_view fullName, std::size_t trustedPrefix,
-                                 std::uint64_t size, bool sizeLater,
-                                 const std::function<engine::ScanOutcome()>& scan) {
+void WalkEvents::HandleFileHere(platform::WalkedEntry& file) {
+  if (HandleFile(run_, file)) CountFile(file);
+}
+
+void WalkEvents::HandleScannedAhead(platform::WalkedEntry& file, engine::ScanOutcome& outcome) {
   // No regular file any more: left out, as by a listing that looked at it.
-  if (sizeLater && !run_.platform.SizeOfListedFile(fullName, trustedPrefix, &size).ok()) return;
-  HandleScannedFile(run_, fullName, trustedPrefix, scan);
+  if (file.gone()) return;
+  HandleScannedFile(run_, file, [&] { return std::move(outcome); });
+  CountFile(file);
+}
+
+void WalkEvents::CountFile(const platform::WalkedEntry& file) {
   ++run_.stats.filesScanned;
-  run_.stats.bytesScanned += static_cast<std::int64_t>(size);
+  run_.stats.bytesScanned += static_cast<std::int64_t>(file.size());
 }
 
 void WalkEvents::HandleProblem(std::string_view name, std::string_view problem) {

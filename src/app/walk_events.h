@@ -27,9 +27,6 @@ class WalkEvents {
   WalkEvents& operator=(const WalkEvents&) = delete;
 
   [[nodiscard]] RunContext& run() const { return run_; }
-  // Whether the walk runs ahead of the handling of its files, on a thread
-  // of its own.
-  [[nodiscard]] bool RunsAhead() const { return queue_ != nullptr; }
 
   // Runs `walk`, which reports what it finds to File and Problem, and
   // handles every event in walk order; returns when all are handled. The
@@ -42,11 +39,9 @@ class WalkEvents {
   void Stop();
 
   // A file that passed the file set: handled as HandleFile does, then
-  // counted with the size of its entry. `sizeLater`: the listing left the
-  // size to Platform::SizeOfListedFile, asked when the file is handled; a
-  // file that is no regular file by then is left out.
-  void File(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size,
-            bool sizeLater);
+  // counted with the size of its entry; a file its open finds gone is left
+  // out. The entry is taken (moved from).
+  void File(platform::WalkedEntry& file);
   // Something the walk could not examine: its line in the report and on
   // the console, counted as an I/O error.
   void Problem(std::string_view name, std::string_view problem);
@@ -58,9 +53,11 @@ class WalkEvents {
   // The walk's thread: runs `walk`, then says that no event follows.
   void RunWalk(const std::function<void(WalkEvents&)>& walk);
   void HandleEvents();
-  // Handles a file whose scan `scan` gives.
-  void HandleFileEvent(std::string_view fullName, std::size_t trustedPrefix, std::uint64_t size,
-                       bool sizeLater, const std::function<engine::ScanOutcome()>& scan);
+  // Handles a file here: opened, scanned and handled by HandleFile.
+  void HandleFileHere(platform::WalkedEntry& file);
+  // Handles a file a worker scanned, with its outcome.
+  void HandleScannedAhead(platform::WalkedEntry& file, engine::ScanOutcome& outcome);
+  void CountFile(const platform::WalkedEntry& file);
   void HandleProblem(std::string_view name, std::string_view problem);
 
   RunContext& run_;

@@ -15,19 +15,15 @@
 // - Nothing here throws, except that a test backend may implement Exit() by
 //   throwing so that a whole run can be driven in-process.
 //
-// Threads: every backend lets several threads at once call OpenInTree and
-// Separators, and the methods of the files OpenInTree returned (Read,
-// ReadAt, Size, Close and their destruction), each file used by one thread
-// at a time. Those calls may come while a walk goes on (FindFirst,
-// FindFirstInTree and the Next of its searches, LogicalDrives,
+// Threads: every backend lets several threads at once call OpenEntry and
+// Separators, and the methods of the files OpenEntry returned (Read,
+// ReadAt, Size, Close and their destruction), each file and each entry
+// used by one thread at a time. Those calls may come while a walk goes on
+// (FindFirst, ListEntries and the Next of its searches, LogicalDrives,
 // DirectorySeparator, PrepareWorkerThread), made from one thread at a time,
-// which need not be the main one, and while the main thread deletes or
-// changes other files (RemoveScannedFile, SetAttributesInTree) or asks the
-// size of a file a listing delivered (SizeOfListedFile); they may open
-// the files a walk's listings delivered in any order, up to kMaxFilesAhead
-// entries ahead of the one the walk handles next. Every other method, the
-// console, keyboard, report, attributes and deletion included, is called
-// from the main thread alone.
+// which need not be the main one, and while the main thread deletes other
+// files (RemoveScannedFile). Every other method, the console, keyboard,
+// report and deletion included, is called from the main thread alone.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +37,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/walked_entry.h"
 
 namespace zorv::platform {
 
@@ -90,10 +88,10 @@ constexpr bool InDriveSet(std::uint32_t drives, char letter) {
   return letter >= 'A' && letter <= 'Z' && (drives & (1u << (letter - 'A'))) != 0;
 }
 
-// The most entries a walk's listings deliver ahead of the file it handles
-// next. A backend that holds what its listings delivered, for the open of
-// each, keeps at least this many (each may hold a descriptor: the bound
-// stays well below the usual limit of 1024 open files).
+// The most files a walk hands on ahead of the one its front end handles
+// next. Each may hold a descriptor of its directory and, while it is
+// scanned, one of its own: the bound stays well below the usual limit of
+// 1024 open files.
 inline constexpr std::size_t kMaxFilesAhead = 512;
 
 enum class Access { kRead, kWrite, kReadWrite };
@@ -120,7 +118,7 @@ class HeldObject {
   virtual ~HeldObject() = default;
 };
 
-// What the open of a walked file (Platform::OpenInTree) knew of the object
+// What the open of a walked file (Platform::OpenEntry) knew of the object
 // it read, kept once the file is closed, so that the file's deletion
 // (Platform::RemoveScannedFile) removes that very object or nothing.
 struct ScannedObject {
@@ -173,7 +171,7 @@ class File {
   virtual Status Size(std::int64_t* size) = 0;
   // Flushes and closes; further calls are invalid.
   virtual Status Close() = 0;
-  // For a file that OpenInTree opened: the object it reads and what its
+  // For a file that OpenEntry opened: the object it reads and what its
   // deletion needs, which holds the object (a descriptor of its own).
   // Nothing for a file opened any other way, and nothing when the system
   // gives no further descriptor: then the file cannot be deleted.
@@ -184,23 +182,13 @@ struct DirEntry {
   std::string name;          // the entry's name as the file system gives it
   std::uint32_t attributes = 0;
   std::uint64_t size = 0;    // 64-bit on every backend
-  // A listing ahead (TreeListing::kFilesAhead) may leave a file's size to
-  // the look its open takes: the size is then 0 here, and
-  // Platform::SizeOfListedFile gives it.
-  bool sizeLater = false;
 };
 
-// The entries a walk's listing delivers (Platform::FindFirstInTree): its
-// first pass wants the files of a directory, its second the subdirectories.
+// The entries a walk's listing delivers (Platform::ListEntries): its first
+// pass wants the files of a directory, its second the subdirectories.
 enum class TreeListing {
-  kFiles,        // every entry that is no directory, with attributes and size
-  kFilesAhead,   // the same, for a walk that lists ahead of the opens of
-                 // its files, which other threads make later: a backend
-                 // that holds each file as it delivers it (for the open that
-                 // comes next) need not look at it, and leaves its size to
-                 // the open's look (DirEntry::sizeLater); the open reaches
-                 // it under the same rules
-  kDirectories,  // only directories, "." and ".." included; the read-only
+  kFiles,        // every entry that is no directory
+  kDirectories,  // only directories, "." and ".." left out; the read-only
                  // attribute is not reported for them
 };
 
@@ -225,18 +213,14 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 };
 
-// A file's name with the length of the part the user named (the trusted
-// prefix of OpenInTree). The walk gives the prefix of its target; a name
-// given any other way converts to one that the user named whole, so it is
-// reached as any name is.
-struct WalkedName {
-  WalkedName(std::string_view whole) : name(whole), trustedPrefix(whole.size()) {}
-  WalkedName(const std::string& whole) : WalkedName(std::string_view(whole)) {}
-  WalkedName(const char* whole) : WalkedName(std::string_view(whole)) {}
-  WalkedName(std::string_view walked, std::size_t trusted) : name(walked), trustedPrefix(trusted) {}
-
-  std::string_view name;
-  std::size_t trustedPrefix;
+// The entries of a directory a walk lists (Platform::ListEntries), in the
+// order DirSearch gives them.
+class EntrySearch {
+ public:
+  virtual ~EntrySearch() = default;
+  // Makes `*entry` (its rooms reused) the next entry; false when there is
+  // none.
+  virtual bool Next(WalkedEntry* entry) = 0;
 };
 
 struct LocalTime {
@@ -362,18 +346,19 @@ class Platform {
   // no match.
   virtual std::unique_ptr<DirSearch> FindFirst(std::string_view pattern,
                                                Status* status = nullptr) = 0;
-  // Like FindFirst for a directory of a walk: the pattern's directory part
-  // is reached as OpenInTree reaches a file (the first `trustedPrefix` bytes
-  // as the user named them, below them the walk's entries as spelled, no
-  // link followed), so a directory swapped for a link since it was listed
-  // fails (ENOTDIR or ELOOP) instead of listing what the link leads to. A
-  // Win32 backend searches the pattern as it stands. Only the entries of the
-  // kind `listing` names are delivered, in the order FindFirst gives them.
-  // A walk lists a directory and then the files of it, so a backend may keep
-  // the directories of the walk's current path open between calls.
-  virtual std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern,
-                                                     std::size_t trustedPrefix,
-                                                     TreeListing listing, Status* status) = 0;
+  // The entries of the kind `listing` names in the walked directory
+  // `directory` that match `pattern` (a last component as FindFirst takes
+  // it), in the order FindFirst gives them. The directory is the one the
+  // walk found: a directory entry of a listing is reached from the
+  // directory that listing held, never through a link, so one swapped for
+  // a link since it was listed fails (ENOTDIR or ELOOP) instead of listing
+  // what the link leads to; a user-named one is reached as named. A walk
+  // lists a directory twice, its files and then its subdirectories, so a
+  // backend may keep what the first listing opened in the entry. Returns
+  // nullptr when the directory cannot be listed, with the system's error
+  // number in `*status` (0 when it was listed).
+  virtual std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
+                                                   TreeListing listing, Status* status) = 0;
 
   // ---- files --------------------------------------------------------------
   // Opens an existing file. Write access to a read-only file fails (13 on
@@ -401,54 +386,18 @@ class Platform {
   // fails (ELOOP, 40 on POSIX), so a link cannot send the appended text to
   // another file. A backend without links has none to refuse.
   virtual std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) = 0;
-  // Sets the attributes (only read-only, hidden, system and archive count).
-  virtual Status SetAttributes(std::string_view name, std::uint32_t attributes) = 0;
-  // Like SetAttributes for an entry found by a walk: the first
-  // `trustedPrefix` bytes are followed as the user named them, every
-  // directory below is entered without following links, and only a regular
-  // file is changed, as RemoveFile does. Use it before deleting, so that a
-  // directory swapped for a link cannot make it change a file elsewhere. A
-  // backend without links (Win32) changes the name as it stands.
-  virtual Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                                     std::size_t trustedPrefix) {
-    static_cast<void>(trustedPrefix);
-    return SetAttributes(name, attributes);
-  }
-  // Opens for reading a file found by a walk, as RemoveFile reaches it: the
-  // first `trustedPrefix` bytes are followed as the user named them; below
-  // them only "/" separates on POSIX ("\\" is a character of an entry's
-  // name), each entry is taken as spelled (no other case, no other split),
-  // and no link is followed, the last component included (a name the user
-  // gave whole, trusted to its end, is followed like any). Only a regular
-  // file is ever opened: anything else, also an entry swapped for a FIFO,
-  // device, link or directory since it was listed, fails without being
-  // opened (ELOOP for a link, EISDIR for a directory, EINVAL for any other
-  // kind, ENOENT or ENOTDIR when the entry or a directory on the way is
-  // gone), and so does the open of a listed file whose size question
-  // (SizeOfListedFile) found no regular file: nothing is opened for
-  // reading before its type has been checked on the very object opened.
-  // A Win32 backend opens the name as it stands.
-  virtual std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                           Status* status) = 0;
-  // The size of a file that a walk's listing ahead delivered with
-  // DirEntry::sizeLater, reached as OpenInTree reaches it: the size the look
-  // of its open found, or, when no open has looked at it yet, the size it
-  // has now (and an open still to come keeps that look). Fails as OpenInTree
-  // does when the entry is no longer a regular file (ENOENT, ELOOP, EISDIR,
-  // EINVAL on POSIX): the walk then leaves it out, as a listing that had
-  // looked at it would have. Called from the thread that handles the walk's
-  // files, while other threads open them.
-  virtual Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                                  std::uint64_t* size) = 0;
-  // Deletes the file `name`. The first `trustedPrefix` bytes of the name are
-  // the part the user named (followed as given); every directory below it is
-  // entered without following links, and the last entry is removed from the
-  // directory that holds it only while it is still a regular file. A
-  // read-only file is not deleted (13 on POSIX, as on the reference
-  // platform): clear the attribute first. A Win32 backend deletes the name
-  // as it stands.
-  virtual Status RemoveFile(std::string_view name, std::size_t trustedPrefix) = 0;
-  // Deletes the walked file `name` that a scan read, even when it is
+  // Opens for reading the file a walk found: a listing's entry from the
+  // directory that listing held, taken as spelled and never through a link;
+  // a user-named one as named, links followed. Only a regular file is ever
+  // opened: anything else, also an entry swapped for a FIFO, device, link or
+  // directory since it was listed, fails without being opened (ELOOP for a
+  // link, EISDIR for a directory, EINVAL for any other kind, ENOENT when the
+  // entry is gone): nothing is opened for reading before its type has been
+  // checked on the very object opened. For an entry its listing delivered
+  // without a look, the open's look is recorded in it (WalkedEntry::size
+  // and gone). A Win32 backend opens the name as it stands.
+  virtual std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) = 0;
+  // Deletes the walked file `file` that a scan read, even when it is
   // read-only, but only while its entry still names the object the scan
   // read (`scanned`, from File::Scanned of the scan's open): the entry is
   // found again in the directory the walk held, never by a path resolved
@@ -459,12 +408,12 @@ class Platform {
   // the delete's status. An entry that names another object now, and a
   // scan that read no object (nullptr), fail as the deletion of a vanished
   // file fails (ENOENT on POSIX, ERROR_FILE_NOT_FOUND on Win32); a link
-  // (also a target the user named, which the scan read through it) or
-  // anything else but a regular file is refused as RemoveFile refuses it;
-  // either way nothing is changed. A backend where a file's mode belongs to every
-  // hard link of it (POSIX) leaves the mode the other links share as it
-  // was.
-  virtual Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) = 0;
+  // (also a target the user named, which the scan read through it) is
+  // refused with ELOOP, a directory with EISDIR, anything else but a
+  // regular file with EINVAL; either way nothing is changed. A backend
+  // where a file's mode belongs to every hard link of it (POSIX) leaves the
+  // mode the other links share as it was.
+  virtual Status RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) = 0;
 
   // ---- a folder's own entries ---------------------------------------------
   // Takes the exclusive lock of the folder `name` ("." is the current
@@ -482,7 +431,7 @@ class Platform {
   // link goes, never what it points to, and a file goes whatever its
   // attributes. A directory is refused (21 on POSIX), as is an entry the
   // folder's permissions keep. Only for names the program itself makes,
-  // never for an entry found by a walk (RemoveFile is for those).
+  // never for an entry found by a walk (RemoveScannedFile is for those).
   virtual Status RemoveEntry(std::string_view name) = 0;
 
   // ---- clock --------------------------------------------------------------

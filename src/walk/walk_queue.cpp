@@ -18,6 +18,15 @@ constexpr std::size_t kEventsPerHandOver = 16;
 
 }  // namespace
 
+engine::ScanOutcome ScanAndClose(const platform::WalkedEntry& entry,
+                                 std::unique_ptr<platform::File> file, platform::Status opened,
+                                 const std::function<engine::ScanOutcome(const OpenedFile&)>& scan) {
+  engine::ScanOutcome outcome = scan({entry, file.get(), opened});
+  // Only read from, so a failing close changes nothing of what was read.
+  if (file) static_cast<void>(file->Close());
+  return outcome;
+}
+
 WalkQueue::WalkQueue(platform::Platform& platform, std::size_t workers, std::size_t capacity,
                      WorkerScan scan)
     : scan_(std::move(scan)),
@@ -39,19 +48,15 @@ WalkQueue::WalkQueue(platform::Platform& platform, std::size_t workers, std::siz
 
 WalkQueue::~WalkQueue() { Stop(); }
 
-bool WalkQueue::PushFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t size,
-                         bool sizeLater) {
+bool WalkQueue::PushFile(platform::WalkedEntry file) {
   Slot slot;
-  slot.event.name.assign(name);
-  slot.event.trustedPrefix = trustedPrefix;
-  slot.event.size = size;
-  slot.event.sizeLater = sizeLater;
+  slot.event.file = std::move(file);
   return Push(std::move(slot));
 }
 
 bool WalkQueue::PushProblem(std::string_view name, std::string_view problem) {
   Slot slot;
-  slot.event.name.assign(name);
+  slot.event.problemName.assign(name);
   slot.event.problem.assign(problem);
   slot.state = State::kDone;  // nothing to scan
   return Push(std::move(slot));
@@ -111,17 +116,20 @@ WalkQueue::Slot* WalkQueue::ClaimOldest() {
   return &slot;
 }
 
-void WalkQueue::Scan(const ScanHere& scan, Slot& slot, std::unique_lock<std::mutex>& lock) {
+void WalkQueue::Scan(engine::ScanEngine& own, Slot& slot, std::unique_lock<std::mutex>& lock) {
   // Nobody else touches a slot being scanned, and it stays where it is.
   lock.unlock();
-  engine::ScanOutcome outcome = scan({slot.event.name, slot.event.trustedPrefix});
+  platform::WalkedEntry& entry = slot.event.file;
+  platform::Status opened;
+  auto file = own.platform().OpenEntry(entry, &opened);
+  engine::ScanOutcome outcome = ScanAndClose(
+      entry, std::move(file), opened, [&](const OpenedFile& found) { return scan_(own, found); });
   lock.lock();
   slot.event.outcome = std::move(outcome);
   slot.state = State::kDone;
 }
 
 void WalkQueue::Work(engine::ScanEngine& own) {
-  const ScanHere scanHere = [&](platform::WalkedName file) { return scan_(own, file); };
   std::unique_lock lock(mutex_);
   for (;;) {
     Slot* slot = nullptr;
@@ -134,7 +142,7 @@ void WalkQueue::Work(engine::ScanEngine& own) {
     if (slot == nullptr) return;  // stopping
     // A backlog left behind wakes another worker.
     WakeWorkerForBacklog();
-    Scan(scanHere, *slot, lock);
+    Scan(own, *slot, lock);
     if (slot == &slots_.front()) frontReady_.notify_one();
   }
 }
@@ -161,18 +169,18 @@ WalkEvent* WalkQueue::Next() {
   return &taken_->event;
 }
 
-engine::ScanOutcome& WalkQueue::AwaitScan(const ScanHere& scanHere) {
+engine::ScanOutcome* WalkQueue::AwaitScan() {
   Slot& slot = *taken_;
-  if (takenDone_) return slot.event.outcome;
+  if (takenDone_) return &slot.event.outcome;
   std::unique_lock lock(mutex_);
   if (slot.state == State::kWaiting) {
-    // No worker has it yet: scanned here rather than waiting for one.
-    slot.state = State::kScanning;
-    Scan(scanHere, slot, lock);
-  } else {
-    frontReady_.wait(lock, [&] { return slot.state == State::kDone; });
+    // No worker has it yet: the front end scans it rather than waiting for
+    // one, and no worker takes it now.
+    slot.state = State::kDone;
+    return nullptr;
   }
-  return slot.event.outcome;
+  frontReady_.wait(lock, [&] { return slot.state == State::kDone; });
+  return &slot.event.outcome;
 }
 
 void WalkQueue::Stop() {

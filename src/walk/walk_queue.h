@@ -27,18 +27,32 @@ namespace zorv::walk {
 
 // One event of a walk: a file to scan and handle, or a problem to show.
 struct WalkEvent {
-  std::string name;
-  std::size_t trustedPrefix = 0;  // of a file: the part of its name the user named
-  std::uint64_t size = 0;
-  bool sizeLater = false;  // the listing left the size to Platform::SizeOfListedFile
-  std::string problem;     // empty for a file
+  platform::WalkedEntry file;  // a file's entry
+  std::string problemName;     // a problem's name and text; empty for a file
+  std::string problem;
   engine::ScanOutcome outcome;  // a file's scan, once done
+  [[nodiscard]] bool IsProblem() const { return !problem.empty(); }
 };
 
-// The scan of one file on a worker: the worker's own engine (its samples, the
-// platform its names belong to) and the file in, the outcome out. It reads
-// shared state only.
-using WorkerScan = std::function<engine::ScanOutcome(engine::ScanEngine& own, platform::WalkedName file)>;
+// A walked file as its scan gets it: the entry, and the file its open gave
+// (nullptr when the open failed with `status`).
+struct OpenedFile {
+  const platform::WalkedEntry& entry;
+  platform::File* file;
+  platform::Status status;
+};
+
+// The scan of one opened file on a worker: the worker's own engine (its
+// samples, the platform its files belong to) and the file in, the outcome
+// out. It reads shared state only.
+using WorkerScan = std::function<engine::ScanOutcome(engine::ScanEngine& own, const OpenedFile& file)>;
+
+// Scans `file` (the open of `entry`, or nullptr when it failed with
+// `opened`) with `scan`, and closes it before returning: a file that is to
+// be deleted is no longer open then.
+engine::ScanOutcome ScanAndClose(const platform::WalkedEntry& entry,
+                                 std::unique_ptr<platform::File> file, platform::Status opened,
+                                 const std::function<engine::ScanOutcome(const OpenedFile&)>& scan);
 
 class WalkQueue {
  public:
@@ -59,8 +73,7 @@ class WalkQueue {
   // ---- the walk's side: one thread at a time ------------------------------
   // Puts a file or a problem in at the back once there is room; false when
   // the queue has stopped, and the walk is to end.
-  bool PushFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t size,
-                bool sizeLater);
+  bool PushFile(platform::WalkedEntry file);
   bool PushProblem(std::string_view name, std::string_view problem);
   // Hands over the events the walk keeps for a batch, before a wait of its
   // own (a listing) could hold them up; false when the queue has stopped.
@@ -72,15 +85,14 @@ class WalkQueue {
   // Drops the event Next gave before (a file no worker has begun goes
   // unscanned; its room goes to the walk) and gives the oldest one not yet
   // taken, once there is one; nullptr when the walk has finished and every
-  // event was taken, or the queue has stopped. Its name and size may be read
-  // at once; a file's outcome comes with AwaitScan. One lock for both, so
-  // that a file whose scan is done costs the front end no other.
+  // event was taken, or the queue has stopped. Its entry may be read at
+  // once; a file's outcome comes with AwaitScan. One lock for both, so that
+  // a file whose scan is done costs the front end no other.
   WalkEvent* Next();
-  // The outcome of the file Next gave: the one a worker gave, waited for
-  // while the scan goes on, or the one `scanHere` gives when no worker had
-  // begun it.
-  using ScanHere = std::function<engine::ScanOutcome(platform::WalkedName file)>;
-  engine::ScanOutcome& AwaitScan(const ScanHere& scanHere);
+  // The outcome of the file Next gave, once the worker that scans it is
+  // done; nullptr when no worker had begun it: no worker takes it then, and
+  // the front end opens and scans it itself.
+  engine::ScanOutcome* AwaitScan();
 
   // Ends the walk's pushes and the workers: the walk's next push gives
   // false, a scan under way is finished, no other is begun, and every worker
@@ -104,8 +116,9 @@ class WalkQueue {
   // The oldest waiting file from `firstUnclaimed_` on, marked as being
   // scanned; nullptr when there is none. Called under the lock.
   Slot* ClaimOldest();
-  // Scans the claimed `slot` with `scan` outside the lock and marks it done.
-  void Scan(const ScanHere& scan, Slot& slot, std::unique_lock<std::mutex>& lock);
+  // Opens and scans the claimed `slot` with the engine `own` outside the
+  // lock, and marks it done.
+  void Scan(engine::ScanEngine& own, Slot& slot, std::unique_lock<std::mutex>& lock);
 
   WorkerScan scan_;
   std::size_t capacity_;

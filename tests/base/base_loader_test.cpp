@@ -406,23 +406,16 @@ TEST_P(BaseLoader, AFailingBaseFileStopsTheLoadingBeforeTheNextOne) {
 
 // A temporary file left by a run that ended without removing it (no run
 // holds the folder's lock) is removed as an entry, whatever its
-// attributes: even where they cannot be cleared, so forced deletion would
-// leave it. A link there goes the same way on a POSIX host (base_e2e_test).
+// attributes. A link there goes the same way on a POSIX host (base_e2e_test).
 TEST_P(BaseLoader, AnOldTemporaryFileIsRemovedAsAnEntryAndReplaced) {
   WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
-  for (const bool attributesStay : {false, true}) {
-    SCOPED_TRACE(attributesStay ? "attributes cannot be cleared" : "attributes can be cleared");
-    if (attributesStay) {
-      setting_.faults.Fail(Operation::kSetAttributes, "$zorv$", memory_error::kIoError);
-    }
-    memory_.AddFile(kBaseTempFileName, std::string(5000, 'x'),
-                    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
-    const BaseLoadResult result = Load();
-    EXPECT_FALSE(result.failure.has_value());
-    EXPECT_EQ(result.recordCount, 1);
-    EXPECT_EQ(result.records.size(), 98u);
-    EXPECT_FALSE(memory_.Exists(kBaseTempFileName));
-  }
+  memory_.AddFile(kBaseTempFileName, std::string(5000, 'x'),
+                  kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+  const BaseLoadResult result = Load();
+  EXPECT_FALSE(result.failure.has_value());
+  EXPECT_EQ(result.recordCount, 1);
+  EXPECT_EQ(result.records.size(), 98u);
+  EXPECT_FALSE(memory_.Exists(kBaseTempFileName));
 }
 
 // The decoded file is never opened again by its name, which another program

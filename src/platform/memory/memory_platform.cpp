@@ -12,6 +12,23 @@ namespace zorv::platform {
 
 namespace {
 
+// The entries of a listing: how much of their names the user named.
+struct MemoryPlace final : EntryPlace {
+  explicit MemoryPlace(std::size_t trusted) : trustedPrefix(trusted) {}
+  std::size_t trustedPrefix;
+};
+
+// The part of a walked entry's name that the user named, as
+// MemoryTree::Locate takes it: all of a user-named one.
+std::size_t TrustedPrefixOf(const WalkedEntry& entry) {
+  const auto* place = static_cast<const MemoryPlace*>(EntryAccess::Place(entry).get());
+  return place == nullptr ? std::string_view::npos : place->trustedPrefix;
+}
+
+}  // namespace
+
+namespace {
+
 void SetStatus(Status* out, Status value) {
   if (out != nullptr) *out = value;
 }
@@ -305,36 +322,30 @@ std::unique_ptr<DirSearch> MemoryPlatform::FindFirst(std::string_view pattern, S
   return SearchOver(std::move(entries), status);
 }
 
-std::unique_ptr<DirSearch> MemoryPlatform::FindFirstInTree(std::string_view pattern,
-                                                          std::size_t trustedPrefix,
-                                                          TreeListing listing, Status* status) {
-  std::string_view directoryName, last;
-  tree_.SplitPattern(pattern, &directoryName, &last);
-  if (!HasWildcards(last)) return ListedOnly(FindFirst(pattern, status), listing);
+std::unique_ptr<EntrySearch> MemoryPlatform::ListEntries(WalkedEntry& directory,
+                                                         std::string_view pattern,
+                                                         TreeListing listing, Status* status) {
   const std::lock_guard<std::mutex> locked(*mutex_);
+  const std::size_t trustedPrefix = TrustedPrefixOf(directory);
   MemoryLocation location;
-  Status found = tree_.Locate(directoryName, MemoryTree::Lookup::kHost, &location, trustedPrefix);
+  Status found = tree_.Locate(directory.name(), MemoryTree::Lookup::kHost, &location, trustedPrefix);
   if (found.ok() && location.node == nullptr) found = Status::Error(memory_error::kNoEntry);
   if (found.ok() && !location.node->directory) found = Status::Error(memory_error::kNotDirectory);
   if (!found.ok()) {
     SetStatus(status, found);
     return nullptr;
   }
-  std::vector<DirEntry> entries = tree_.List(location.node, last);
-  std::erase_if(entries, [listing](const DirEntry& entry) { return !DeliveredBy(listing, entry); });
-  if (listing == TreeListing::kFilesAhead) {
-    // A listing ahead leaves each file's size to SizeOfListedFile, as a host
-    // listing may, so that the walk's answer for it is the one that counts.
-    for (DirEntry& entry : entries) {
-      entry.size = 0;
-      entry.sizeLater = true;
-    }
-  }
-  return SearchOver(std::move(entries), status);
+  // What is listed below is the walk's: found by its spelling, below what
+  // the user named.
+  auto place = std::make_shared<MemoryPlace>(
+      EntryAccess::UserNamed(directory) ? directory.name().size() : trustedPrefix);
+  return EntriesOver(tree_.List(location.node, pattern), listing, directory.name(), std::move(place),
+                     DirectorySeparator(), status);
 }
 
 std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,
-                                           Status* status, std::size_t trustedPrefix) {
+                                           Status* status, bool walked,
+                                           std::size_t trustedPrefix) {
   const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   Status result = tree_.Locate(name, MemoryTree::Lookup::kHost, &location, trustedPrefix);
@@ -360,7 +371,7 @@ std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode
   auto opened = std::make_unique<MemoryFile>(mutex_, sizeLimit_, file->contents, mode.read,
                                              mode.write, mode.append);
   // A walked file is found again by its name: no directory is held.
-  if (trustedPrefix != std::string_view::npos) opened->SetScanned({{0, file->serial}, nullptr});
+  if (walked) opened->SetScanned({{0, file->serial}, nullptr});
   return opened;
 }
 
@@ -381,18 +392,9 @@ Status MemoryPlatform::LocateWalkedFile(std::string_view name, std::size_t trust
   return Status::Ok();
 }
 
-std::unique_ptr<File> MemoryPlatform::OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                                 Status* status) {
-  return Open(name, {true, false, false, false, Existing::kOpen}, status, trustedPrefix);
-}
-
-Status MemoryPlatform::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                                        std::uint64_t* size) {
-  const std::lock_guard<std::mutex> locked(*mutex_);
-  MemoryLocation location;
-  if (Status s = LocateWalkedFile(name, trustedPrefix, &location); !s.ok()) return s;
-  *size = location.node->contents->size();
-  return Status::Ok();
+std::unique_ptr<File> MemoryPlatform::OpenEntry(WalkedEntry& file, Status* status) {
+  return Open(file.name(), {true, false, false, false, Existing::kOpen}, status, true,
+              TrustedPrefixOf(file));
 }
 
 std::unique_ptr<File> MemoryPlatform::Create(std::string_view name, Status* status) {
@@ -423,39 +425,10 @@ Status MemoryPlatform::EnsureFile(std::string_view name, std::string_view conten
   return Status::Ok();
 }
 
-Status MemoryPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {
+Status MemoryPlatform::RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) {
   const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
-  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
-  if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
-  tree_.StoreAttributes(location.node, attributes);
-  return Status::Ok();
-}
-
-Status MemoryPlatform::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                                           std::size_t trustedPrefix) {
-  const std::lock_guard<std::mutex> locked(*mutex_);
-  MemoryLocation location;
-  if (Status s = LocateWalkedFile(name, trustedPrefix, &location); !s.ok()) return s;
-  tree_.StoreAttributes(location.node, attributes);
-  return Status::Ok();
-}
-
-Status MemoryPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
-  const std::lock_guard<std::mutex> locked(*mutex_);
-  MemoryLocation location;
-  if (Status s = LocateWalkedFile(name, trustedPrefix, &location); !s.ok()) return s;
-  if ((location.node->attributes & kAttrReadOnly) != 0) {
-    return Status::Error(memory_error::kAccessDenied);
-  }
-  tree_.RemoveEntry(location.directory, location.leaf);
-  return Status::Ok();
-}
-
-Status MemoryPlatform::RemoveScannedFile(WalkedName name, const ScannedObject* scanned) {
-  const std::lock_guard<std::mutex> locked(*mutex_);
-  MemoryLocation location;
-  if (Status s = LocateWalkedFile(name.name, name.trustedPrefix, &location); !s.ok()) return s;
+  if (Status s = LocateWalkedFile(file.name(), TrustedPrefixOf(file), &location); !s.ok()) return s;
   if (scanned == nullptr || location.node->serial != scanned->identity.object) {
     return Status::Error(memory_error::kNoEntry);
   }

@@ -15,7 +15,7 @@
 // The files follow the platform contract with the POSIX error numbers
 // (memory_errors.h): a missing entry gives kNoEntry; a file where a
 // directory must be kNotDirectory; write access to a read-only file, Create
-// over it and RemoveFile of it kAccessDenied; CreateNew over any entry
+// over it kAccessDenied; CreateNew over any entry
 // kExists; opening or removing a directory kIsDirectory; reading a file
 // opened for writing only (or writing one opened for reading)
 // kBadDescriptor; a negative seek kInvalidArgument. Reads past the end are
@@ -24,10 +24,10 @@
 // limit of a file's size (LimitFileSize, as RLIMIT_FSIZE limits a POSIX
 // process) a write that would pass it stores what fits and fails with
 // kFileTooBig. There are
-// no links to guard against; the trusted prefix of FindFirstInTree,
-// OpenInTree, RemoveFile and SetAttributesInTree only says, on a POSIX tree,
-// which components are found as the host finds names (the rest are the
-// walk's own spellings, separated by "/" alone).
+// no links to guard against; a walked entry keeps only its name and how
+// much of it the user named, which says, on a POSIX tree, which components
+// are found as the host finds names (the rest are the walk's own
+// spellings, separated by "/" alone). Listings give every file's size.
 // Sharing modes are accepted without effect.
 //
 // Folder locks are kept in a table of the platform. A test holds one as
@@ -122,8 +122,8 @@ class MemoryPlatform : public ScriptedPlatform {
   char DirectorySeparator() const override;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
-  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             TreeListing listing, Status* status) override;
+  std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
+                                           TreeListing listing, Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
@@ -132,17 +132,10 @@ class MemoryPlatform : public ScriptedPlatform {
   // Made under the platform's mutex: no one sees the name before its
   // contents.
   Status EnsureFile(std::string_view name, std::string_view contents) override;
-  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                   Status* status) override;
-  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                          std::uint64_t* size) override;
-  Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
-  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                             std::size_t trustedPrefix) override;
-  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
+  std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) override;
   // Finds the entry by its walked name and removes it only while it is the
   // node the scan read.
-  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) override;
+  Status RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) override;
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override;
   Status RemoveEntry(std::string_view name) override;
@@ -159,8 +152,10 @@ class MemoryPlatform : public ScriptedPlatform {
     bool create;        // a missing file is made
     Existing existing;  // what happens to a file that is there
   };
-  // `trustedPrefix` as MemoryTree::Locate takes it.
+  // `walked`: the open of a walked file, which tells its node for its
+  // deletion; `trustedPrefix` as MemoryTree::Locate takes it.
   std::unique_ptr<File> Open(std::string_view name, const OpenMode& mode, Status* status,
+                             bool walked = false,
                              std::size_t trustedPrefix = std::string_view::npos);
   // Locates the file a walk found (kNoEntry when there is none, kIsDirectory
   // for a directory); the caller holds mutex_.

@@ -28,7 +28,7 @@ enum class NamingProfile {
   // a leading separator name the root; other drive letters name nothing.
   // A component is found by the spelling the user typed, then as given,
   // then as the first entry in byte order that differs only in case. A name
-  // with a leading "." shows hidden; SetAttributes stores only read-only (no
+  // with a leading "." shows hidden; StoreAttributes stores only read-only (no
   // other attribute has a place on such a host). "." and ".." are listed in
   // every directory, the root included.
   kPosix,
@@ -36,7 +36,7 @@ enum class NamingProfile {
   // a root of its own (C: always; others once something is added on them).
   // Names are equal ignoring ASCII case, so a directory never holds two
   // that differ only in case; an entry keeps the spelling it was made with.
-  // SetAttributes stores read-only, hidden, system and archive. "." and ".."
+  // StoreAttributes stores read-only, hidden, system and archive. "." and ".."
   // are listed in every directory but a drive's root.
   kWin32,
 };

@@ -1,5 +1,5 @@
 // The file half of a platform over the host's real files: directory search,
-// files, attributes and deletion through PosixFileSystem, with the POSIX
+// files, walked entries and deletion through PosixFileSystem, with the POSIX
 // separators, on top of `Base`, which supplies the rest. The POSIX backend
 // (over Platform) and the test backend over real files (over
 // ScriptedPlatform) share one file code this way and differ only in the rest.
@@ -28,9 +28,9 @@ class HostFilesPlatform : public Base {
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override {
     return files_.FindFirst(pattern, status);
   }
-  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             TreeListing listing, Status* status) override {
-    return files_.FindFirstInTree(pattern, trustedPrefix, listing, status);
+  std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
+                                           TreeListing listing, Status* status) override {
+    return files_.ListEntries(directory, pattern, listing, status);
   }
   // Sharing modes have no host counterpart and are accepted without effect.
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share,
@@ -49,16 +49,6 @@ class HostFilesPlatform : public Base {
   Status EnsureFile(std::string_view name, std::string_view contents) override {
     return files_.EnsureFile(name, contents);
   }
-  Status SetAttributes(std::string_view name, std::uint32_t attributes) override {
-    return files_.SetAttributes(name, attributes);
-  }
-  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                             std::size_t trustedPrefix) override {
-    return files_.SetAttributesInTree(name, attributes, trustedPrefix);
-  }
-  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override {
-    return files_.RemoveFile(name, trustedPrefix);
-  }
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override {
     std::string host;
@@ -73,15 +63,10 @@ class HostFilesPlatform : public Base {
     if (Status s = files_.HostPath(name, &host); !s.ok()) return s;
     return RemoveHostEntry(host);
   }
-  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                   Status* status) override {
-    return files_.OpenInTree(name, trustedPrefix, status);
+  std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) override {
+    return files_.OpenEntry(file, status);
   }
-  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                          std::uint64_t* size) override {
-    return files_.SizeOfListedFile(name, trustedPrefix, size);
-  }
-  Status RemoveScannedFile(WalkedName, const ScannedObject* scanned) override {
+  Status RemoveScannedFile(const WalkedEntry&, const ScannedObject* scanned) override {
     return files_.RemoveScannedFile(scanned);
   }
 

@@ -80,16 +80,22 @@ Examined Examine(int fd, const char* name, struct stat* st, Status* refusal) {
   return Examined::kRefused;
 }
 
-// What a listing delivers: its entries sorted, or its failure.
-std::unique_ptr<DirSearch> Delivered(std::vector<DirEntry> entries, Status refusal, Status read,
-                                     Status* status) {
+// What a listing found: its failure, or success with its entries sorted.
+Status Settle(std::vector<DirEntry>& entries, Status refusal, Status read) {
   if (refusal.ok() && !read.ok() && entries.empty()) refusal = read;
-  if (!refusal.ok()) {
-    SetStatus(status, refusal);
-    return nullptr;
-  }
+  if (!refusal.ok()) return refusal;
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
+  return Status::Ok();
+}
+
+// What FindFirst's listing delivers: its entries sorted, or its failure.
+std::unique_ptr<DirSearch> Delivered(std::vector<DirEntry> entries, Status refusal, Status read,
+                                     Status* status) {
+  if (Status s = Settle(entries, refusal, read); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
   return SearchOver(std::move(entries), status);
 }
 
@@ -145,28 +151,24 @@ ListingRooms& SpareListingRooms() {
   return spare;
 }
 
-// The files of a walk's directory, each handed on as it is delivered for
-// the walk's open of it. A listing for opens that come next holds each
-// file, so that one look at it gives its type and its size and one more
-// opens it. A listing ahead of the opens delivers a file the listing calls
-// regular without a look, its size left to the open's look: the walk's
-// thread then spends no system call on it.
-class HeldFilesSearch final : public DirSearch {
+// The files of a walk's directory, each an entry of the directory the
+// listing holds. A file the listing calls regular is delivered without a
+// look, its size and whether it is still one left to its open's look: the
+// walk's thread spends no system call on it. A file of unknown type is
+// looked at, and so is the first one, which tells whether the directory
+// can be searched.
+class FilesSearch final : public EntrySearch {
  public:
-  // `holding`: each file is held as it is delivered; otherwise files are
-  // delivered unlooked.
-  HeldFilesSearch(const WalkListing& walk, ListedFiles candidates, bool holding)
-      : directory_(walk.directory),
+  FilesSearch(std::shared_ptr<TreeDirectory> directory, std::string_view directoryName,
+              ListedFiles candidates)
+      : directory_(std::move(directory)),
         directoryName_(std::move(SpareListingRooms().directoryName)),
-        trustedPrefix_(walk.trustedPrefix),
-        delivered_(walk.delivered),
-        candidates_(std::move(candidates)),
-        holding_(holding) {
-    directoryName_.assign(walk.directoryName);
+        candidates_(std::move(candidates)) {
+    directoryName_.assign(directoryName);
   }
-  HeldFilesSearch(const HeldFilesSearch&) = delete;
-  HeldFilesSearch& operator=(const HeldFilesSearch&) = delete;
-  ~HeldFilesSearch() override {
+  FilesSearch(const FilesSearch&) = delete;
+  FilesSearch& operator=(const FilesSearch&) = delete;
+  ~FilesSearch() override {
     ListingRooms& spare = SpareListingRooms();
     spare.candidates = std::move(candidates_);
     spare.directoryName = std::move(directoryName_);
@@ -188,18 +190,17 @@ class HeldFilesSearch final : public DirSearch {
     return FindFile();
   }
 
-  bool Next(DirEntry* entry) override {
+  bool Next(WalkedEntry* entry) override {
     if (!FindFile()) return false;
     const std::string_view leaf = candidates_.name(next_ - 1);
     if (looked_) {
-      FillEntry(leaf, held_.st, entry);
+      EntryAccess::Fill(entry, directoryName_, leaf, AttributesOf(leaf, st_.st_mode),
+                        static_cast<std::uint64_t>(st_.st_size), '\0');
     } else {
-      entry->name.assign(leaf);
-      entry->attributes = kAttrArchive | HiddenAttribute(leaf);
-      entry->size = 0;
+      EntryAccess::Fill(entry, directoryName_, leaf, kAttrArchive | HiddenAttribute(leaf), 0, '\0');
+      EntryAccess::LeaveLookToOpen(entry);
     }
-    entry->sizeLater = !looked_;
-    delivered_->Deliver(directoryName_, leaf, trustedPrefix_, directory_, std::move(held_), looked_);
+    EntryAccess::Place(*entry) = directory_;
     found_ = false;
     return true;
   }
@@ -208,10 +209,8 @@ class HeldFilesSearch final : public DirSearch {
   // Whether a file is found, going through the next candidates until one is.
   bool FindFile() {
     while (!found_ && next_ < candidates_.size()) {
-      if (!holding_ && candidates_.type(next_) == DT_REG) {
-        // A regular file by the listing: delivered unlooked.
+      if (candidates_.type(next_) == DT_REG) {
         ++next_;
-        held_ = HeldFile{};
         looked_ = false;
         found_ = true;
       } else {
@@ -221,34 +220,24 @@ class HeldFilesSearch final : public DirSearch {
     return found_;
   }
 
-  // Holds (or only looks at) the next candidate; the status of the look.
+  // Looks at the next candidate; the status of the look.
   Status LookAtNext() {
-    held_ = HeldFile{};
     looked_ = true;
     const char* leaf = candidates_.cName(next_++);
-    Status s;
-    if (holding_) {
-      s = HoldRegularFile(directory_->fd.get(), leaf, false, &held_);
-    } else if (::fstatat(directory_->fd.get(), leaf, &held_.st, AT_SYMLINK_NOFOLLOW) != 0) {
-      s = ErrnoStatus();
-    } else {
-      s = RefuseNonRegular(held_.st);
-    }
+    const Status s = ::fstatat(directory_->fd.get(), leaf, &st_, AT_SYMLINK_NOFOLLOW) == 0
+                         ? RefuseNonRegular(st_)
+                         : ErrnoStatus();
     found_ = s.ok();
-    if (!found_) held_ = HeldFile{};
     return s;
   }
 
   std::shared_ptr<TreeDirectory> directory_;
   std::string directoryName_;
-  std::size_t trustedPrefix_;
-  std::shared_ptr<DeliveredFiles> delivered_;
   ListedFiles candidates_;
-  bool holding_;
-  std::size_t next_ = 0;              // the next candidate to look at
-  bool found_ = false;                // a candidate found and not yet delivered
-  bool looked_ = false;               // the found one was looked at
-  HeldFile held_;                     // its status, and its descriptor when held
+  std::size_t next_ = 0;   // the next candidate to look at
+  bool found_ = false;     // a candidate found and not yet delivered
+  bool looked_ = false;    // the found one was looked at
+  struct stat st_ {};      // what the look found
 };
 
 }  // namespace
@@ -283,17 +272,21 @@ std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_
   return Delivered(std::move(entries), refusal, read, status);
 }
 
-std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::string_view pattern,
-                                             TreeListing listing, Status* status) {
-  TreeDirectory& directory = *walk.directory;
-  if (directory.onPseudoFileSystem) return SearchOver({}, status);
-  const int fd = directory.fd.get();
-  if (directory.listed && ::lseek(fd, 0, SEEK_SET) != 0) {
+std::unique_ptr<EntrySearch> ListTreeDirectory(const std::shared_ptr<TreeDirectory>& directory,
+                                               std::string_view directoryName,
+                                               std::string_view pattern, TreeListing listing,
+                                               Status* status) {
+  if (directory->onPseudoFileSystem) {
+    SetStatus(status, Status::Ok());
+    return nullptr;
+  }
+  const int fd = directory->fd.get();
+  if (directory->listed && ::lseek(fd, 0, SEEK_SET) != 0) {
     SetStatus(status, ErrnoStatus());
     return nullptr;
   }
-  directory.listed = true;
-  const bool files = listing != TreeListing::kDirectories;
+  directory->listed = true;
+  const bool files = listing == TreeListing::kFiles;
   std::vector<DirEntry> entries;  // the directories
   ListedFiles candidates;  // the names of the files, in the room of the last listing of files
   if (files) {
@@ -319,14 +312,19 @@ std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::strin
     }
     return true;
   });
-  if (!files) return Delivered(std::move(entries), refusal, read, status);
+  if (!files) {
+    if (Status s = Settle(entries, refusal, read); !s.ok()) {
+      SetStatus(status, s);
+      return nullptr;
+    }
+    return EntriesOver(std::move(entries), listing, directoryName, directory, '/', status);
+  }
   if (!read.ok() && candidates.empty()) {
     SetStatus(status, read);
     return nullptr;
   }
   candidates.Sort();
-  auto search = std::make_unique<HeldFilesSearch>(walk, std::move(candidates),
-                                                  listing == TreeListing::kFiles);
+  auto search = std::make_unique<FilesSearch>(directory, directoryName, std::move(candidates));
   if (Status refusal; !search->Start(&refusal)) {
     SetStatus(status, refusal);
     return nullptr;

@@ -29,25 +29,18 @@ std::uint32_t AttributesOf(std::string_view name, unsigned mode);
 // The entries of `hostDir` that match `pattern`, sorted by EntryNameLess.
 std::unique_ptr<DirSearch> ListMatching(const std::string& hostDir, std::string_view pattern,
                                         Status* status);
-// A directory of a walk's path to list, and where its files go.
-struct WalkListing {
-  std::shared_ptr<TreeDirectory> directory;
-  std::string_view directoryName;  // the pattern's directory part, which the walk joins names to
-  std::size_t trustedPrefix = 0;
-  std::shared_ptr<DeliveredFiles> delivered;  // where a files listing hands its files on
-};
-
-// The entries of a directory of a walk's path that match `pattern` and are
-// of the kind `listing` names, sorted by EntryNameLess. The types come from
-// the listing itself. Subdirectories are not examined; each file is held
-// (HoldRegularFile) as it is delivered, which gives its size, and handed on
-// to `delivered` for the walk's open of it, which may come after the search
-// is gone; an entry that is no longer a regular file by then is left out.
-// A listing ahead (kFilesAhead) delivers a file the listing calls regular
-// without looking at it (DirEntry::sizeLater). A directory that can be read
-// but not searched fails with EACCES, as one that cannot be listed.
-std::unique_ptr<DirSearch> ListTreeDirectory(const WalkListing& walk, std::string_view pattern,
-                                             TreeListing listing, Status* status);
+// The entries of the walk's directory `directory`, named `directoryName`
+// (ending with "/"), that match `pattern` and are of the kind `listing`
+// names, sorted by EntryNameLess, each an entry of `directory`. The types
+// come from the listing itself: subdirectories are not examined, and a
+// file the listing calls regular is delivered without a look, leaving its
+// size to its open (EntryAccess::LeaveLookToOpen). A directory that can be
+// read but not searched fails with EACCES, as one that cannot be listed.
+// A directory on a pseudo file system delivers no entries.
+std::unique_ptr<EntrySearch> ListTreeDirectory(const std::shared_ptr<TreeDirectory>& directory,
+                                               std::string_view directoryName,
+                                               std::string_view pattern, TreeListing listing,
+                                               Status* status);
 
 // The entry `hostPath` names (links followed), delivered under the name
 // `entryName`, when it is a regular file or a directory.

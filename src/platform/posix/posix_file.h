@@ -15,7 +15,7 @@ namespace zorv::platform {
 
 struct TreeDirectory;
 
-// Where a walk found a file that OpenInTree opened: the directory the walk
+// Where a walk found a file that OpenEntry opened: the directory the walk
 // held, the entry's name in it, and the object it was then.
 struct WalkedOrigin {
   std::shared_ptr<const TreeDirectory> directory;

@@ -25,13 +25,8 @@ namespace zorv::platform {
 namespace {
 
 constexpr std::uint32_t kDriveCBit = 1u << ('C' - 'A');
-constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-mode_t ModeWithAttributes(mode_t mode, std::uint32_t attributes) {
-  return (attributes & kAttrReadOnly) != 0 ? (mode & ~kAnyWrite) : (mode | S_IWUSR);
-}
 
 int OpenFlags(Access access) {
   switch (access) {
@@ -105,19 +100,6 @@ Status ReopenForReading(const HeldFile& held, int directory, const std::string& 
   return opened;
 }
 
-// Sets the permission bits of the held file: through /proc without opening
-// it, or, on a host without /proc, through a descriptor ReopenForReading
-// gives.
-Status ChangeMode(const HeldFile& held, int directory, const std::string& leaf, mode_t mode) {
-  if (const int folder = DescriptorFolder(); folder >= 0) {
-    const std::string number = std::to_string(held.fd.get());
-    return ::fchmodat(folder, number.c_str(), mode, 0) == 0 ? Status::Ok() : ErrnoStatus();
-  }
-  UniqueFd fd;
-  if (Status s = ReopenForReading(held, directory, leaf, &fd); !s.ok()) return s;
-  return ::fchmod(fd.get(), mode) == 0 ? Status::Ok() : ErrnoStatus();
-}
-
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string driveCRoot) : names_(std::move(driveCRoot)) {}
@@ -153,26 +135,15 @@ std::unique_ptr<DirSearch> PosixFileSystem::FindFirst(std::string_view pattern, 
   return FindNamed(hostPath, entryName, status);
 }
 
-std::unique_ptr<DirSearch> PosixFileSystem::FindFirstInTree(std::string_view pattern,
-                                                           std::size_t trustedPrefix,
-                                                           TreeListing listing, Status* status) {
-  std::string_view dirPart, last;
-  SplitPattern(pattern, &dirPart, &last);
-  // A pattern naming one entry is searched as any pattern is.
-  if (!HasWildcards(last)) return ListedOnly(FindFirst(pattern, status), listing);
-  WalkListing walk{nullptr, dirPart, trustedPrefix, delivered_};
-  Status reached;
-  {
-    const std::lock_guard<std::mutex> locked(treeMutex_);
-    reached = treeDirectories_.ReachDirectory(names_, dirPart, trustedPrefix, &walk.directory);
-  }
-  if (!reached.ok()) {
-    SetStatus(status, reached);
+std::unique_ptr<EntrySearch> PosixFileSystem::ListEntries(WalkedEntry& directory,
+                                                          std::string_view pattern,
+                                                          TreeListing listing, Status* status) {
+  std::shared_ptr<TreeDirectory> opened;
+  if (Status s = ReachDirectory(names_, directory, &opened); !s.ok()) {
+    SetStatus(status, s);
     return nullptr;
   }
-  // Listed without the lock: only this thread lists, and the directory is
-  // the listing's own while it lasts.
-  return ListTreeDirectory(walk, last, listing, status);
+  return ListTreeDirectory(opened, directory.name(), pattern, listing, status);
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenHost(std::string_view name, const OpenMode& mode,
@@ -276,123 +247,23 @@ Status PosixFileSystem::EnsureFile(std::string_view name, std::string_view conte
   return status;
 }
 
-Status PosixFileSystem::ReachWalked(std::string_view name, std::size_t trustedPrefix,
-                                    std::shared_ptr<TreeDirectory>* directory, std::string* leaf,
-                                    HeldFile* held) {
-  bool userNamed = false;  // only a name the user gave whole is followed
-  Status s;
-  {
-    const std::lock_guard<std::mutex> locked(treeMutex_);
-    s = treeDirectories_.Reach(names_, name, trustedPrefix, directory, leaf, &userNamed);
-  }
-  if (s.ok()) s = HoldRegularFile((*directory)->fd.get(), leaf->c_str(), userNamed, held);
-  return s;
-}
-
-std::unique_ptr<File> PosixFileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                                  Status* status) {
-  // The thread's open: its leaf keeps its room from one open to the next,
-  // and what it holds goes when the open ends.
-  thread_local DeliveredOpen delivered;
-  struct LetGo {
-    DeliveredOpen& open;
-    ~LetGo() {
-      open.held = HeldFile{};
-      open.directory.reset();
-      open.recordLook = DeliveryTicket{};
-    }
-  } letGo{delivered};
-  Status s;
-  if (delivered_->TakeForOpen(name, trustedPrefix, &delivered)) {
-    // A size question that found no regular file refuses the open too.
-    s = delivered.look;
-    // Delivered unheld (a listing ahead, or one that only looked): held
-    // now, as a listing holds it, so whatever took its place since is
-    // refused.
-    if (s.ok() && !delivered.held.fd.valid()) {
-      s = HoldRegularFile(delivered.directory->fd.get(), delivered.leaf.c_str(), false, &delivered.held);
-      if (delivered.recordLook.place >= 0) {
-        // The walk asks this look for the size; the descriptor stays here.
-        delivered_->RecordLook(delivered.recordLook, s, delivered.held.st, UniqueFd(), false);
-      }
-    }
-  } else {
-    // Not delivered by a listing (a name the user gave, a mask's match), or
-    // let go: reached afresh, through the directories the listings share.
-    s = ReachWalked(name, trustedPrefix, &delivered.directory, &delivered.leaf, &delivered.held);
-  }
+std::unique_ptr<File> PosixFileSystem::OpenEntry(WalkedEntry& file, Status* status) {
+  FileInTree found;
+  HeldFile held;
+  Status s = ReachFile(names_, file, &found);
+  if (s.ok()) s = HoldRegularFile(found.directory->fd.get(), found.leaf.c_str(), found.follow, &held);
+  // A file the listing delivered without a look: this look says whether
+  // it is still a regular file, and its size.
+  EntryAccess::RecordLook(file, s.ok(), static_cast<std::uint64_t>(held.st.st_size));
   UniqueFd fd;
-  if (s.ok()) s = ReopenForReading(delivered.held, delivered.directory->fd.get(), delivered.leaf, &fd);
+  if (s.ok()) s = ReopenForReading(held, found.directory->fd.get(), found.leaf, &fd);
   SetStatus(status, s);
   if (!s.ok()) return nullptr;
   // The held status is that of the very file opened: it answers the size,
   // and says which object the deletion of a scanned file may remove.
-  auto file = std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(delivered.held.st.st_size));
-  file->SetOrigin({std::move(delivered.directory), std::move(delivered.leaf),
-                   IdentityOf(delivered.held.st)});
-  return file;
-}
-
-Status PosixFileSystem::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                                         std::uint64_t* size) {
-  Status look;
-  std::shared_ptr<TreeDirectory> directory;
-  std::string leaf;
-  DeliveryTicket ticket;
-  HeldFile held;
-  switch (delivered_->AskSize(name, trustedPrefix, &look, size, &directory, &leaf, &ticket)) {
-    case DeliveredFiles::SizeAnswer::kLooked:
-      return look;
-    case DeliveredFiles::SizeAnswer::kToLook:
-      // Held as a listing holds it: the open that follows takes this look.
-      look = HoldRegularFile(directory->fd.get(), leaf.c_str(), false, &held);
-      *size = static_cast<std::uint64_t>(held.st.st_size);
-      delivered_->RecordLook(ticket, look, held.st, std::move(held.fd), true);
-      return look;
-    case DeliveredFiles::SizeAnswer::kNotHeld:
-      break;
-  }
-  look = ReachWalked(name, trustedPrefix, &directory, &leaf, &held);
-  *size = static_cast<std::uint64_t>(held.st.st_size);
-  return look;
-}
-
-Status PosixFileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {
-  std::string host;
-  if (Status s = names_.ToHostPath(name, &host); !s.ok()) return s;
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) return ErrnoStatus();
-  if (::chmod(host.c_str(), ModeWithAttributes(st.st_mode & 07777, attributes)) != 0) {
-    return ErrnoStatus();
-  }
-  return Status::Ok();
-}
-
-Status PosixFileSystem::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                                            std::size_t trustedPrefix) {
-  TreeEntry entry;
-  if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
-  // Held without following, so the mode changed is that of the entry the
-  // walk found, never that of a link's target.
-  HeldFile held;
-  if (Status s = HoldRegularFile(entry.directory.get(), entry.leaf.c_str(), false, &held); !s.ok()) return s;
-  return ChangeMode(held, entry.directory.get(), entry.leaf,
-                    ModeWithAttributes(held.st.st_mode & 07777, attributes));
-}
-
-Status PosixFileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
-  TreeEntry entry;
-  if (Status s = OpenTreeEntry(names_, name, trustedPrefix, &entry); !s.ok()) return s;
-  struct stat st {};
-  if (::fstatat(entry.directory.get(), entry.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return ErrnoStatus();
-  }
-  if (Status s = RefuseNonRegular(st); !s.ok()) return s;
-  if (ReadOnly(st)) return Status::Error(EACCES);
-  // unlinkat never follows the last component: if the entry was swapped for
-  // a link since the check, the link goes, not what it points to.
-  if (::unlinkat(entry.directory.get(), entry.leaf.c_str(), 0) != 0) return ErrnoStatus();
-  return Status::Ok();
+  auto opened = std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(held.st.st_size));
+  opened->SetOrigin({std::move(found.directory), std::move(found.leaf), IdentityOf(held.st)});
+  return opened;
 }
 
 Status PosixFileSystem::RemoveScannedFile(const ScannedObject* scanned) {
@@ -414,8 +285,7 @@ Status PosixFileSystem::RemoveScannedFile(const ScannedObject* scanned) {
   // delete to report.
   const int object = entry->object.get();
   const mode_t mode = st.st_mode & 07777;
-  const bool cleared =
-      ReadOnly(st) && ::fchmod(object, ModeWithAttributes(mode, kAttrArchive)) == 0;
+  const bool cleared = ReadOnly(st) && ::fchmod(object, mode | S_IWUSR) == 0;
   // unlinkat never follows the last component, and works in the held
   // directory alone.
   const Status removed = ::unlinkat(dir, leaf, 0) == 0 ? Status::Ok() : ErrnoStatus();

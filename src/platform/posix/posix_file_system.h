@@ -5,21 +5,19 @@
 // Host behaviour that emulates the reference platform:
 // - The read-only attribute is the owner's write permission, and it binds
 //   root too: write access to an existing file whose owner may not write
-//   fails with EACCES, as does Create over it and RemoveFile of it.
+//   fails with EACCES, as does Create over it.
 // - Sharing modes are accepted without effect.
 // - Only regular files are opened; a directory fails with EISDIR, anything
 //   else (FIFO, socket, device) with EINVAL, so no open can block.
 // - "C:" is the only drive.
 //
-// OpenInTree may be called from several threads at once, also while the
-// main thread lists, deletes and changes attributes (platform.h): the files
-// the listings delivered and the directories of the walk's path are kept
-// under locks of their own, and the names' cache under that of PosixNames.
+// OpenEntry may be called from several threads at once, also while the
+// main thread lists and deletes (platform.h): each entry holds what reaches
+// it, and the names' cache is kept under the lock of PosixNames.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +41,9 @@ class PosixFileSystem {
   DriveCategory DriveCategoryOf(char letter) const;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
-  // A walk's search (Platform::FindFirstInTree).
-  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             TreeListing listing, Status* status);
+  // A walk's listing (Platform::ListEntries).
+  std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
+                                           TreeListing listing, Status* status);
 
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Status* status);
   std::unique_ptr<File> Create(std::string_view name, Status* status);
@@ -57,23 +55,8 @@ class PosixFileSystem {
   // RENAME_NOREPLACE), which never replaces an entry, a link included.
   Status EnsureFile(std::string_view name, std::string_view contents);
 
-  // Read-only maps to the write permission (set: nobody may write; clear:
-  // the owner may); hidden, system and archive cannot be set on the host and
-  // are ignored.
-  Status SetAttributes(std::string_view name, std::uint32_t attributes);
-  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                             std::size_t trustedPrefix);
-  // Removes a regular file that is not read-only. Refusals: ELOOP for a
-  // symbolic link, EISDIR for a directory, EINVAL for any other kind,
-  // EACCES for a read-only file; a link or file where a directory of the
-  // walk was gives ENOTDIR.
-  Status RemoveFile(std::string_view name, std::size_t trustedPrefix);
-
-  // Opens a walked file for reading as Platform::OpenInTree describes.
-  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                   Status* status);
-  // The size of a file a listing ahead delivered (Platform::SizeOfListedFile).
-  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t* size);
+  // Opens a walked file for reading as Platform::OpenEntry describes.
+  std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status);
   // Removes the scanned object from the directory the walk held
   // (Platform::RemoveScannedFile), clearing read-only on it first and
   // putting the mode back afterwards, so that other hard links of the file
@@ -94,17 +77,7 @@ class PosixFileSystem {
     bool truncate;  // emptied once the checks have passed
   };
   std::unique_ptr<File> OpenHost(std::string_view name, const OpenMode& mode, Status* status);
-  // Reaches a walked file afresh, through the directories the listings
-  // share, and holds it.
-  Status ReachWalked(std::string_view name, std::size_t trustedPrefix,
-                     std::shared_ptr<TreeDirectory>* directory, std::string* leaf, HeldFile* held);
-
   PosixNames names_;
-  std::mutex treeMutex_;             // guards treeDirectories_
-  TreeDirectories treeDirectories_;  // the directories of the walk's current path
-  // The files the walk's listings of files delivered, which OpenInTree
-  // opens and SizeOfListedFile sizes without looking at them again.
-  std::shared_ptr<DeliveredFiles> delivered_ = std::make_shared<DeliveredFiles>();
 };
 
 }  // namespace zorv::platform

@@ -118,14 +118,14 @@ std::unique_ptr<DirSearch> FaultPlatform::FindFirst(std::string_view pattern, St
   return inner_.FindFirst(pattern, status);
 }
 
-std::unique_ptr<DirSearch> FaultPlatform::FindFirstInTree(std::string_view pattern,
-                                                         std::size_t trustedPrefix,
-                                                         TreeListing listing, Status* status) {
-  if (int e = CallFails(Operation::kList, pattern); e != 0) {
+std::unique_ptr<EntrySearch> FaultPlatform::ListEntries(WalkedEntry& directory,
+                                                        std::string_view pattern,
+                                                        TreeListing listing, Status* status) {
+  if (int e = CallFails(Operation::kList, directory.name() + std::string(pattern)); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return inner_.FindFirstInTree(pattern, trustedPrefix, listing, status);
+  return inner_.ListEntries(directory, pattern, listing, status);
 }
 
 std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access access,
@@ -137,13 +137,12 @@ std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access 
   return Wrap(inner_.OpenExisting(name, access, share, status), name);
 }
 
-std::unique_ptr<File> FaultPlatform::OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                                Status* status) {
-  if (int e = CallFails(Operation::kOpen, name); e != 0) {
+std::unique_ptr<File> FaultPlatform::OpenEntry(WalkedEntry& file, Status* status) {
+  if (int e = CallFails(Operation::kOpen, file.name()); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return Wrap(inner_.OpenInTree(name, trustedPrefix, status), name);
+  return Wrap(inner_.OpenEntry(file, status), file.name());
 }
 
 std::unique_ptr<File> FaultPlatform::Create(std::string_view name, Status* status) {
@@ -175,25 +174,9 @@ Status FaultPlatform::EnsureFile(std::string_view name, std::string_view content
   return inner_.EnsureFile(name, contents);
 }
 
-Status FaultPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {
-  if (int e = CallFails(Operation::kSetAttributes, name); e != 0) return Status::Error(e);
-  return inner_.SetAttributes(name, attributes);
-}
-
-Status FaultPlatform::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                                          std::size_t trustedPrefix) {
-  if (int e = CallFails(Operation::kSetAttributes, name); e != 0) return Status::Error(e);
-  return inner_.SetAttributesInTree(name, attributes, trustedPrefix);
-}
-
-Status FaultPlatform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
-  if (int e = CallFails(Operation::kDelete, name); e != 0) return Status::Error(e);
-  return inner_.RemoveFile(name, trustedPrefix);
-}
-
-Status FaultPlatform::RemoveScannedFile(WalkedName name, const ScannedObject* scanned) {
-  if (int e = CallFails(Operation::kDelete, name.name); e != 0) return Status::Error(e);
-  return inner_.RemoveScannedFile(name, scanned);
+Status FaultPlatform::RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) {
+  if (int e = CallFails(Operation::kDelete, file.name()); e != 0) return Status::Error(e);
+  return inner_.RemoveScannedFile(file, scanned);
 }
 
 std::unique_ptr<FolderLock> FaultPlatform::LockFolder(std::string_view name, int timeoutMs,

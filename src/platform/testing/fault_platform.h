@@ -41,20 +41,20 @@
 namespace zorv::platform {
 
 enum class Operation {
-  kOpen,           // OpenExisting and OpenInTree
+  kOpen,           // OpenExisting and OpenEntry
   kCreate,         // Create, CreateNew and EnsureFile
   kAppend,         // OpenAppend
   kRead,           // File::Read
   kWrite,          // File::Write and File::AppendWhole
   kSeek,           // File::Seek
   kClose,          // File::Close
-  kList,           // FindFirst and FindFirstInTree (the name is the pattern)
-  kDelete,         // RemoveFile, RemoveScannedFile and RemoveEntry
-  kSetAttributes,  // SetAttributes and SetAttributesInTree
+  kList,           // FindFirst and ListEntries (the name is the pattern,
+                   // the directory's name and the pattern for ListEntries)
+  kDelete,         // RemoveScannedFile and RemoveEntry
   kLock,           // LockFolder (the name is the folder's)
   kThreadStart,    // StartThread (no name: a rule for it names "")
 };
-inline constexpr int kOperationCount = 12;
+inline constexpr int kOperationCount = 11;
 
 class FaultPlatform : public Platform {
  public:
@@ -121,26 +121,16 @@ class FaultPlatform : public Platform {
   char DirectorySeparator() const override { return inner_.DirectorySeparator(); }
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
-  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             TreeListing listing, Status* status) override;
+  std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
+                                           TreeListing listing, Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
-  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                   Status* status) override;
-  // No rule applies: a file that cannot be opened still has its size.
-  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                          std::uint64_t* size) override {
-    return inner_.SizeOfListedFile(name, trustedPrefix, size);
-  }
+  std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
   Status EnsureFile(std::string_view name, std::string_view contents) override;
-  Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
-  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                             std::size_t trustedPrefix) override;
-  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
-  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) override;
+  Status RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) override;
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override;
   Status RemoveEntry(std::string_view name) override;

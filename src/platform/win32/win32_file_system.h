@@ -3,56 +3,53 @@
 // which are the system's own ("\\", "/" and ":" separate; case is the file
 // system's business; sharing modes are real).
 //
-// The safe forms for the entries of a walk (the name's part below its
-// trusted prefix, the target the user named):
+// The safe forms for the entries of a walk (a listing's entries below the
+// folder the user named, and the targets the user named):
 // - A listing by wildcard delivers no reparse point (junction, symbolic
 //   link; wine shows a host's symbolic link as one), so a walk never enters
 //   a linked directory nor scans a linked file. An entry named without
 //   wildcards is delivered as it is: the user named it.
-// - Every directory below the trusted prefix is checked not to be a
+// - Every directory below the folder the user named is checked not to be a
 //   reparse point before it is listed or a file in it is used, so a
 //   directory swapped for a junction since it was listed fails
 //   (ERROR_CANT_RESOLVE_FILENAME) instead of leading out of the tree.
-// - A walked file is opened as the entry itself (FILE_FLAG_OPEN_REPARSE_
+// - A listed file is opened as the entry itself (FILE_FLAG_OPEN_REPARSE_
 //   POINT) and used only while that handle shows a disk file that is no
 //   directory and no reparse point, and while the handle's real path (the
 //   system's, every link and junction resolved) is the real path of the
-//   trusted prefix's folder followed by exactly the walked components. A
+//   folder the user named followed by exactly the walked components. A
 //   directory swapped for a junction or link after the check above and
 //   before the open makes the open lead elsewhere, and the real path then
-//   differs: refused (ERROR_CANT_RESOLVE_FILENAME).
-// - Attributes are changed and the file deleted through that same handle
-//   (FileBasicInfo, FileDispositionInfo), so what is changed or deleted is
-//   exactly the entry that was checked, whatever happens to its name or its
-//   directories afterwards. A read-only file with other hard links gets its
-//   attributes back once this name is deleted.
+//   differs: refused (ERROR_CANT_RESOLVE_FILENAME). A file the user named
+//   is followed for reading, as named.
+// - Attributes are changed and the file deleted through the handle that
+//   was checked (FileBasicInfo, FileDispositionInfo), so what is changed or
+//   deleted is exactly the entry that was checked, whatever happens to its
+//   name or its directories afterwards. A read-only file with other hard
+//   links gets its attributes back once this name is deleted.
 // - A scanned file is deleted only while the handle opened for the
 //   deletion shows the volume serial number and file ID of the handle the
-//   scan read, and never through a link, also not a target the user named.
+//   scan read, and never through a link, also not a target the user named:
+//   that one is checked against the real path of the folder that holds it.
 // - Only disk files are opened: a device name (CON, NUL) fails with
 //   ERROR_INVALID_PARAMETER.
+//
+// What an entry keeps for this (its EntryPlace, one for every entry listed
+// below one folder the user named): where the walked part of its name
+// begins, and the real path of the folder the user named, taken when that
+// folder is first listed. It is never changed afterwards, so the threads
+// that open a walk's files read it without a lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
 namespace zorv::platform {
-
-// The folder whose real path a walked entry was last checked against (the
-// folder the user named), and that path: the entries of one walk come one
-// after another. The workers that open a walk's files check theirs at
-// once, so the two are read and changed under `mutex`.
-struct FolderPathCache {
-  std::mutex mutex;
-  std::string name;
-  std::string path;
-};
 
 class Win32FileSystem {
  public:
@@ -61,8 +58,24 @@ class Win32FileSystem {
   DriveCategory DriveCategoryOf(char letter) const;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status);
-  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             TreeListing listing, Status* status);
+
+  // The entries of a walk: Platform::ListEntries, OpenEntry and
+  // RemoveScannedFile. `name` is what the system is given for the entry:
+  // the entry's own name on the Win32 platform, or that name with a folder
+  // in place of its drive where a test stands the folder for the drive.
+  // The entry gives the rest: whether the user named it, and its place.
+  // The entries a listing delivers are named after `directory`'s name.
+  // An entry neither listed nor named by the user names nothing
+  // (ERROR_PATH_NOT_FOUND, ERROR_FILE_NOT_FOUND), and a listed file is no
+  // directory to list (ERROR_DIRECTORY).
+  std::unique_ptr<EntrySearch> ListEntries(std::string_view name, WalkedEntry& directory,
+                                           std::string_view pattern, TreeListing listing,
+                                           Status* status);
+  std::unique_ptr<File> OpenEntry(std::string_view name, const WalkedEntry& file, Status* status);
+  // The entry is opened as itself and its identity checked on the handle
+  // that then deletes it.
+  Status RemoveScannedFile(std::string_view name, const WalkedEntry& file,
+                           const ScannedObject* scanned);
 
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status);
@@ -82,19 +95,6 @@ class Win32FileSystem {
   // MOVEFILE_REPLACE_EXISTING. Under wine a host's link that leads nowhere
   // is no entry to the system, and the move takes its place.
   Status EnsureFile(std::string_view name, std::string_view contents);
-  Status SetAttributes(std::string_view name, std::uint32_t attributes);
-  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                             std::size_t trustedPrefix);
-  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                   Status* status);
-  // The size of a walked file, reached as OpenInTree reaches it. A listing
-  // here always gives the size, so the walk asks only in tests.
-  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix, std::uint64_t* size);
-  // Deletes a walked file that is not read-only (ERROR_ACCESS_DENIED).
-  Status RemoveFile(std::string_view name, std::size_t trustedPrefix);
-  // Platform::RemoveScannedFile: the entry is opened as itself and its
-  // identity checked on the handle that then deletes it.
-  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned);
 
   // A named mutex per folder (its volume serial number and file index):
   // it adds no entry, and the system lets it go when its holder ends. A
@@ -114,9 +114,6 @@ class Win32FileSystem {
   // moved there with MOVEFILE_REPLACE_EXISTING and then deleted. A link to
   // a folder shows as a folder and is refused like one.
   Status RemoveEntry(std::string_view name);
-
- private:
-  FolderPathCache folders_;
 };
 
 }  // namespace zorv::platform
