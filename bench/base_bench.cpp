@@ -126,7 +126,7 @@ BENCHMARK(BM_ClassicSha1_100MB)->Unit(benchmark::kMillisecond);
 
 class EmptyScanner final : public zorv::app::FileScanner {
  public:
-  zorv::engine::ScanOutcome ScanFile(zorv::app::RunContext&, zorv::platform::WalkedName) override {
+  zorv::engine::ScanOutcome ScanFile(zorv::app::RunContext&, const zorv::walk::OpenedFile&) override {
     return {};
   }
 };

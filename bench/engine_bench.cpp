@@ -98,9 +98,6 @@ class BenchTree {
   ~BenchTree() { fs::remove_all(root_); }
   [[nodiscard]] const std::vector<std::string>& paths() const { return paths_; }
   [[nodiscard]] const std::vector<FileType>& types() const { return types_; }
-  // The part of every path a walk of the tree's root trusts: the root and
-  // the separator the walk appends.
-  [[nodiscard]] std::size_t trustedPrefix() const { return root_.size() + 1; }
 
  private:
   std::vector<FileType> types_;
@@ -241,10 +238,11 @@ void ScanTree(benchmark::State& state) {
     found = 0;
     files = 0;
     for (std::size_t f = step - 1; f < tree.paths().size(); f += step) {
-      // Opened as the front end opens a walked file.
+      // Opened as the front end opens a file the user named.
       zorv::platform::Status status;
       const std::string& path = tree.paths()[f];
-      const auto file = platform.OpenInTree(path, tree.trustedPrefix(), &status);
+      auto named = zorv::platform::WalkedEntry::UserNamed(path);
+      const auto file = platform.OpenEntry(named, &status);
       if (file != nullptr) found += zorv::engine::ScanFile(engine, *file, path, {}, match).result.found();
       ++files;
     }
@@ -293,7 +291,8 @@ void MatchSamples(benchmark::State& state) {
     auto samples = std::make_unique<zorv::engine::SampleBuffers>();
     const std::string& path = Tree().paths()[type + 1 == types ? 99 : type];
     zorv::platform::Status status;
-    const auto file = platform.OpenInTree(path, Tree().trustedPrefix(), &status);
+    auto named = zorv::platform::WalkedEntry::UserNamed(path);
+    const auto file = platform.OpenEntry(named, &status);
     if (file == nullptr) continue;
     const zorv::engine::Classification c =
         zorv::engine::ClassifyOpenFile(*file, path, platform.Separators(), *samples, true);

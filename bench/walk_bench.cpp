@@ -60,7 +60,7 @@ class QuietPlatform : public zorv::platform::TestPlatform {
 
 class EmptyScan : public zorv::app::FileScanner {
  public:
-  zorv::engine::ScanOutcome ScanFile(zorv::app::RunContext&, zorv::platform::WalkedName) override {
+  zorv::engine::ScanOutcome ScanFile(zorv::app::RunContext&, const zorv::walk::OpenedFile&) override {
     return {};
   }
 };

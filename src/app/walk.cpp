@@ -147,7 +147,7 @@ void WalkPathInto(WalkEvents& events, std::string_view path) {
   if (!platform::HasWildcards(leaf)) {
     // The file the target names, as the user named it: a link there is
     // followed for the scan.
-    auto file = platform::WalkedEntry::UserNamed(std::string(directoryName) + found.name);
+    auto file = platform::WalkedEntry::UserNamed(std::string(directoryName) + found.name, found.size);
     HandleEntry(events, file);
     return;
   }

@@ -37,10 +37,12 @@ class WalkedEntry {
   // The entry of the name `name` as the user gave it (a target, the
   // program's own file): reached as named when it is used, links in it
   // followed, the last component included. A directory's name ends with
-  // its separator, as a listing's directory entries do.
-  static WalkedEntry UserNamed(std::string_view name) {
+  // its separator, as a listing's directory entries do. `size` is the
+  // file's as a search for the name found it.
+  static WalkedEntry UserNamed(std::string_view name, std::uint64_t size = 0) {
     WalkedEntry entry;
     entry.name_.assign(name);
+    entry.size_ = size;
     entry.userNamed_ = true;
     return entry;
   }
@@ -100,9 +102,13 @@ class EntryAccess {
     entry->place_.reset();
     entry->self_.reset();
   }
-  // Marks a file delivered without a look: its size and whether it is
-  // still a regular file are for its open to find (RecordLook).
-  static void LeaveLookToOpen(WalkedEntry* entry) { entry->sizeLater_ = true; }
+  // Marks a file delivered without a look: its size (0 until then) and
+  // whether it is still a regular file are for its open to find
+  // (RecordLook).
+  static void LeaveLookToOpen(WalkedEntry* entry) {
+    entry->sizeLater_ = true;
+    entry->size_ = 0;
+  }
   // Records what the open's look at an entry delivered without one found:
   // a regular file of `size` bytes, or (`regular` false) none.
   static void RecordLook(WalkedEntry& entry, bool regular, std::uint64_t size) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/file_outcome.h"
 #include "app/report.h"
 #include "app/run_context.h"
 #include "app/run_end.h"
@@ -129,6 +130,13 @@ inline std::string ProfileName(const ::testing::TestParamInfo<NamingProfile>& in
 }
 
 // True when `text` holds `first` and, after it, `second`.
+// Handles the file `name` as HandleFile does a file the user named; the
+// verdict text.
+inline std::string HandleNamed(RunContext& run, std::string_view name) {
+  auto file = platform::WalkedEntry::UserNamed(name);
+  return HandleFile(run, file).value_or("");
+}
+
 inline bool InOrder(const std::string& text, const std::string& first, const std::string& second) {
   const auto a = text.find(first);
   return a != std::string::npos && text.find(second, a + first.size()) != std::string::npos;

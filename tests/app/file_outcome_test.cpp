@@ -20,8 +20,8 @@ class HandleFileFixture : public OperationTest {
     File(relative, "x", attributes);
     return Path(relative);
   }
-  // Handles a file on C:, whose root is the part the user named.
-  std::string Handle(const std::string& fullName) { return HandleFile(run, fullName, Path("").size()); }
+  // Handles a file on C: that the user named.
+  std::string Handle(const std::string& fullName) { return HandleNamed(run, fullName); }
   // The report after the header that OpenReport wrote.
   std::string Lines() const { return Report().substr(kHeaderSize); }
 
@@ -265,16 +265,18 @@ TEST(NameDisplayTest, OnlyThePlatformsSeparatorsEndTheDirectoryPart) {
 // Forced deletion, which the walk and the base loader share.
 class DeleteFileForcedTest : public UnderEachProfile<OperationTest> {
  protected:
-  // Deletes the file `relative` on C:, whose root is the part the user named.
+  // Deletes the file `relative` on C:, which the user named.
   int Delete(std::string_view relative) { return DeleteScanned(relative, Scan(relative)); }
   // What a scan's open of the file `relative` knew of the object it read.
   std::optional<platform::ScannedObject> Scan(std::string_view relative) {
     platform::Status status;
-    auto file = run.platform.OpenInTree(Path(relative), Path("").size(), &status);
+    auto named = platform::WalkedEntry::UserNamed(Path(relative));
+    auto file = run.platform.OpenEntry(named, &status);
     return file ? file->Scanned() : std::nullopt;
   }
   int DeleteScanned(std::string_view relative, const std::optional<platform::ScannedObject>& scanned) {
-    return DeleteFileForced(run, {Path(relative), Path("").size()}, scanned ? &*scanned : nullptr);
+    const auto named = platform::WalkedEntry::UserNamed(Path(relative));
+    return DeleteFileForced(run, named, scanned ? &*scanned : nullptr);
   }
 };
 
@@ -299,7 +301,7 @@ TEST_P(DeleteFileForcedTest, DeletesOnlyTheObjectTheScanRead) {
   File("swapped.com", "scanned");
   const std::optional<platform::ScannedObject> scanned = Scan("swapped.com");
   ASSERT_TRUE(scanned);
-  ASSERT_TRUE(run.platform.RemoveFile(Path("swapped.com"), Path("").size()).ok());
+  ASSERT_TRUE(platform.RemoveEntry(Path("swapped.com")).ok());
   File("swapped.com", "clean");
   EXPECT_EQ(DeleteScanned("swapped.com", scanned), memory_error::kNoEntry);
   EXPECT_EQ(DeleteScanned("swapped.com", std::nullopt), memory_error::kNoEntry);

@@ -133,8 +133,8 @@ class RandomTree {
 
 // The keyboard of a run that is cancelled at a chosen poll: Esc and "Y"
 // arrive once the scanner has looked at the keyboard that often. A file
-// named to go is removed when the walk asks its size, that is after the
-// listing and before the walk handles it.
+// named to go is removed when it is opened, that is after the listing and
+// before the walk handles it.
 class CancellingPlatform : public FaultPlatform {
  public:
   CancellingPlatform(MemoryPlatform& memory, int cancelAtPoll, std::string goneBeforeHandled)
@@ -146,12 +146,12 @@ class CancellingPlatform : public FaultPlatform {
     if (++polls_ == cancelAtPoll_) memory_.QueueKeys("\x1bY");
     return FaultPlatform::KeyWaiting();
   }
-  platform::Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                                    std::uint64_t* size) override {
-    if (!goneBeforeHandled_.empty() && name == "C:/" + goneBeforeHandled_) {
-      EXPECT_TRUE(memory_.RemoveEntry(name).ok());
+  std::unique_ptr<platform::File> OpenEntry(platform::WalkedEntry& file,
+                                            platform::Status* status) override {
+    if (!goneBeforeHandled_.empty() && file.name() == "C:/" + goneBeforeHandled_) {
+      EXPECT_TRUE(memory_.RemoveEntry(file.name()).ok());
     }
-    return FaultPlatform::SizeOfListedFile(name, trustedPrefix, size);
+    return FaultPlatform::OpenEntry(file, status);
   }
 
  private:
@@ -172,6 +172,7 @@ struct RunOutcome {
 RunOutcome RunOver(const RandomTree& tree, const RunCase& runCase, std::size_t workers) {
   MemoryPlatform memory(platform::NamingProfile::kPosix);
   memory.SetNow({2000, 12, 21, 9, 5, 3, 0});
+  memory.LeaveLooksToOpens();
   for (const TreeFile& file : tree.files()) {
     if (workers < 2 && file.name == runCase.goneBeforeHandled) continue;
     memory.AddFile("C:/" + file.name, file.contents, file.attributes);

@@ -145,7 +145,7 @@ TEST_P(ReportTest, AFailedLineStopsTheDeletionsAndNoDeletionGoesUnseen) {
     OpenReport(run);
     platform.LimitFileSize(reported.size() + (c.secondDeleted ? 10 : c.fitsOfSecondFile));
     const int code = Finish([&] {
-      for (const std::string& name : names) HandleFile(run, name, trusted);
+      for (const std::string& name : names) HandleNamed(run, name);
     });
     EXPECT_EQ(code, memory_error::kFileTooBig);
     EXPECT_EQ(Report(), reported);

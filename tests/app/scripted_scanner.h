@@ -18,18 +18,16 @@ namespace zorv::app::testing {
 class ScriptedScanner : public FileScanner {
  public:
   void Give(const std::string& entryName, const engine::ScanResult& result) { results_[entryName] = result; }
-  // A file with a finding is opened as the engine opens it, so that its
-  // deletion has the object it read; one that cannot be opened has none.
-  engine::ScanOutcome ScanFile(RunContext& run, platform::WalkedName file) override {
-    const std::string_view fullName = file.name;
+  // A file with a finding keeps what its open knew of the object read, so
+  // that its deletion has it; one that could not be opened has none.
+  engine::ScanOutcome ScanFile(RunContext& /*run*/, const walk::OpenedFile& file) override {
+    const std::string_view fullName = file.entry.name();
     scanned.emplace_back(fullName);
     if (duringScan) duringScan();
     const auto slash = fullName.find_last_of("/\\");
     const auto found = results_.find(std::string(fullName.substr(slash + 1)));
     if (found == results_.end()) return {};
-    platform::Status status;
-    const auto opened = run.platform.OpenInTree(file.name, file.trustedPrefix, &status);
-    return {found->second, opened ? opened->Scanned() : std::nullopt};
+    return {found->second, file.file != nullptr ? file.file->Scanned() : std::nullopt};
   }
   std::vector<std::string> scanned;
   std::function<void()> duringScan;

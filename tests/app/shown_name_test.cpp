@@ -61,7 +61,7 @@ TEST_P(ShownNameTest, VerdictDeletionAndReportShowTheNameWithoutControls) {
   const std::string shown = Path(c.shown + ".com");
   File(c.name + ".com", "x");
   scanner.Give(c.name + ".com", Infected("Bad"));
-  HandleFile(run, real, Path("").size());
+  HandleNamed(run, real);
 
   EXPECT_EQ(scanner.scanned, Names{real});
   EXPECT_FALSE(platform.Exists(real));
@@ -74,7 +74,7 @@ TEST_P(ShownNameTest, OkLinesShowTheNameWithoutControls) {
   const ShownCase& c = GetParam();
   run.options.okMessages = true;
   File(c.name + ".com", "x");
-  HandleFile(run, Path(c.name + ".com"), Path("").size());
+  HandleNamed(run, Path(c.name + ".com"));
   EXPECT_EQ(platform.text(), Path(c.shown + ".com") + " : Ok!\n");
   EXPECT_EQ(Lines(), " " + Path(c.shown + ".com") + " : Ok!\r\n");
 }
@@ -198,7 +198,7 @@ TEST_P(ProgressCutTest, ANarrowConsoleCutsTheNameAndWritesTheFilesOwnLinesWhole)
     run.options.okMessages = c.okMessages;
     scanner.Give(leaf, c.result);
     const std::size_t before = platform.transcript().size();
-    HandleFile(run, name, Path("").size());
+    HandleNamed(run, name);
     const std::string expected =
         Replaced(Replaced(c.transcript, "{cut}", name.substr(0, width - 1)), "{name}", name);
     EXPECT_EQ(platform.transcript().substr(before), expected);

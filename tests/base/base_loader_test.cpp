@@ -90,8 +90,7 @@ class RecordingServices final : public BaseLoadServices {
     consoleAtReport.push_back(console_.text());
   }
   void DeleteFileForced(std::string_view name) override {
-    static_cast<void>(platform_.SetAttributesInTree(name, kAttrArchive, 0));
-    static_cast<void>(platform_.RemoveFile(name, 0));
+    static_cast<void>(platform_.RemoveEntry(name));
   }
 
   std::vector<std::string> reportLines;
@@ -290,7 +289,7 @@ TEST_P(BaseLoader, ControlFileFaultsAreACorruptedBase) {
     std::function<void(MemoryPlatform&)> spoil;
   } cases[] = {
       {"missing control file",
-       [](MemoryPlatform& m) { ASSERT_TRUE(m.RemoveFile("zorv.klb", 0).ok()); }},
+       [](MemoryPlatform& m) { ASSERT_TRUE(m.RemoveEntry("zorv.klb").ok()); }},
       {"lower-case digest",
        [](MemoryPlatform& m) {
          EditFile(m, "zorv.klb", [](std::string& klb) {
@@ -322,7 +321,7 @@ TEST_P(BaseLoader, MissingMainBaseBesideAnotherIsAnIoError) {
   WriteBase(memory_, "zorv.avb", Records({"A"}), kBaseDate);
   // The main base goes to another name; its control file stays.
   memory_.AddFile("other.avb", memory_.Contents("zorv.avb"));
-  ASSERT_TRUE(memory_.RemoveFile("zorv.avb", 0).ok());
+  ASSERT_TRUE(memory_.RemoveEntry("zorv.avb").ok());
   EXPECT_EQ(LoadToFailure(), BaseLoadFailure::IoError(memory_error::kNoEntry, "open", "zorv.avb"));
   EXPECT_EQ(AfterDots(), "");
 }

@@ -211,7 +211,7 @@ TEST_F(ScanFileTest, AFindingKeepsTheScannedObjectWhenADeletionMayFollow) {
   EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Write("c.com", kOtherBody), deleting).scanned);
   EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Name("missing.com"), deleting).scanned);
   // It is the file's own object: its deletion goes through.
-  EXPECT_TRUE(platform_.RemoveScannedFile(infected, &*kept.scanned).ok());
+  EXPECT_TRUE(platform_.RemoveScannedFile(platform::WalkedEntry::UserNamed(infected), &*kept.scanned).ok());
   EXPECT_FALSE(memory_.Exists(infected));
 }
 

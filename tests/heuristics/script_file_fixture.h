@@ -31,7 +31,8 @@ class ScriptFileTest : public ::testing::Test {
   static std::string_view OpenAndRead(platform::Platform& platform, const std::string& name,
                                       Read read) {
     platform::Status status;
-    const auto file = platform.OpenInTree(name, name.size(), &status);
+    auto named = platform::WalkedEntry::UserNamed(name);
+    const auto file = platform.OpenEntry(named, &status);
     if (file == nullptr) return "open failed";
     return read(*file);
   }

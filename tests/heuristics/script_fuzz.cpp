@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string path = folder.WriteInput("input.txt", content);
   zorv::platform::Status status;
-  const auto file = folder.platform().OpenInTree(path, path.size(), &status);
+  auto named = zorv::platform::WalkedEntry::UserNamed(path);
+  const auto file = folder.platform().OpenEntry(named, &status);
   if (file == nullptr) std::abort();
   const std::string_view answer = heuristic.check(*file, level);
   const std::string_view expected = Reference(content, heuristic, level);

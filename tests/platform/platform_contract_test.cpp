@@ -49,13 +49,39 @@ std::string Listing(Platform& p, std::string_view pattern) {
   return SearchText(std::move(search), status);
 }
 
-// The same for a walk's search (FindFirstInTree), its directories unless
-// `listing` says otherwise.
-std::string ListingInTree(Platform& p, std::string_view pattern, std::size_t trustedPrefix,
-                          TreeListing listing = TreeListing::kDirectories) {
+// The leaves of the entries a walk's listing of `directory` delivers,
+// separated by blanks; "(none)" for an empty match, "error N" for a
+// directory that cannot be listed.
+std::string EntriesText(Platform& p, WalkedEntry& directory, TreeListing listing,
+                        std::string_view pattern = "*.*") {
   Status status{99};
-  auto search = p.FindFirstInTree(pattern, trustedPrefix, listing, &status);
-  return SearchText(std::move(search), status);
+  auto search = p.ListEntries(directory, pattern, listing, &status);
+  if (search == nullptr) return status.ok() ? "(none)" : StatusText(status);
+  std::string names;
+  WalkedEntry entry;
+  while (search->Next(&entry)) names += (names.empty() ? "" : " ") + std::string(entry.leaf());
+  return names;
+}
+
+// The same for the directory `name` (ending with its separator) that the
+// user named.
+std::string NamedListing(Platform& p, std::string_view name, TreeListing listing,
+                         std::string_view pattern = "*.*") {
+  auto directory = WalkedEntry::UserNamed(name);
+  return EntriesText(p, directory, listing, pattern);
+}
+
+// The entry `leaf` of the listing of the kind `listing` of the directory
+// `name` that the user named; an entry without a name when it has none.
+WalkedEntry ListedEntry(Platform& p, std::string_view name, std::string_view leaf,
+                        TreeListing listing = TreeListing::kFiles) {
+  auto directory = WalkedEntry::UserNamed(name);
+  Status status;
+  auto search = p.ListEntries(directory, "*.*", listing, &status);
+  for (WalkedEntry entry; search != nullptr && search->Next(&entry);) {
+    if (entry.leaf() == leaf) return entry;
+  }
+  return {};
 }
 
 // The attributes as letters: R read-only, H hidden, S system, D directory,
@@ -114,27 +140,27 @@ std::string LockText(const std::unique_ptr<FolderLock>& lock, Status status) {
   return lock != nullptr ? "ok" : StatusText(status);
 }
 
-// Opens `name` as a walk's file (OpenInTree) and reads up to 64 bytes: the
-// bytes, or "error N".
-std::string ReadInTree(Platform& p, std::string_view name, std::size_t trustedPrefix) {
+// Opens the walked file `file` and reads up to 64 bytes: the bytes, or
+// "error N".
+std::string ReadEntry(Platform& p, WalkedEntry& file) {
   Status status;
-  auto file = p.OpenInTree(name, trustedPrefix, &status);
-  if (file == nullptr) return StatusText(status);
+  auto opened = p.OpenEntry(file, &status);
+  if (opened == nullptr) return StatusText(status);
   std::string bytes(64, '?');
   std::size_t got = 0;
-  if (status = file->Read(bytes.data(), bytes.size(), &got); !status.ok()) return StatusText(status);
+  if (status = opened->Read(bytes.data(), bytes.size(), &got); !status.ok()) return StatusText(status);
   bytes.resize(got);
   return bytes;
 }
 
-// Deletes `name` as a run deletes a file it scanned: opened as a walk's
-// file, then removed as the object that open read (none when it failed).
-Status RemoveScanned(Platform& p, std::string_view name, std::size_t trustedPrefix) {
+// Deletes the walked file `file` as a run deletes a file it scanned: opened,
+// then removed as the object that open read (none when it failed).
+Status RemoveScanned(Platform& p, WalkedEntry& file) {
   Status status;
-  auto file = p.OpenInTree(name, trustedPrefix, &status);
-  const std::optional<ScannedObject> scanned = file ? file->Scanned() : std::nullopt;
-  file.reset();
-  return p.RemoveScannedFile({name, trustedPrefix}, scanned ? &*scanned : nullptr);
+  auto opened = p.OpenEntry(file, &status);
+  const std::optional<ScannedObject> scanned = opened ? opened->Scanned() : std::nullopt;
+  opened.reset();
+  return p.RemoveScannedFile(file, scanned ? &*scanned : nullptr);
 }
 
 std::string Join(std::initializer_list<std::string> parts) {
@@ -175,24 +201,32 @@ void AddWalkTree(Scratch& s) {
   }
 }
 
-// What the workers share with the walk: the names to open, those read
+// A file handed to the workers, and what its read left for its deletion.
+struct HandedFile {
+  WalkedEntry entry;
+  bool listed = false;  // a listing's, which knows its size once it is open
+  std::optional<ScannedObject> scanned;
+};
+
+// What the workers share with the walk: the files to open, those read
 // (for the walk to delete), and what the reads found.
 struct WalkQueue {
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<std::string> toOpen;  // taken newest first, so opens come out of order
-  std::vector<std::string> read;
+  std::vector<HandedFile> toOpen;  // taken newest first, so opens come out of order
+  std::vector<HandedFile> read;
   std::size_t handed = 0, finished = 0;
   bool walked = false;
   int right = 0, wrong = 0;
 };
 
-// Opens, sizes and reads one file as a scan does, checking what it gives.
-bool ReadsAsWritten(Platform& p, const std::string& name, std::size_t trustedPrefix,
-                    const std::string& expected) {
+// Opens, sizes and reads one file as a scan does, checking what it gives;
+// keeps what the open knew of the object for its deletion.
+bool ReadsAsWritten(Platform& p, HandedFile& handed, const std::string& expected) {
   Status status;
-  auto file = p.OpenInTree(name, trustedPrefix, &status);
+  auto file = p.OpenEntry(handed.entry, &status);
   if (file == nullptr) return false;
+  handed.scanned = file->Scanned();
   std::int64_t size = -1;
   if (!file->Size(&size).ok() || size != static_cast<std::int64_t>(expected.size())) return false;
   std::string contents;
@@ -205,22 +239,22 @@ bool ReadsAsWritten(Platform& p, const std::string& name, std::size_t trustedPre
   char tail[8];
   const bool tailRight = file->ReadAt(size - 8, tail, sizeof tail, &atTail).ok() && atTail == 8 &&
                          std::string_view(tail, 8) == std::string_view(expected).substr(expected.size() - 8);
-  return tailRight && contents == expected && file->Close().ok();
+  return tailRight && contents == expected && file->Close().ok() &&
+         (!handed.listed || handed.entry.size() == expected.size());
 }
 
-void Work(Platform& p, WalkQueue& queue, std::size_t trustedPrefix,
-          const std::map<std::string, std::string>& expected) {
+void Work(Platform& p, WalkQueue& queue, const std::map<std::string, std::string>& expected) {
   std::unique_lock<std::mutex> lock(queue.mutex);
   for (;;) {
     queue.changed.wait(lock, [&] { return !queue.toOpen.empty() || queue.walked; });
     if (queue.toOpen.empty()) return;
-    const std::string name = std::move(queue.toOpen.back());
+    HandedFile handed = std::move(queue.toOpen.back());
     queue.toOpen.pop_back();
     lock.unlock();
-    const bool right = ReadsAsWritten(p, name, trustedPrefix, expected.at(name));
+    const bool right = ReadsAsWritten(p, handed, expected.at(handed.entry.name()));
     lock.lock();
     ++(right ? queue.right : queue.wrong);
-    queue.read.push_back(name);
+    queue.read.push_back(std::move(handed));
     ++queue.finished;
     queue.changed.notify_all();
   }
@@ -236,58 +270,67 @@ std::string WalkWithWorkers(Scratch& s) {
   AddWalkTree(s);
   Platform& p = s.platform();
   const char separator = p.DirectorySeparator();
-  const std::string base = std::string("C:\\work\\walk") + separator;
+  auto base = WalkedEntry::UserNamed(std::string("C:\\work\\walk") + separator);
   std::map<std::string, std::string> expected;
   for (int d = 0; d <= kWalkedDirectories; ++d) {
     const std::string directory = d < kWalkedDirectories ? "d" + std::to_string(d) : "named";
     for (int f = 0; f < kWalkedFiles; ++f) {
-      expected[base + directory + separator + WalkedLeaf(f)] = WalkedContents(directory, f);
+      expected[base.name() + directory + separator + WalkedLeaf(f)] = WalkedContents(directory, f);
     }
   }
   WalkQueue queue;
   std::vector<std::thread> workers;
   for (int i = 0; i < kWorkers; ++i) {
-    workers.emplace_back([&] { Work(p, queue, base.size(), expected); });
+    workers.emplace_back([&] { Work(p, queue, expected); });
   }
   int deletedAsMet = 0, deletedRead = 0, subdirectories = 0;
-  std::vector<std::string> toDelete;
+  std::vector<HandedFile> toDelete;
   // Deletes the files read so far, outside the queue's lock.
   auto deleteRead = [&](std::unique_lock<std::mutex>& lock) {
     toDelete.swap(queue.read);
     lock.unlock();
-    for (const std::string& name : toDelete) deletedRead += RemoveScanned(p, name, base.size()).ok();
+    for (const HandedFile& file : toDelete) {
+      deletedRead += p.RemoveScannedFile(file.entry, file.scanned ? &*file.scanned : nullptr).ok();
+    }
     toDelete.clear();
     lock.lock();
   };
-  auto hand = [&](std::string name) {
+  auto hand = [&](WalkedEntry entry, bool listed) {
     std::unique_lock<std::mutex> lock(queue.mutex);
     queue.changed.wait(lock, [&] { return queue.handed - queue.finished < kMaxFilesAhead; });
-    queue.toOpen.push_back(std::move(name));
+    queue.toOpen.push_back({std::move(entry), listed, std::nullopt});
     ++queue.handed;
     queue.changed.notify_all();
     deleteRead(lock);
   };
-  for (int d = 0; d < kWalkedDirectories; ++d) {
-    const std::string directory = base + "d" + std::to_string(d) + separator;
+  std::vector<WalkedEntry> directories;
+  {
     Status status;
-    auto files = p.FindFirstInTree(directory + "*.*", base.size(), TreeListing::kFiles, &status);
-    for (DirEntry entry; files != nullptr && files->Next(&entry);) {
-      if (entry.name == kDeletedAsMet) {
-        deletedAsMet += RemoveScanned(p, directory + entry.name, base.size()).ok();
+    auto listed = p.ListEntries(base, "d*", TreeListing::kDirectories, &status);
+    for (WalkedEntry entry; listed != nullptr && listed->Next(&entry);) {
+      directories.push_back(std::move(entry));
+    }
+  }
+  for (std::size_t d = 0; d < directories.size(); ++d) {
+    WalkedEntry& directory = directories[d];
+    Status status;
+    auto files = p.ListEntries(directory, "*.*", TreeListing::kFiles, &status);
+    for (WalkedEntry entry; files != nullptr && files->Next(&entry);) {
+      if (entry.leaf() == kDeletedAsMet) {
+        deletedAsMet += RemoveScanned(p, entry).ok();
       } else {
-        hand(directory + entry.name);
+        hand(std::move(entry), true);
       }
     }
     files.reset();
-    auto below = p.FindFirstInTree(directory + "*.*", base.size(), TreeListing::kDirectories, &status);
-    for (DirEntry entry; below != nullptr && below->Next(&entry);) {
-      if (entry.name.starts_with('.')) continue;
+    auto below = p.ListEntries(directory, "*.*", TreeListing::kDirectories, &status);
+    for (WalkedEntry entry; below != nullptr && below->Next(&entry);) {
       ++subdirectories;
-      static_cast<void>(p.FindFirstInTree(directory + entry.name + separator + "*.*", base.size(),
-                                          TreeListing::kFiles, &status));
+      static_cast<void>(p.ListEntries(entry, "*.*", TreeListing::kFiles, &status));
     }
-    for (int f = d; f < kWalkedFiles; f += kWalkedDirectories) {
-      hand(base + "named" + separator + WalkedLeaf(f));
+    for (std::size_t f = d; f < kWalkedFiles; f += kWalkedDirectories) {
+      hand(WalkedEntry::UserNamed(base.name() + "named" + separator + WalkedLeaf(static_cast<int>(f))),
+           false);
     }
   }
   {
@@ -299,13 +342,13 @@ std::string WalkWithWorkers(Scratch& s) {
   }
   for (std::thread& worker : workers) worker.join();
   std::string left;
-  for (int d = 0; d < kWalkedDirectories; ++d) {
-    const std::string directory = base + "d" + std::to_string(d) + separator;
-    left += (left.empty() ? "" : " ") + ListingInTree(p, directory + "*.*", base.size(), TreeListing::kFiles);
+  for (WalkedEntry& directory : directories) {
+    left += (left.empty() ? "" : " ") + EntriesText(p, directory, TreeListing::kFiles);
   }
   return Join({std::to_string(queue.right) + " read right", std::to_string(queue.wrong) + " wrong",
                std::to_string(deletedRead) + " deleted once read",
                std::to_string(deletedAsMet) + " deleted as met",
+               std::to_string(directories.size()) + " directories",
                std::to_string(subdirectories) + " subdirectories", "left: " + left});
 }
 
@@ -367,19 +410,6 @@ const std::vector<ContractCase>& ContractCases() {
       ".:HD .hid:HA sys.dat:A locked.txt:RA sub:D x1:A"},
      // Win32 host: "C:\work\." is found as the folder itself
      "work:D .hid:HA sys.dat:SA locked.txt:RA sub:D x1:A"},
-    {"SetAttributesStoresWhatTheHostCan",
-     [](Scratch& s) {
-       Platform& p = s.platform();
-       const std::string all = StatusText(
-           p.SetAttributes("C:\\work\\x1", kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
-       const std::string set = EntryText(p, "C:\\work\\x1");
-       const std::string cleared = StatusText(p.SetAttributes("C:\\WORK\\X1", kAttrArchive));
-       return Join({all, set, cleared, EntryText(p, "C:\\work\\x1"),
-                    StatusText(p.SetAttributes("C:\\work\\missing", kAttrArchive))});
-     },
-     {"ok | x1:RA | ok | x1:A | error 2", "ok | x1:RHSA | ok | x1:A | error 2",
-      "ok | x1:RA | ok | x1:A | error 2"}},
-
     // ---- read-only -------------------------------------------------------------
     {"ReadOnlyRefusesWriteAccess",
      [](Scratch& s) {
@@ -394,18 +424,6 @@ const std::vector<ContractCase>& ContractCases() {
      },
      "error 13 | error 13 | error 13 | error 13 | keep | ok",
      "error 5 | error 5 | error 5 | error 5 | keep | ok"},
-    {"ReadOnlyRefusesDeletionUntilCleared",
-     [](Scratch& s) {
-       Platform& p = s.platform();
-       const std::string refused = StatusText(p.RemoveFile("C:\\work\\locked.txt", 8));
-       const bool kept = s.Exists("work/locked.txt");
-       const std::string cleared = StatusText(p.SetAttributes("C:\\work\\locked.txt", kAttrArchive));
-       const std::string removed = StatusText(p.RemoveFile("C:\\work\\locked.txt", 8));
-       return Join({refused, kept ? "kept" : "gone", cleared, removed,
-                    s.Exists("work/locked.txt") ? "kept" : "gone"});
-     },
-     "error 13 | kept | ok | ok | gone",
-     "error 5 | kept | ok | ok | gone"},
     {"ScannedDeletionRemovesTheScannedObjectOrNothing",
      [](Scratch& s) {
        // A read-only file the scan read goes; a file whose scan read
@@ -413,9 +431,10 @@ const std::vector<ContractCase>& ContractCases() {
        // each backend's own test: a Win32 host lets no file take the name
        // of one the scan still holds.)
        Platform& p = s.platform();
-       const std::string removed = StatusText(RemoveScanned(p, "C:\\work\\locked.txt", 8));
+       WalkedEntry locked = ListedEntry(p, "C:\\work\\", "locked.txt");
+       const std::string removed = StatusText(RemoveScanned(p, locked));
        const std::string gone = s.Exists("work/locked.txt") ? "kept" : "gone";
-       const std::string unread = StatusText(p.RemoveScannedFile({"C:\\work\\x1", 8}, nullptr));
+       const std::string unread = StatusText(p.RemoveScannedFile(ListedEntry(p, "C:\\work\\", "x1"), nullptr));
        return Join({removed, gone, unread, s.Exists("work/x1") ? "kept" : "gone"});
      },
      "ok | gone | error 2 | kept"},
@@ -560,107 +579,109 @@ const std::vector<ContractCase>& ContractCases() {
      "ok | ok | 789 | ok | 0 | 0 | ok"},
 
     // ---- deleting and missing names ------------------------------------------------
-    {"DeletionRefusesADirectory",
+    {"ADirectoryEntryIsNeitherOpenedNorDeleted",
      [](Scratch& s) {
        Platform& p = s.platform();
-       return Join({StatusText(p.RemoveFile("C:\\work\\sub", 8)), s.Exists("work/sub") ? "kept" : "gone",
-                    StatusText(p.RemoveFile("C:\\WORK\\x1", 8)), s.Exists("work/x1") ? "kept" : "gone",
-                    OpenForText(p, "C:\\work\\sub", Access::kRead)});
+       WalkedEntry sub = ListedEntry(p, "C:\\work\\", "sub", TreeListing::kDirectories);
+       Status status;
+       auto opened = p.OpenEntry(sub, &status);
+       return Join({OpenText(std::move(opened), status), StatusText(p.RemoveScannedFile(sub, nullptr)),
+                    s.Exists("work/sub") ? "kept" : "gone", OpenForText(p, "C:\\work\\sub", Access::kRead)});
      },
-     "error 21 | kept | ok | gone | error 21",
-     "error 5 | kept | ok | gone | error 5"},
-    {"DeletionTakesTheWalksSpellingBelowTheTrustedPrefix",
+     "error 21 | error 2 | kept | error 21",
+     "error 5 | error 2 | kept | error 5"},
+    {"AUserNamedEntryIsFoundAsNamesAreAndAListedOneKeepsItsSpelling",
      [](Scratch& s) {
-       // The walk of C:\WORK trusts "C:\WORK\"; below it the names are
-       // the entries' own, which a POSIX host takes as they are spelled.
+       // The name the user gave is found as the host finds names; what the
+       // listing below it delivers is named as the file system spells it.
        Platform& p = s.platform();
-       const std::string otherCase = StatusText(p.RemoveFile("C:\\WORK\\X1", 8));
-       const bool kept = s.Exists("work/x1");
-       const std::string spelled = StatusText(p.RemoveFile("C:\\WORK\\x1", 8));
-       const std::string named = StatusText(p.RemoveFile("C:\\WORK\\X22", 11));  // all of it typed
-       return Join({otherCase, kept ? "kept" : "gone", spelled, named,
-                    s.Exists("work/x22") ? "kept" : "gone"});
+       auto named = WalkedEntry::UserNamed("C:\\WORK\\X22");
+       WalkedEntry listed = ListedEntry(p, "C:\\WORK\\", "x22");
+       const std::string read = ReadEntry(p, named);
+       const std::string removed = StatusText(RemoveScanned(p, listed));
+       return Join({read, listed.name(), removed, s.Exists("work/x22") ? "kept" : "gone"});
      },
-     {"error 2 | kept | ok | ok | gone", "ok | gone | error 2 | ok | gone",
-      "error 2 | kept | ok | ok | gone"}},
-    {"AWalkedEntryIsTakenAsSpelled",
+     "22 | C:\\WORK\\x22 | ok | gone"},
+    {"AListedEntryIsReachedAsTheListingSpelledIt",
      [](Scratch& s) {
-       // Below the walk's trusted "C:\WORK/" a POSIX host tries no other
-       // case: an entry that is not there fails, whatever is near it.
+       // An entry the listing found is reached by its own spelling: a POSIX
+       // host tries no other case, so a file put in its place under
+       // another case is not it.
        Platform& p = s.platform();
-       return Join({ReadInTree(p, "C:\\WORK/X1", 8), ReadInTree(p, "C:\\WORK/x1", 8),
-                    ReadInTree(p, "C:\\WORK\\X1", 10),  // all of it typed
-                    ReadInTree(p, "C:\\work/sub", 8), ReadInTree(p, "C:\\work/gone/x1", 8)});
+       WalkedEntry listed = ListedEntry(p, "C:\\work\\", "x1");
+       const std::string removed = StatusText(p.RemoveEntry("C:\\work\\x1"));
+       s.AddFile("work/X1", "other", kAttrArchive);
+       return Join({removed, ReadEntry(p, listed)});
      },
-     {"error 2 | 1 | 1 | error 21 | error 2", "1 | 1 | 1 | error 21 | error 2",
-      "error 2 | 1 | 1 | error 21 | error 2"},
-     "1 | 1 | 1 | error 5 | error 2"},
-    {"AWalkedDirectoryIsListedAsSpelled",
+     {"ok | error 2", "ok | other", "ok | error 2"}},
+    {"AListedDirectoryIsListedAsTheListingFoundIt",
      [](Scratch& s) {
        Platform& p = s.platform();
-       return Join({ListingInTree(p, "C:\\WORK/SUB/*.*", 8), ListingInTree(p, "C:\\WORK/sub/*.*", 8),
-                    ListingInTree(p, "C:\\WORK\\SUB\\*.*", 12),  // all of it typed
-                    ListingInTree(p, "C:\\WORK/x1/*.*", 8), ListingInTree(p, "C:\\WORK/gone/*.*", 8)});
+       WalkedEntry sub = ListedEntry(p, "C:\\WORK\\", "sub", TreeListing::kDirectories);
+       s.AddFile("work/sub/inside", "x", kAttrArchive);
+       return Join({EntriesText(p, sub, TreeListing::kFiles),
+                    NamedListing(p, "C:\\WORK\\SUB\\", TreeListing::kFiles),
+                    NamedListing(p, "C:\\WORK\\x1\\", TreeListing::kFiles),
+                    NamedListing(p, "C:\\WORK\\gone\\", TreeListing::kFiles)});
      },
-     {"error 2 | . .. | . .. | error 20 | error 2", ". .. | . .. | . .. | error 20 | error 2",
-      "error 2 | . .. | . .. | error 20 | error 2"},
-     ". .. | . .. | . .. | error 123 | error 2"},
+     "inside | inside | error 20 | error 2",
+     "inside | inside | error 123 | error 3"},
     {"AWalksListingsSplitFilesFromDirectories",
      [](Scratch& s) {
        Platform& p = s.platform();
-       return Join({ListingInTree(p, "C:\\work/*.*", 3, TreeListing::kFiles),
-                    ListingInTree(p, "C:\\work/*.*", 3, TreeListing::kDirectories),
-                    ListingInTree(p, "C:\\work/*.", 3, TreeListing::kFiles),
-                    ListingInTree(p, "C:\\work/sub/*.*", 3, TreeListing::kFiles)});
+       return Join({NamedListing(p, "C:\\work\\", TreeListing::kFiles),
+                    NamedListing(p, "C:\\work\\", TreeListing::kDirectories),
+                    NamedListing(p, "C:\\work\\", TreeListing::kFiles, "*."),
+                    NamedListing(p, "C:\\work\\sub\\", TreeListing::kFiles)});
      },
-     ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | . .. sub | "
+     ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | sub | "
      "README x1 x22 | (none)",
      // Win32 host: wine's "*." matches every name
-     ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | . .. sub | "
+     ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | sub | "
      ".hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sys.dat x1 x22 | (none)"},
-    {"AListingAheadGivesEachFileItsSize",
+    {"EachFileHasItsSizeFromTheListingOrFromItsOpen",
      [](Scratch& s) {
        // Each file's size, from the listing or, where the listing left it
-       // for later, from the size question, which fails for an entry gone
-       // since the listing and for one that is no file.
+       // to the open, from the open's look, which finds a file gone since
+       // the listing gone; where the listing gave it, such a file's open
+       // fails.
        Platform& p = s.platform();
+       auto work = WalkedEntry::UserNamed("C:\\work\\");
        Status status;
-       auto files = p.FindFirstInTree("C:\\work/*.*", 3, TreeListing::kFilesAhead, &status);
-       std::vector<DirEntry> listed;
-       for (DirEntry entry; files != nullptr && files->Next(&entry);) listed.push_back(entry);
-       const std::string gone = StatusText(p.RemoveFile("C:\\work/x22", 3));
+       auto files = p.ListEntries(work, "*.*", TreeListing::kFiles, &status);
+       std::vector<WalkedEntry> listed;
+       for (WalkedEntry entry; files != nullptr && files->Next(&entry);) listed.push_back(std::move(entry));
+       const std::string removed = StatusText(p.RemoveEntry("C:\\work\\x22"));
        std::string sizes;
-       for (const DirEntry& entry : listed) {
-         std::uint64_t size = entry.size;
-         status = entry.sizeLater ? p.SizeOfListedFile("C:\\work/" + entry.name, 3, &size) : Status::Ok();
-         sizes += (sizes.empty() ? "" : " ") + entry.name + "=" +
-                  (!status.ok() ? StatusText(status)
-                                : size == kBigSize ? std::string("5G") : std::to_string(size));
+       for (WalkedEntry& entry : listed) {
+         const bool opened = p.OpenEntry(entry, &status) != nullptr;
+         sizes += (sizes.empty() ? "" : " ") + std::string(entry.leaf()) + "=" +
+                  (entry.gone()                 ? std::string("gone")
+                   : !opened                    ? StatusText(status)
+                   : entry.size() == kBigSize ? std::string("5G")
+                                                : std::to_string(entry.size()));
        }
-       std::uint64_t size = 0;
-       return Join({gone, sizes, StatusText(p.SizeOfListedFile("C:\\work/sub", 3, &size))});
+       return Join({removed, sizes});
      },
      {"ok | .hid=0 Alpha.exe=8 beta.TXT=4 big.bin=5G c.d.e=3 data.bin=10 locked.txt=4 README=6 "
-      "sys.dat=0 x1=1 x22=error 2 | error 21",
+      "sys.dat=0 x1=1 x22=error 2",
       "ok | .hid=0 Alpha.exe=8 beta.TXT=4 big.bin=5G c.d.e=3 data.bin=10 locked.txt=4 README=6 "
-      "sys.dat=0 x1=1 x22=error 2 | error 21",
+      "sys.dat=0 x1=1 x22=error 2",
       "ok | .hid=0 Alpha.exe=8 beta.TXT=4 big.bin=5G c.d.e=3 data.bin=10 locked.txt=4 README=6 "
-      "sys.dat=0 x1=1 x22=error 2 | error 21"},
-     // Win32 host: the listing gives every size
-     "ok | .hid=0 Alpha.exe=8 beta.TXT=4 big.bin=5G c.d.e=3 data.bin=10 locked.txt=4 README=6 "
-     "sys.dat=0 x1=1 x22=2 | error 5"},
+      "sys.dat=0 x1=1 x22=gone"}},
     {"AWalkedNameWithABackslashIsOneEntry",
      [](Scratch& s) {
-       // A POSIX walk joins with "/": "back\victim.bat" below its target is
-       // one entry's name, and once that entry is gone nothing else is
-       // reached under it. On Win32 the same bytes name back\victim.bat.
+       // A POSIX listing delivers "back\victim.bat" as one entry's name,
+       // and once that entry is gone nothing else is reached under it. On
+       // Win32 the same bytes name back\victim.bat.
        s.AddFile("work/back/victim.bat", "clean", kAttrReadOnly | kAttrArchive);
        s.AddFile("work/back\\victim.bat", "found", kAttrReadOnly | kAttrArchive);
        Platform& p = s.platform();
-       constexpr std::string_view kWalked = "C:\\work/back\\victim.bat";
-       const std::string read = ReadInTree(p, kWalked, 8);
-       const std::string removed = StatusText(RemoveScanned(p, kWalked, 8));
-       return Join({read, removed, ReadInTree(p, kWalked, 8), StatusText(RemoveScanned(p, kWalked, 8)),
+       WalkedEntry walked = ListedEntry(p, "C:\\work\\", "back\\victim.bat");
+       if (walked.name().empty()) walked = ListedEntry(p, "C:\\work\\back\\", "victim.bat");
+       const std::string read = ReadEntry(p, walked);
+       const std::string removed = StatusText(RemoveScanned(p, walked));
+       return Join({read, removed, ReadEntry(p, walked), StatusText(RemoveScanned(p, walked)),
                     s.Exists("work/back/victim.bat") ? "kept" : "gone"});
      },
      {"found | ok | error 2 | error 2 | kept", "found | ok | error 2 | error 2 | gone",
@@ -668,9 +689,9 @@ const std::vector<ContractCase>& ContractCases() {
     {"AMissingFileIsErrorTwo",
      [](Scratch& s) {
        Platform& p = s.platform();
+       auto missing = WalkedEntry::UserNamed("C:\\work\\missing.exe");
        return Join({OpenForText(p, "C:\\work\\missing.exe", Access::kRead),
-                    OpenForText(p, "C:\\nowhere\\x.exe", Access::kRead),
-                    StatusText(p.RemoveFile("C:\\work\\missing.exe", 8)),
+                    OpenForText(p, "C:\\nowhere\\x.exe", Access::kRead), ReadEntry(p, missing),
                     Listing(p, "C:\\work\\missing.exe")});
      },
      "error 2 | error 2 | error 2 | error 2",
@@ -726,8 +747,8 @@ const std::vector<ContractCase>& ContractCases() {
 
     // ---- threads ---------------------------------------------------------------
     {"WorkersReadWalkedFilesWhileTheWalkListsAheadAndDeletes", WalkWithWorkers,
-     "200 read right | 0 wrong | 200 deleted once read | 4 deleted as met | 4 subdirectories | "
-     "left: (none) (none) (none) (none)"},
+     "200 read right | 0 wrong | 200 deleted once read | 4 deleted as met | 4 directories | "
+     "4 subdirectories | left: (none) (none) (none) (none)"},
   };
   return cases;
 }

@@ -21,22 +21,28 @@ using engine::ScanOutcome;
 
 // A scan that takes longer for files with a lower number, so that later
 // files are done first, and answers with the file's name.
-ScanOutcome SlowerForEarlierFiles(engine::ScanEngine& /*own*/, platform::WalkedName file) {
-  const int number = std::stoi(std::string(file.name.substr(1)));
+ScanOutcome SlowerForEarlierFiles(engine::ScanEngine& /*own*/, const OpenedFile& file) {
+  const std::string& name = file.entry.name();
+  const int number = std::stoi(name.substr(1));
   std::this_thread::sleep_for(std::chrono::microseconds(200 * (8 - number % 8)));
-  return {{Finding::kInfected, "scanned " + std::string(file.name)}, std::nullopt};
+  return {{Finding::kInfected, "scanned " + name}, std::nullopt};
 }
 
-// The front end's own scan, told apart by its answer.
-ScanOutcome ScannedHere(platform::WalkedName file) {
-  return {{Finding::kSuspicious, "here " + std::string(file.name)}, std::nullopt};
+// The file `name`, as a walk hands it over.
+platform::WalkedEntry Named(const std::string& name) { return platform::WalkedEntry::UserNamed(name); }
+
+// The verdict's name of the file Next gave: the worker's scan, or "here"
+// when the front end is to scan it itself.
+std::string ScanOf(WalkQueue& queue) {
+  const ScanOutcome* outcome = queue.AwaitScan();
+  return outcome == nullptr ? "here" : outcome->result.name;
 }
 
 // The walk on a thread of its own, pushing files f0..f(n-1) with a problem
 // after every tenth.
 void PushAll(WalkQueue& queue, int files) {
   for (int f = 0; f < files; ++f) {
-    if (!queue.PushFile("f" + std::to_string(f), 0, static_cast<std::uint64_t>(f), false)) return;
+    if (!queue.PushFile(Named("f" + std::to_string(f)))) return;
     if (f % 10 == 9 && !queue.PushProblem("p" + std::to_string(f), " : problem")) return;
   }
   queue.Finish();
@@ -50,15 +56,14 @@ TEST(WalkQueueTest, EventsComeOutInWalkOrderWithTheirScans) {
   int files = 0;
   int problems = 0;
   while (WalkEvent* event = queue.Next()) {
-    if (event->problem.empty()) {
-      EXPECT_EQ(event->name, "f" + std::to_string(files));
-      EXPECT_EQ(event->size, static_cast<std::uint64_t>(files));
-      const std::string name = queue.AwaitScan(ScannedHere).result.name;
+    if (!event->IsProblem()) {
+      EXPECT_EQ(event->file.name(), "f" + std::to_string(files));
+      const std::string name = ScanOf(queue);
       // A worker's scan, or the front end's own when no worker had begun it.
-      EXPECT_TRUE(name == "scanned " + event->name || name == "here " + event->name) << name;
+      EXPECT_TRUE(name == "scanned " + event->file.name() || name == "here") << name;
       ++files;
     } else {
-      EXPECT_EQ(event->name, "p" + std::to_string(files - 1));
+      EXPECT_EQ(event->problemName, "p" + std::to_string(files - 1));
       ++problems;
     }
   }
@@ -73,8 +78,8 @@ TEST(WalkQueueTest, WithoutWorkersTheFrontEndScansEveryFile) {
   std::thread walk([&] { PushAll(queue, 12); });
   int files = 0;
   while (WalkEvent* event = queue.Next()) {
-    if (event->problem.empty()) {
-      EXPECT_EQ(queue.AwaitScan(ScannedHere).result.name, "here " + event->name);
+    if (!event->IsProblem()) {
+      EXPECT_EQ(ScanOf(queue), "here");
       ++files;
     }
   }
@@ -89,14 +94,14 @@ TEST(WalkQueueTest, HandedOverEventsReachTheFrontEndWhileTheWalkWaits) {
   WalkQueue queue(platform, 2, 64, SlowerForEarlierFiles);
   std::atomic<int> taken{0};
   std::thread walk([&] {
-    for (int f = 0; f < 3; ++f) ASSERT_TRUE(queue.PushFile("f" + std::to_string(f), 0, 0, false));
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(queue.PushFile(Named("f" + std::to_string(f))));
     ASSERT_TRUE(queue.HandOver());
     while (taken < 3) std::this_thread::yield();  // the walk's own wait
     queue.Finish();
   });
   while (WalkEvent* event = queue.Next()) {
-    EXPECT_EQ(event->name, "f" + std::to_string(taken));
-    static_cast<void>(queue.AwaitScan(ScannedHere));
+    EXPECT_EQ(event->file.name(), "f" + std::to_string(taken));
+    static_cast<void>(ScanOf(queue));
     ++taken;
   }
   walk.join();
@@ -109,16 +114,16 @@ TEST(WalkQueueTest, EveryWorkerPreparesItsThread) {
   EXPECT_EQ(platform.workerThreadsPrepared(), 3);
 }
 
-// A file dropped before any worker began it is never scanned: the one left
-// out because it is no file any more by the time it is handled.
+// A file the front end drops before any worker began it (it takes the next
+// event without asking for the scan) is never scanned.
 TEST(WalkQueueTest, AFileDroppedUnscannedIsNeverScanned) {
   platform::MemoryPlatform platform;
   std::atomic<int> scans{0};
-  WalkQueue queue(platform, 0, 4, [&](engine::ScanEngine&, platform::WalkedName) {
+  WalkQueue queue(platform, 0, 4, [&](engine::ScanEngine&, const OpenedFile&) {
     ++scans;
     return ScanOutcome{};
   });
-  ASSERT_TRUE(queue.PushFile("dropped", 0, 0, true));
+  ASSERT_TRUE(queue.PushFile(Named("dropped")));
   queue.Finish();
   ASSERT_NE(queue.Next(), nullptr);
   EXPECT_EQ(queue.Next(), nullptr);  // drops it, and the walk has finished
@@ -128,7 +133,7 @@ TEST(WalkQueueTest, AFileDroppedUnscannedIsNeverScanned) {
 TEST(WalkQueueTest, StoppingFinishesTheScansUnderWayAndEndsTheWalk) {
   platform::MemoryPlatform platform;
   std::atomic<int> started{0};
-  WalkQueue queue(platform, 2, 16, [&](engine::ScanEngine&, platform::WalkedName) {
+  WalkQueue queue(platform, 2, 16, [&](engine::ScanEngine&, const OpenedFile&) {
     ++started;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return ScanOutcome{};
@@ -137,7 +142,7 @@ TEST(WalkQueueTest, StoppingFinishesTheScansUnderWayAndEndsTheWalk) {
   std::thread walk([&] {
     // More files than there is room for: the walk waits for room until the
     // stop, whose push then fails.
-    for (int f = 0; f < 40 && lastPush; ++f) lastPush = queue.PushFile("f" + std::to_string(f), 0, 0, false);
+    for (int f = 0; f < 40 && lastPush; ++f) lastPush = queue.PushFile(Named("f" + std::to_string(f)));
   });
   while (started == 0) std::this_thread::yield();
   queue.Stop();

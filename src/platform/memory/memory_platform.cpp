@@ -18,6 +18,20 @@ struct MemoryPlace final : EntryPlace {
   std::size_t trustedPrefix;
 };
 
+// A listing whose files leave their looks to their opens.
+class LooksLeftToOpens final : public EntrySearch {
+ public:
+  explicit LooksLeftToOpens(std::unique_ptr<EntrySearch> listed) : listed_(std::move(listed)) {}
+  bool Next(WalkedEntry* entry) override {
+    if (!listed_->Next(entry)) return false;
+    EntryAccess::LeaveLookToOpen(entry);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<EntrySearch> listed_;
+};
+
 // The part of a walked entry's name that the user named, as
 // MemoryTree::Locate takes it: all of a user-named one.
 std::size_t TrustedPrefixOf(const WalkedEntry& entry) {
@@ -339,8 +353,10 @@ std::unique_ptr<EntrySearch> MemoryPlatform::ListEntries(WalkedEntry& directory,
   // the user named.
   auto place = std::make_shared<MemoryPlace>(
       EntryAccess::UserNamed(directory) ? directory.name().size() : trustedPrefix);
-  return EntriesOver(tree_.List(location.node, pattern), listing, directory.name(), std::move(place),
-                     DirectorySeparator(), status);
+  auto listed = EntriesOver(tree_.List(location.node, pattern), listing, directory.name(),
+                            std::move(place), DirectorySeparator(), status);
+  if (listed == nullptr || !looksLeftToOpens_ || listing != TreeListing::kFiles) return listed;
+  return std::make_unique<LooksLeftToOpens>(std::move(listed));
 }
 
 std::unique_ptr<File> MemoryPlatform::Open(std::string_view name, const OpenMode& mode,
@@ -393,8 +409,12 @@ Status MemoryPlatform::LocateWalkedFile(std::string_view name, std::size_t trust
 }
 
 std::unique_ptr<File> MemoryPlatform::OpenEntry(WalkedEntry& file, Status* status) {
-  return Open(file.name(), {true, false, false, false, Existing::kOpen}, status, true,
-              TrustedPrefixOf(file));
+  auto opened = Open(file.name(), {true, false, false, false, Existing::kOpen}, status, true,
+                     TrustedPrefixOf(file));
+  std::int64_t size = 0;
+  EntryAccess::RecordLook(file, opened != nullptr && opened->Size(&size).ok(),
+                          static_cast<std::uint64_t>(size));
+  return opened;
 }
 
 std::unique_ptr<File> MemoryPlatform::Create(std::string_view name, Status* status) {
@@ -425,11 +445,22 @@ Status MemoryPlatform::EnsureFile(std::string_view name, std::string_view conten
   return Status::Ok();
 }
 
+Status MemoryPlatform::SetAttributes(std::string_view name, std::uint32_t attributes) {
+  const std::lock_guard<std::mutex> locked(*mutex_);
+  MemoryLocation location;
+  if (Status s = tree_.Locate(name, MemoryTree::Lookup::kHost, &location); !s.ok()) return s;
+  if (location.node == nullptr) return Status::Error(memory_error::kNoEntry);
+  tree_.StoreAttributes(location.node, attributes);
+  return Status::Ok();
+}
+
 Status MemoryPlatform::RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) {
+  // A scan that read nothing deletes nothing, as a vanished file.
+  if (scanned == nullptr) return Status::Error(memory_error::kNoEntry);
   const std::lock_guard<std::mutex> locked(*mutex_);
   MemoryLocation location;
   if (Status s = LocateWalkedFile(file.name(), TrustedPrefixOf(file), &location); !s.ok()) return s;
-  if (scanned == nullptr || location.node->serial != scanned->identity.object) {
+  if (location.node->serial != scanned->identity.object) {
     return Status::Error(memory_error::kNoEntry);
   }
   tree_.StoreAttributes(location.node, kAttrArchive);

@@ -27,7 +27,8 @@
 // no links to guard against; a walked entry keeps only its name and how
 // much of it the user named, which says, on a POSIX tree, which components
 // are found as the host finds names (the rest are the walk's own
-// spellings, separated by "/" alone). Listings give every file's size.
+// spellings, separated by "/" alone). Listings give every file's size
+// unless told to leave it to the opens (LeaveLooksToOpens).
 // Sharing modes are accepted without effect.
 //
 // Folder locks are kept in a table of the platform. A test holds one as
@@ -81,6 +82,10 @@ class MemoryPlatform : public ScriptedPlatform {
   // it may hold "\\", as a host's names may.
   void AddFileNamed(std::string_view directoryName, std::string_view leaf,
                     std::string_view contents, std::uint32_t attributes = kAttrArchive);
+  // Stores the attributes of the entry `name` as far as the profile's host
+  // can (only read-only, hidden, system and archive count); kNoEntry when
+  // there is none.
+  Status SetAttributes(std::string_view name, std::uint32_t attributes);
   // Cuts the file to `size` bytes or extends it with zeros, which take no
   // memory: a file of many gigabytes is as cheap as an empty one.
   void SetFileSize(std::string_view name, std::uint64_t size);
@@ -91,6 +96,10 @@ class MemoryPlatform : public ScriptedPlatform {
   void LimitFileSize(std::optional<std::uint64_t> bytes);
   // The directory relative names start from (first: the root of C:).
   void SetWorkingDirectory(std::string_view name);
+  // Makes listings of files leave each file's size to its open, as the
+  // POSIX backend's listings do: a file its open finds gone is then left
+  // out by the walk. Otherwise listings give every size.
+  void LeaveLooksToOpens() { looksLeftToOpens_ = true; }
 
   [[nodiscard]] bool Exists(std::string_view name) const;
   // The whole contents of a file (meant for small ones).
@@ -177,6 +186,7 @@ class MemoryPlatform : public ScriptedPlatform {
   // The folders another run holds, with the wait after which it lets go.
   std::map<const MemoryNode*, std::optional<int>> lockedElsewhere_;
   long long lockWaitMs_ = 0;
+  bool looksLeftToOpens_ = false;
 };
 
 }  // namespace zorv::platform

@@ -11,15 +11,28 @@ namespace {
 
 using HandleFileTest = HostFilesTest;
 
+// A folder listed and then swapped for a link to another folder whose
+// file has the same name: the file is read and deleted where the listing
+// found it, never through the link.
 TEST_F(HandleFileTest, DeletionNeverFollowsALinkBelowTheTarget) {
   zorv::testing::TempFolder outside;
   const std::string victim = outside.Write("victim.com", "keep");
-  dir.MakeDir("tree");
-  std::filesystem::create_directory_symlink(outside.path(), dir / "tree/link");
+  dir.Write("tree/sub/victim.com", "listed");
+  auto tree = platform::WalkedEntry::UserNamed(dir / "tree/");
+  platform::Status status;
+  auto subdirectories = platform.ListEntries(tree, "*.*", platform::TreeListing::kDirectories, &status);
+  platform::WalkedEntry sub;
+  ASSERT_TRUE(subdirectories && subdirectories->Next(&sub));
+  auto files = platform.ListEntries(sub, "*.*", platform::TreeListing::kFiles, &status);
+  platform::WalkedEntry file;
+  ASSERT_TRUE(files && files->Next(&file));
+  std::filesystem::rename(dir / "tree/sub", dir / "moved");
+  std::filesystem::create_directory_symlink(outside.path(), dir / "tree/sub");
   scanner.Give("victim.com", Infected("Bad"));
-  HandleFile(run, dir / "tree/link/victim.com", (dir / "tree/").size());
-  EXPECT_TRUE(std::filesystem::exists(victim));
-  EXPECT_TRUE(platform.text().ends_with(" : delete I/O error \n"));
+  EXPECT_EQ(HandleFile(run, file), ": infected Bad");
+  EXPECT_EQ(std::filesystem::file_size(victim), 4u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "moved/victim.com"));
+  EXPECT_TRUE(platform.text().ends_with(" : infected file deleted \n"));
 }
 
 }  // namespace

@@ -42,26 +42,20 @@ class HookedPlatform : public platform::TestPlatform {
  public:
   using TestPlatform::TestPlatform;
 
-  // Runs before every size question and open of a walked file, on
-  // whichever thread asks.
+  // Runs before every open of a walked file, on whichever thread opens.
   std::function<void(std::string_view name)> beforeLook;
   // Runs before the deletion of a scanned file.
   std::function<void(std::string_view name)> beforeDelete;
 
-  std::unique_ptr<platform::File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                             platform::Status* status) override {
-    if (beforeLook) beforeLook(name);
-    return TestPlatform::OpenInTree(name, trustedPrefix, status);
+  std::unique_ptr<platform::File> OpenEntry(platform::WalkedEntry& file,
+                                            platform::Status* status) override {
+    if (beforeLook) beforeLook(file.name());
+    return TestPlatform::OpenEntry(file, status);
   }
-  platform::Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                                    std::uint64_t* size) override {
-    if (beforeLook) beforeLook(name);
-    return TestPlatform::SizeOfListedFile(name, trustedPrefix, size);
-  }
-  platform::Status RemoveScannedFile(platform::WalkedName name,
+  platform::Status RemoveScannedFile(const platform::WalkedEntry& file,
                                      const platform::ScannedObject* scanned) override {
-    if (beforeDelete) beforeDelete(name.name);
-    return TestPlatform::RemoveScannedFile(name, scanned);
+    if (beforeDelete) beforeDelete(file.name());
+    return TestPlatform::RemoveScannedFile(file, scanned);
   }
 };
 

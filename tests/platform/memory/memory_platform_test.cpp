@@ -204,7 +204,7 @@ TEST(MemoryPlatform, OpenFilesKeepTheirBytesAndTheirAccess) {
   Status status;
   auto reader = p.OpenExisting("C:\\data.bin", Access::kRead, Share::kReadWrite, &status);
   ASSERT_NE(reader, nullptr);
-  ASSERT_TRUE(p.RemoveFile("C:\\data.bin", 3).ok());
+  ASSERT_TRUE(p.RemoveEntry("C:\\data.bin").ok());
   EXPECT_FALSE(p.Exists("C:\\data.bin"));
   char buffer[16];
   std::size_t got = 0;
@@ -237,12 +237,11 @@ TEST(MemoryPlatform, OpenFilesKeepTheirBytesAndTheirAccess) {
   EXPECT_EQ(p.Contents("C:\\log.txt"), "abnew");
 }
 
-TEST(MemoryPlatform, AttributesInTreeChangeOnlyFiles) {
+TEST(MemoryPlatform, SetAttributesStoresWhatTheHostKeeps) {
   MemoryPlatform p(NamingProfile::kWin32);
   p.AddFile("C:\\dir\\x.com", "x", kAttrReadOnly | kAttrHidden | kAttrSystem);
-  EXPECT_EQ(p.SetAttributesInTree("C:\\dir", kAttrArchive, 3).code, kIsDirectory);
-  EXPECT_EQ(p.SetAttributesInTree("C:\\dir\\y.com", kAttrArchive, 3).code, kNoEntry);
-  ASSERT_TRUE(p.SetAttributesInTree("C:\\DIR\\X.COM", kAttrArchive, 3).ok());
+  EXPECT_EQ(p.SetAttributes("C:\\dir\\y.com", kAttrArchive).code, kNoEntry);
+  ASSERT_TRUE(p.SetAttributes("C:\\DIR\\X.COM", kAttrArchive).ok());
   EXPECT_EQ(p.Attributes("C:\\dir\\x.com"), kAttrArchive);
   ASSERT_TRUE(p.SetAttributes("C:\\dir", kAttrHidden).ok());  // a directory's own attributes
   EXPECT_EQ(p.Attributes("C:\\dir"), kAttrDirectory | kAttrHidden);

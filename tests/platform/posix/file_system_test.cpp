@@ -223,14 +223,6 @@ TEST_F(FileSystemTest, ReadOnlyBindsRootToo) {
   EXPECT_EQ(status.code, EACCES);
   EXPECT_EQ(tree.Read("locked.txt"), "keep");
   EXPECT_NE(fs.OpenExisting("C:\\locked.txt", Access::kRead, &status), nullptr);
-
-  // Clearing the attribute gives the owner write permission back.
-  ASSERT_TRUE(fs.SetAttributes("C:\\LOCKED.TXT", kAttrArchive).ok());
-  EXPECT_NE(tree.Mode("locked.txt") & S_IWUSR, 0u);
-  EXPECT_NE(fs.OpenAppend("C:\\locked.txt", &status), nullptr);
-  // Setting it takes every write permission away.
-  ASSERT_TRUE(fs.SetAttributes("C:\\locked.txt", kAttrReadOnly | kAttrArchive).ok());
-  EXPECT_EQ(tree.Mode("locked.txt") & 0222, 0u);
 }
 
 TEST_F(FileSystemTest, CreatesTruncatesAppendsAndCreatesExclusively) {

@@ -25,7 +25,12 @@ TEST(TestPlatform, WorksOnRealFilesUnderDriveC) {
             (std::vector<std::string>{".", "..", "Love.vbs"}));
   Status status;
   EXPECT_NE(p.OpenExisting("C:\\WORK\\Love.vbs", Access::kRead, Share::kReadWrite, &status), nullptr);
-  EXPECT_TRUE(p.RemoveFile("C:\\WORK\\Love.vbs", 8).ok());
+  auto named = WalkedEntry::UserNamed("C:\\WORK\\Love.vbs");
+  auto file = p.OpenEntry(named, &status);
+  ASSERT_NE(file, nullptr);
+  const std::optional<ScannedObject> scanned = file->Scanned();
+  ASSERT_TRUE(scanned);
+  EXPECT_TRUE(p.RemoveScannedFile(named, &*scanned).ok());
   EXPECT_FALSE(tree.Exists("Work/Love.vbs"));
   EXPECT_EQ(p.Separators(), "/\\:");
   EXPECT_EQ(p.DirectorySeparator(), '/');

@@ -34,13 +34,12 @@ class FaultPlatformTest : public ::testing::Test {
   FaultPlatform faults{inner};
 };
 
-TEST_F(FaultPlatformTest, FailsOpenCreateAppendListDeleteAndAttributesByName) {
+TEST_F(FaultPlatformTest, FailsOpenCreateAppendListAndDeleteByName) {
   faults.Fail(Operation::kOpen, "bad", kAccessDenied);
   faults.Fail(Operation::kCreate, "report", kNoSpace);
   faults.Fail(Operation::kAppend, "report", kIoError);
   faults.Fail(Operation::kList, "SUB", kAccessDenied);
   faults.Fail(Operation::kDelete, "good", kInvalidArgument);
-  faults.Fail(Operation::kSetAttributes, "good", kIoError);
 
   Status status;
   EXPECT_EQ(faults.OpenExisting("C:\\bad.com", Access::kRead, Share::kReadWrite, &status), nullptr);
@@ -56,12 +55,16 @@ TEST_F(FaultPlatformTest, FailsOpenCreateAppendListDeleteAndAttributesByName) {
   EXPECT_EQ(faults.FindFirst("C:\\SUB\\*.*", &status), nullptr);
   EXPECT_EQ(status.code, kAccessDenied);
   EXPECT_NE(faults.FindFirst("C:\\*.*", &status), nullptr);
-  EXPECT_EQ(faults.RemoveFile("C:\\good.com", 3).code, kInvalidArgument);
-  EXPECT_EQ(faults.SetAttributes("C:\\good.com", kAttrArchive).code, kIoError);
-  EXPECT_EQ(faults.SetAttributesInTree("C:\\good.com", kAttrArchive, 3).code, kIoError);
+  auto good = WalkedEntry::UserNamed("C:\\good.com");
+  EXPECT_NE(faults.OpenEntry(good, &status), nullptr);
+  EXPECT_EQ(faults.RemoveScannedFile(good, nullptr).code, kInvalidArgument);
   EXPECT_TRUE(inner.Exists("C:\\good.com"));
-  EXPECT_TRUE(faults.RemoveFile("C:\\bad.com", 3).ok());
-  EXPECT_FALSE(inner.Exists("C:\\bad.com"));
+  auto bad = WalkedEntry::UserNamed("C:\\bad.com");
+  EXPECT_EQ(faults.OpenEntry(bad, &status), nullptr);
+  EXPECT_EQ(status.code, kAccessDenied);
+  auto sub = WalkedEntry::UserNamed("C:\\SUB\\");
+  EXPECT_EQ(faults.ListEntries(sub, "*.*", TreeListing::kFiles, &status), nullptr);
+  EXPECT_EQ(status.code, kAccessDenied);
 }
 
 TEST_F(FaultPlatformTest, FailsFolderLocksAndRemovalAsAnEntryByName) {
@@ -165,7 +168,8 @@ TEST_F(FaultPlatformTest, CountsAndRulesHoldAcrossThreads) {
     threads.emplace_back([&] {
       for (int i = 0; i < kOpensEach; ++i) {
         Status status;
-        auto file = faults.OpenInTree("C:\\good.com", 3, &status);
+        auto named = WalkedEntry::UserNamed("C:\\good.com");
+        auto file = faults.OpenEntry(named, &status);
         if (file == nullptr) {
           refused += status.code == kAccessDenied;
           continue;
