@@ -87,6 +87,8 @@ class EntryAccess {
   // directory gets `separator` after its name ('\0' for none).
   static void Fill(WalkedEntry* entry, std::string_view directoryName, std::string_view leaf,
                    std::uint32_t attributes, std::uint64_t size, char separator) {
+    // One allocation at most, for a name whose room went with a move.
+    entry->name_.reserve(directoryName.size() + leaf.size() + 1);
     entry->name_.assign(directoryName).append(leaf);
     entry->leafStart_ = static_cast<std::uint32_t>(directoryName.size());
     entry->trailing_ = 0;
