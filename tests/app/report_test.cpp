@@ -124,7 +124,6 @@ TEST_P(ReportTest, AFailedLineStopsTheDeletionsAndNoDeletionGoesUnseen) {
     bool secondDeleted;
   };
   run.options.deleteInfected = true;
-  const std::size_t trusted = Path("").size();
   for (const Case& c : {Case{"its verdict line fails", 5, false},
                         Case{"its deletion line fails", 0, true}}) {
     SCOPED_TRACE(c.label);

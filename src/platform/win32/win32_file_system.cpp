@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,8 +62,8 @@ std::string_view LastComponent(std::string_view name) {
 
 bool IsReparsePoint(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
-// Attributes as SetFileAttributesA and FileBasicInfo take them: the
-// settable ones, or "normal" for none (0 would mean "unchanged").
+// Attributes as FileBasicInfo takes them: the settable ones, or "normal"
+// for none (0 would mean "unchanged").
 DWORD SystemAttributes(std::uint32_t attributes) {
   const DWORD kept = attributes & kSettableAttributes;
   return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
@@ -79,47 +77,33 @@ DirEntry MakeEntry(const WIN32_FIND_DATAA& found) {
   return entry;
 }
 
-// Whether a walk's listing of the kind `listing` delivers `entry`; a
-// directory's read-only attribute is not reported there.
-bool Listed(TreeListing listing, DirEntry* entry) {
-  const bool directory = (entry->attributes & kAttrDirectory) != 0;
-  if (directory) entry->attributes &= ~kAttrReadOnly;
-  return directory == (listing == TreeListing::kDirectories);
-}
-
-// FindFirstFileA over the whole pattern, its entries sorted; for a walk's
-// listing (`listing`) only the entries of its kind. A pattern with
-// wildcards delivers no reparse point, and finding nothing is no error
-// there; a pattern naming one entry delivers it as it is, or fails.
-std::unique_ptr<DirSearch> Search(const std::string& pattern, std::optional<TreeListing> listing,
-                                  Status* status) {
+// FindFirstFileA over the whole pattern, into `*entries` sorted. A
+// pattern with wildcards delivers no reparse point, and finding nothing is
+// no error there; a pattern naming one entry delivers it as it is, or
+// fails.
+Status Search(const std::string& pattern, std::vector<DirEntry>* entries) {
   const bool wildcards = HasWildcards(LastComponent(pattern));
   WIN32_FIND_DATAA found;
   UniqueSearchHandle search(::FindFirstFileA(pattern.c_str(), &found));
   if (!search.valid()) {
     const Status failed = LastErrorStatus();
-    if (wildcards && failed.code == ERROR_FILE_NOT_FOUND) return SearchOver({}, status);
-    SetStatus(status, failed);
-    return nullptr;
+    return wildcards && failed.code == ERROR_FILE_NOT_FOUND ? Status::Ok() : failed;
   }
-  std::vector<DirEntry> entries;
   do {
     if (wildcards && IsReparsePoint(found.dwFileAttributes)) continue;
-    DirEntry entry = MakeEntry(found);
-    if (!listing || Listed(*listing, &entry)) entries.push_back(std::move(entry));
+    entries->push_back(MakeEntry(found));
   } while (::FindNextFileA(search.get(), &found));
-  std::sort(entries.begin(), entries.end(),
+  std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return EntryNameLess(a.name, b.name); });
-  return SearchOver(std::move(entries), status);
+  return Status::Ok();
 }
 
-// Fails when a directory of `name` below its trusted prefix is a reparse
-// point (or cannot be asked). A prefix that ends inside a component trusts
-// only the components before it.
-Status RefuseLinkedDirectories(std::string_view name, std::size_t trustedPrefix) {
+// Fails when a directory of `name` after its first `walkedStart` bytes
+// (the folder the user named) is a reparse point (or cannot be asked).
+Status RefuseLinkedDirectories(std::string_view name, std::size_t walkedStart) {
   const std::size_t last = name.find_last_of("\\/");
   if (last == std::string_view::npos) return Status::Ok();
-  for (std::size_t end = trustedPrefix + 1; end <= last; ++end) {
+  for (std::size_t end = walkedStart + 1; end <= last; ++end) {
     if (!IsSeparator(name[end]) || IsSeparator(name[end - 1])) continue;
     const std::string directory(name.substr(0, end));
     const DWORD attributes = ::GetFileAttributesA(directory.c_str());
@@ -143,14 +127,6 @@ Status Hold(const std::string& name, DWORD access, DWORD share, DWORD flags, Hel
   if (!held->handle.valid()) return LastErrorStatus();
   if (!::GetFileInformationByHandle(held->handle.get(), &held->info)) return LastErrorStatus();
   return Status::Ok();
-}
-
-// Where the part of `name` begins that the walk found: its first component
-// that `trustedPrefix` does not cover whole.
-std::size_t WalkedStart(std::string_view name, std::size_t trustedPrefix) {
-  std::size_t start = std::min(trustedPrefix, name.size());
-  while (start > 0 && !IsSeparator(name[start - 1]) && name[start - 1] != ':') --start;
-  return start;
 }
 
 // Where the last component of `name` begins.
@@ -177,8 +153,18 @@ std::string FinalPath(HANDLE handle) {
 
 // The folder that `name`'s part before `walkedStart` names, as CreateFileA
 // takes it: that part, or the current directory when it is empty.
-std::string RootOf(std::string_view name, std::size_t walkedStart) {
+std::string FolderOf(std::string_view name, std::size_t walkedStart) {
   return walkedStart == 0 ? std::string(".") : std::string(name.substr(0, walkedStart));
+}
+
+// The real path of the folder `folder` (FinalPath); empty when the system
+// gives none.
+std::string RealPathOf(const std::string& folder) {
+  HeldEntry held;
+  if (!Hold(folder, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS, &held).ok()) {
+    return {};
+  }
+  return FinalPath(held.handle.get());
 }
 
 // True when `path` is `root`, then a separator and the components `walked`,
@@ -198,43 +184,88 @@ bool IsRootAndWalked(std::string_view path, std::string_view root, std::string_v
   return true;
 }
 
-// True when `handle` is the entry `name` names and was reached through no
-// link: the handle's real path (every link and junction resolved) is the
-// real path of the name's part before `walkedStart` (the folder the user
-// named, trusted as it is) followed by exactly the components from there.
-// So no directory from there on was a link or junction when the entry was
-// opened, even if one was swapped in since it was checked, and the entry
-// itself is no link that the system followed (wine shows a host's symbolic
-// link to a file as a plain file, opens its target even with
-// FILE_FLAG_OPEN_REPARSE_POINT, and deletes the target through it). The
-// root's real path is kept for the next entry below the same root.
-bool IsEntryItself(FolderPathCache& roots, HANDLE handle, std::string_view name,
-                   std::size_t walkedStart) {
-  const std::string root = RootOf(name, walkedStart);
-  const std::string entryPath = FinalPath(handle);
-  const std::lock_guard<std::mutex> locked(roots.mutex);
-  if (root != roots.name || roots.path.empty()) {
-    HeldEntry held;
-    roots.path.clear();
-    if (Hold(root, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS, &held).ok()) {
-      roots.path = FinalPath(held.handle.get());
-    }
-    roots.name = root;
-    if (roots.path.empty()) return false;
-  }
-  return IsRootAndWalked(entryPath, roots.path, name.substr(walkedStart));
+// True when `handle` is the entry whose components below a folder are
+// `walked` and was reached through no link: the handle's real path (every
+// link and junction resolved) is the folder's real path `folderPath`
+// followed by exactly those components. So no directory from there on was
+// a link or junction when the entry was opened, even if one was swapped in
+// since it was checked, and the entry itself is no link that the system
+// followed (wine shows a host's symbolic link to a file as a plain file,
+// opens its target even with FILE_FLAG_OPEN_REPARSE_POINT, and deletes the
+// target through it). A folder without a real path holds no such entry.
+bool IsEntryItself(HANDLE handle, std::string_view folderPath, std::string_view walked) {
+  return !folderPath.empty() && IsRootAndWalked(FinalPath(handle), folderPath, walked);
 }
 
-// Holds a file of a walk: the directories below the trusted prefix are no
-// reparse points, the entry itself (not followed, unless the user named all
-// of it and `followNamed` says so) is a disk file, neither a directory nor a
-// reparse point, and the handle is at the entry the walk found
-// (IsEntryItself). A name the user gave whole that is not followed is
-// checked against the folder it names.
-Status HoldWalkedFile(FolderPathCache& folders, std::string_view name, std::size_t trustedPrefix,
-                      DWORD access, bool followNamed, HeldEntry* held) {
-  if (Status s = RefuseLinkedDirectories(name, trustedPrefix); !s.ok()) return s;
-  const bool followed = followNamed && trustedPrefix >= name.size();
+// IsEntryItself for the entry `name` names whole, below the folder that
+// holds it.
+bool IsNamedEntryItself(HANDLE handle, std::string_view name) {
+  const std::size_t start = LastComponentStart(name);
+  return IsEntryItself(handle, RealPathOf(FolderOf(name, start)), name.substr(start));
+}
+
+// The folder the user named, the place of every entry listed below it:
+// where the walked part of their names begins, and the folder's real path,
+// which each of their handles must continue (IsEntryItself). Made at the
+// folder's first listing and only read afterwards.
+struct Win32NamedFolder final : EntryPlace {
+  explicit Win32NamedFolder(std::string_view name)
+      : walkedStart(name.size()), realPath(RealPathOf(FolderOf(name, name.size()))) {}
+
+  const std::size_t walkedStart;
+  const std::string realPath;  // empty when the system gave none: nothing below is used
+};
+
+// The folder the user named that a place of this backend stands for;
+// nullptr for none (an entry no listing delivered).
+const Win32NamedFolder* NamedFolderOf(const EntryPlace* place) {
+  return static_cast<const Win32NamedFolder*>(place);
+}
+
+// The place the entries listed in `directory` (named `name` to the system)
+// share: a listed directory's own, or for a directory the user named the
+// folder it is, made at its first listing and kept as its own place.
+std::shared_ptr<EntryPlace> PlaceBelow(std::string_view name, WalkedEntry& directory) {
+  if (!EntryAccess::UserNamed(directory)) return EntryAccess::Place(directory);
+  std::shared_ptr<EntryPlace>& self = EntryAccess::Self(directory);
+  if (self == nullptr) self = std::make_shared<Win32NamedFolder>(name);
+  return self;
+}
+
+// Search for a walk's listing of the pattern `search` in `directory`,
+// below the folder the user named `below`, once the directories below that
+// folder are found to be no reparse points. A directory's read-only
+// attribute is not reported there.
+Status SearchWalked(const std::string& search, const WalkedEntry& directory,
+                    const Win32NamedFolder* below, std::vector<DirEntry>* entries) {
+  if (below == nullptr) return Status::Error(ERROR_PATH_NOT_FOUND);
+  if (!EntryAccess::UserNamed(directory) && (directory.attributes() & kAttrDirectory) == 0) {
+    return Status::Error(ERROR_DIRECTORY);
+  }
+  if (Status s = RefuseLinkedDirectories(search, below->walkedStart); !s.ok()) return s;
+  if (Status s = Search(search, entries); !s.ok()) return s;
+  for (DirEntry& entry : *entries) {
+    if ((entry.attributes & kAttrDirectory) != 0) entry.attributes &= ~kAttrReadOnly;
+  }
+  return Status::Ok();
+}
+
+// Holds the walked file `file`, which the system knows as `name`. A listed
+// file: the directories below the folder the user named are no reparse
+// points, the entry itself (not followed) is a disk file, neither a
+// directory nor a reparse point, and the handle is at the entry the walk
+// found (IsEntryItself). A file the user named: followed when
+// `followNamed` says so, else held as the entry itself as a listed one is,
+// checked against the folder that holds it.
+Status HoldWalkedFile(std::string_view name, const WalkedEntry& file, DWORD access,
+                      bool followNamed, HeldEntry* held) {
+  const bool named = EntryAccess::UserNamed(file);
+  const Win32NamedFolder* below = NamedFolderOf(EntryAccess::Place(file).get());
+  if (!named) {
+    if (below == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
+    if (Status s = RefuseLinkedDirectories(name, below->walkedStart); !s.ok()) return s;
+  }
+  const bool followed = named && followNamed;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   if (Status s = Hold(std::string(name), access, kShareAll, flags, held); !s.ok()) return s;
   if ((held->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -242,14 +273,13 @@ Status HoldWalkedFile(FolderPathCache& folders, std::string_view name, std::size
   }
   if (::GetFileType(held->handle.get()) != FILE_TYPE_DISK)
     return Status::Error(ERROR_INVALID_PARAMETER);
-  const std::size_t walkedStart = trustedPrefix >= name.size()
-                                      ? LastComponentStart(name)
-                                      : WalkedStart(name, trustedPrefix);
-  if (!followed && (IsReparsePoint(held->info.dwFileAttributes) ||
-                    !IsEntryItself(folders, held->handle.get(), name, walkedStart))) {
-    return Status::Error(kLinkRefused);
-  }
-  return Status::Ok();
+  if (followed) return Status::Ok();
+  const HANDLE handle = held->handle.get();
+  const bool itself =
+      !IsReparsePoint(held->info.dwFileAttributes) &&
+      (named ? IsNamedEntryItself(handle, name)
+             : IsEntryItself(handle, below->realPath, name.substr(below->walkedStart)));
+  return itself ? Status::Ok() : Status::Error(kLinkRefused);
 }
 
 // The identity of the object a handle shows.
@@ -367,7 +397,7 @@ class Win32FolderLock final : public FolderLock {
 // handle; one that shows none and whose real path is not the name's is a
 // link the system followed, refused (kLinkRefused), since deleting through
 // the handle would delete what it leads to.
-Status RemoveEntryItself(FolderPathCache& folders, std::string_view name) {
+Status RemoveEntryItself(std::string_view name) {
   HeldEntry held;
   if (Status s = Hold(std::string(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                       kShareAll, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, &held);
@@ -378,8 +408,7 @@ Status RemoveEntryItself(FolderPathCache& folders, std::string_view name) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsReparsePoint(attributes)) {
     return Status::Error(ERROR_ACCESS_DENIED);
   }
-  if (!IsReparsePoint(attributes) &&
-      !IsEntryItself(folders, held.handle.get(), name, LastComponentStart(name))) {
+  if (!IsReparsePoint(attributes) && !IsNamedEntryItself(held.handle.get(), name)) {
     return Status::Error(kLinkRefused);
   }
   return DeleteHeldForced(held);
@@ -423,17 +452,56 @@ DriveCategory Win32FileSystem::DriveCategoryOf(char letter) const {
 }
 
 std::unique_ptr<DirSearch> Win32FileSystem::FindFirst(std::string_view pattern, Status* status) {
-  return Search(std::string(pattern), std::nullopt, status);
-}
-
-std::unique_ptr<DirSearch> Win32FileSystem::FindFirstInTree(std::string_view pattern,
-                                                            std::size_t trustedPrefix,
-                                                            TreeListing listing, Status* status) {
-  if (Status s = RefuseLinkedDirectories(pattern, trustedPrefix); !s.ok()) {
+  std::vector<DirEntry> entries;
+  if (Status s = Search(std::string(pattern), &entries); !s.ok()) {
     SetStatus(status, s);
     return nullptr;
   }
-  return Search(std::string(pattern), listing, status);
+  return SearchOver(std::move(entries), status);
+}
+
+std::unique_ptr<EntrySearch> Win32FileSystem::ListEntries(std::string_view name,
+                                                          WalkedEntry& directory,
+                                                          std::string_view pattern,
+                                                          TreeListing listing, Status* status) {
+  std::shared_ptr<EntryPlace> place = PlaceBelow(name, directory);
+  std::vector<DirEntry> entries;
+  if (Status s = SearchWalked(std::string(name).append(pattern), directory,
+                              NamedFolderOf(place.get()), &entries);
+      !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  return EntriesOver(std::move(entries), listing, directory.name(), std::move(place), '\\',
+                     status);
+}
+
+std::unique_ptr<File> Win32FileSystem::OpenEntry(std::string_view name, const WalkedEntry& file,
+                                                 Status* status) {
+  HeldEntry held;
+  const Status s = HoldWalkedFile(name, file, GENERIC_READ, true, &held);
+  SetStatus(status, s);
+  if (!s.ok()) return nullptr;
+  auto opened = std::make_unique<Win32File>(std::move(held.handle));
+  opened->SetWalked(IdentityOf(held.info));
+  return opened;
+}
+
+Status Win32FileSystem::RemoveScannedFile(std::string_view name, const WalkedEntry& file,
+                                          const ScannedObject* scanned) {
+  if (scanned == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
+  // The entry itself, also when the user named it: a target that is a link
+  // was scanned through it, but nothing is deleted through it.
+  HeldEntry held;
+  if (Status s = HoldWalkedFile(name, file, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                false, &held);
+      !s.ok()) {
+    return s;
+  }
+  // Checked on the handle that deletes: the entry is the object the scan
+  // read, whatever became of the name since.
+  if (IdentityOf(held.info) != scanned->identity) return Status::Error(ERROR_FILE_NOT_FOUND);
+  return DeleteHeldForced(held);
 }
 
 std::unique_ptr<File> Win32FileSystem::OpenExisting(std::string_view name, Access access,
@@ -472,7 +540,7 @@ std::unique_ptr<File> Win32FileSystem::OpenAppend(std::string_view name, Status*
   Status s = Hold(path, kAppendAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &held);
   if (s.ok() && (IsReparsePoint(held.info.dwFileAttributes) ||
-                 !IsEntryItself(folders_, held.handle.get(), path, LastComponentStart(path)))) {
+                 !IsNamedEntryItself(held.handle.get(), path))) {
     s = Status::Error(kLinkRefused);
   }
   if (s.ok() &&
@@ -508,75 +576,6 @@ Status Win32FileSystem::EnsureFile(std::string_view name, std::string_view conte
     ::DeleteFileA(temporary.c_str());
   }
   return s;
-}
-
-Status Win32FileSystem::SetAttributes(std::string_view name, std::uint32_t attributes) {
-  if (!::SetFileAttributesA(std::string(name).c_str(), SystemAttributes(attributes))) {
-    return LastErrorStatus();
-  }
-  return Status::Ok();
-}
-
-Status Win32FileSystem::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                                            std::size_t trustedPrefix) {
-  HeldEntry held;
-  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix,
-                                FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, true, &held);
-      !s.ok()) {
-    return s;
-  }
-  return SetHeldAttributes(held, SystemAttributes(attributes));
-}
-
-std::unique_ptr<File> Win32FileSystem::OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                                  Status* status) {
-  HeldEntry held;
-  const Status s = HoldWalkedFile(folders_, name, trustedPrefix, GENERIC_READ, true, &held);
-  SetStatus(status, s);
-  if (!s.ok()) return nullptr;
-  auto file = std::make_unique<Win32File>(std::move(held.handle));
-  file->SetWalked(IdentityOf(held.info));
-  return file;
-}
-
-Status Win32FileSystem::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                                         std::uint64_t* size) {
-  HeldEntry held;
-  if (Status s = HoldWalkedFile(folders_, name, trustedPrefix, FILE_READ_ATTRIBUTES, true, &held);
-      !s.ok()) {
-    return s;
-  }
-  *size = (static_cast<std::uint64_t>(held.info.nFileSizeHigh) << 32) | held.info.nFileSizeLow;
-  return Status::Ok();
-}
-
-Status Win32FileSystem::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
-  HeldEntry held;
-  if (Status s =
-          HoldWalkedFile(folders_, name, trustedPrefix, DELETE | FILE_READ_ATTRIBUTES, true, &held);
-      !s.ok()) {
-    return s;
-  }
-  if ((held.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return Status::Error(ERROR_ACCESS_DENIED);
-  }
-  return DeleteHeld(held);
-}
-
-Status Win32FileSystem::RemoveScannedFile(WalkedName name, const ScannedObject* scanned) {
-  if (scanned == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
-  // The entry itself, also when the user named it: a target that is a link
-  // was scanned through it, but nothing is deleted through it.
-  HeldEntry held;
-  if (Status s = HoldWalkedFile(folders_, name.name, name.trustedPrefix,
-                                DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, false, &held);
-      !s.ok()) {
-    return s;
-  }
-  // Checked on the handle that deletes: the entry is the object the scan
-  // read, whatever became of the name since.
-  if (IdentityOf(held.info) != scanned->identity) return Status::Error(ERROR_FILE_NOT_FOUND);
-  return DeleteHeldForced(held);
 }
 
 std::unique_ptr<FolderLock> Win32FileSystem::LockFolder(std::string_view name, int timeoutMs,
@@ -618,7 +617,7 @@ std::unique_ptr<FolderLock> Win32FileSystem::LockFolder(std::string_view name, i
 }
 
 Status Win32FileSystem::RemoveEntry(std::string_view name) {
-  const Status removed = RemoveEntryItself(folders_, name);
+  const Status removed = RemoveEntryItself(name);
   const std::string path(name);
   // A host link the system follows (wine 8), to a file or to nothing: no
   // call reaches the entry itself but a rename onto its name, which
@@ -636,7 +635,7 @@ Status Win32FileSystem::RemoveEntry(std::string_view name) {
     ::DeleteFileA(temporary.c_str());
     return failed;
   }
-  return RemoveEntryItself(folders_, name);
+  return RemoveEntryItself(name);
 }
 
 }  // namespace zorv::platform

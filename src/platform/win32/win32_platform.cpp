@@ -61,10 +61,10 @@ DriveCategory Win32Platform::DriveCategoryOf(char letter) { return files_.DriveC
 std::unique_ptr<DirSearch> Win32Platform::FindFirst(std::string_view pattern, Status* status) {
   return files_.FindFirst(pattern, status);
 }
-std::unique_ptr<DirSearch> Win32Platform::FindFirstInTree(std::string_view pattern,
-                                                          std::size_t trustedPrefix,
-                                                          TreeListing listing, Status* status) {
-  return files_.FindFirstInTree(pattern, trustedPrefix, listing, status);
+std::unique_ptr<EntrySearch> Win32Platform::ListEntries(WalkedEntry& directory,
+                                                        std::string_view pattern,
+                                                        TreeListing listing, Status* status) {
+  return files_.ListEntries(directory.name(), directory, pattern, listing, status);
 }
 std::unique_ptr<File> Win32Platform::OpenExisting(std::string_view name, Access access, Share share,
                                                   Status* status) {
@@ -82,26 +82,11 @@ std::unique_ptr<File> Win32Platform::OpenAppend(std::string_view name, Status* s
 Status Win32Platform::EnsureFile(std::string_view name, std::string_view contents) {
   return files_.EnsureFile(name, contents);
 }
-Status Win32Platform::SetAttributes(std::string_view name, std::uint32_t attributes) {
-  return files_.SetAttributes(name, attributes);
+std::unique_ptr<File> Win32Platform::OpenEntry(WalkedEntry& file, Status* status) {
+  return files_.OpenEntry(file.name(), file, status);
 }
-Status Win32Platform::SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                                          std::size_t trustedPrefix) {
-  return files_.SetAttributesInTree(name, attributes, trustedPrefix);
-}
-std::unique_ptr<File> Win32Platform::OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                                Status* status) {
-  return files_.OpenInTree(name, trustedPrefix, status);
-}
-Status Win32Platform::SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                                       std::uint64_t* size) {
-  return files_.SizeOfListedFile(name, trustedPrefix, size);
-}
-Status Win32Platform::RemoveFile(std::string_view name, std::size_t trustedPrefix) {
-  return files_.RemoveFile(name, trustedPrefix);
-}
-Status Win32Platform::RemoveScannedFile(WalkedName name, const ScannedObject* scanned) {
-  return files_.RemoveScannedFile(name, scanned);
+Status Win32Platform::RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) {
+  return files_.RemoveScannedFile(file.name(), file, scanned);
 }
 std::unique_ptr<FolderLock> Win32Platform::LockFolder(std::string_view name, int timeoutMs,
                                                       Status* status) {

@@ -58,23 +58,17 @@ class Win32Platform : public Platform {
   std::string HostSpelling(std::string_view typed) override;
 
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
-  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             TreeListing listing, Status* status) override;
+  std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
+                                           TreeListing listing, Status* status) override;
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
   std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
   Status EnsureFile(std::string_view name, std::string_view contents) override;
-  Status SetAttributes(std::string_view name, std::uint32_t attributes) override;
-  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                             std::size_t trustedPrefix) override;
-  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                   Status* status) override;
-  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                          std::uint64_t* size) override;
-  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override;
-  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) override;
+  // A listing here gives every file's size, so an open records no look.
+  std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) override;
+  Status RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) override;
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override;
   Status RemoveEntry(std::string_view name) override;

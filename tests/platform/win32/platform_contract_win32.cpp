@@ -1,7 +1,8 @@
 // The contract's cases on the real Win32 backend: its file code over a
 // fresh folder of the temporary directory, which stands for drive C:
 // (names that start with "C:" are given to the backend with that folder in
-// place of the drive).
+// place of the drive; a walk's entries keep the names the contract gave,
+// and the system is given each with the folder in place).
 #include <windows.h>
 
 #include <string>
@@ -29,10 +30,9 @@ class RootedWin32Platform : public ScriptedPlatform {
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override {
     return files_.FindFirst(Rooted(pattern), status);
   }
-  std::unique_ptr<DirSearch> FindFirstInTree(std::string_view pattern, std::size_t trustedPrefix,
-                                             TreeListing listing, Status* status) override {
-    return files_.FindFirstInTree(Rooted(pattern), Shifted(pattern, trustedPrefix), listing,
-                                  status);
+  std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
+                                           TreeListing listing, Status* status) override {
+    return files_.ListEntries(Rooted(directory.name()), directory, pattern, listing, status);
   }
   std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
                                      Status* status) override {
@@ -50,27 +50,11 @@ class RootedWin32Platform : public ScriptedPlatform {
   Status EnsureFile(std::string_view name, std::string_view contents) override {
     return files_.EnsureFile(Rooted(name), contents);
   }
-  Status SetAttributes(std::string_view name, std::uint32_t attributes) override {
-    return files_.SetAttributes(Rooted(name), attributes);
+  std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) override {
+    return files_.OpenEntry(Rooted(file.name()), file, status);
   }
-  Status SetAttributesInTree(std::string_view name, std::uint32_t attributes,
-                             std::size_t trustedPrefix) override {
-    return files_.SetAttributesInTree(Rooted(name), attributes, Shifted(name, trustedPrefix));
-  }
-  std::unique_ptr<File> OpenInTree(std::string_view name, std::size_t trustedPrefix,
-                                   Status* status) override {
-    return files_.OpenInTree(Rooted(name), Shifted(name, trustedPrefix), status);
-  }
-  Status SizeOfListedFile(std::string_view name, std::size_t trustedPrefix,
-                          std::uint64_t* size) override {
-    return files_.SizeOfListedFile(Rooted(name), Shifted(name, trustedPrefix), size);
-  }
-  Status RemoveFile(std::string_view name, std::size_t trustedPrefix) override {
-    return files_.RemoveFile(Rooted(name), Shifted(name, trustedPrefix));
-  }
-  Status RemoveScannedFile(WalkedName name, const ScannedObject* scanned) override {
-    return files_.RemoveScannedFile({Rooted(name.name), Shifted(name.name, name.trustedPrefix)},
-                                    scanned);
+  Status RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) override {
+    return files_.RemoveScannedFile(Rooted(file.name()), file, scanned);
   }
   std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
                                          Status* status) override {
@@ -84,9 +68,6 @@ class RootedWin32Platform : public ScriptedPlatform {
   }
   std::string Rooted(std::string_view name) const {
     return OnDriveC(name) ? root_ + std::string(name.substr(2)) : std::string(name);
-  }
-  std::size_t Shifted(std::string_view name, std::size_t trustedPrefix) const {
-    return OnDriveC(name) ? trustedPrefix + root_.size() - 2 : trustedPrefix;
   }
 
   std::string root_;

@@ -1,12 +1,15 @@
 // The Win32 backend where it goes beyond the platform contract: sharing
-// modes, hard links of a read-only file, a walked entry's handle checked
-// against the path the walk found, drive categories, the arguments.
+// modes, hard links of a read-only file, a walk's entries checked against
+// the path the walk found and deleted only as the object the scan read,
+// drive categories, the arguments.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/ascii_case.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_process.h"
 #include "win32_temp_folder.h"
@@ -26,15 +29,51 @@ class Win32BackendTest : public ::testing::Test {
   DWORD Attributes(const std::string& relative) const {
     return ::GetFileAttributesA(Path(relative).c_str());
   }
-  // The trusted prefix of a walk of the folder: its name and a "\".
-  std::size_t Trusted() const { return folder_.path().size() + 1; }
-  // Deletes the file `relative` as a run deletes a file it scanned.
-  Status RemoveScanned(const std::string& relative) {
+
+  // The test's folder as the user names it for a walk (`folder`, its name
+  // ending with its separator).
+  static WalkedEntry Target(const std::string& folder) {
+    return WalkedEntry::UserNamed(folder + "\\");
+  }
+  // The entry of the leaf `leaf` in a listing by wildcard of `directory`,
+  // as a walk finds it; an empty entry when the listing gives none.
+  WalkedEntry Listed(WalkedEntry& directory, const std::string& leaf, TreeListing listing) {
     Status status;
-    auto file = files_.OpenInTree(Path(relative), Trusted(), &status);
-    const std::optional<ScannedObject> scanned = file ? file->Scanned() : std::nullopt;
-    file.reset();
-    return files_.RemoveScannedFile({Path(relative), Trusted()}, scanned ? &*scanned : nullptr);
+    auto search = files_.ListEntries(directory.name(), directory, "*", listing, &status);
+    for (WalkedEntry entry; search != nullptr && search->Next(&entry);) {
+      if (entry.leaf() == leaf) return entry;
+    }
+    ADD_FAILURE() << leaf << " not listed in " << directory.name() << ": error " << status.code;
+    return {};
+  }
+  // The file `relative` ("\\" between its directories) as a walk of the
+  // folder `folder` finds it: each directory on the way from the listing of
+  // the one before, the file from its directory's listing.
+  WalkedEntry Walked(const std::string& relative, const std::string& folder) {
+    WalkedEntry directory = Target(folder);
+    std::size_t start = 0;
+    for (std::size_t end; (end = relative.find('\\', start)) != std::string::npos; start = end + 1) {
+      directory = Listed(directory, relative.substr(start, end - start), TreeListing::kDirectories);
+    }
+    return Listed(directory, relative.substr(start), TreeListing::kFiles);
+  }
+  WalkedEntry Walked(const std::string& relative) { return Walked(relative, folder_.path()); }
+
+  // What a scan's open of `entry` knew of the object it read.
+  std::optional<ScannedObject> Scan(const WalkedEntry& entry) {
+    Status status;
+    auto file = files_.OpenEntry(entry.name(), entry, &status);
+    return file ? file->Scanned() : std::nullopt;
+  }
+  // Deletes `entry` as a run deletes a file it scanned.
+  Status RemoveScanned(const WalkedEntry& entry) {
+    const std::optional<ScannedObject> scanned = Scan(entry);
+    return files_.RemoveScannedFile(entry.name(), entry, scanned ? &*scanned : nullptr);
+  }
+  Status OpenStatus(const WalkedEntry& entry) {
+    Status status;
+    static_cast<void>(files_.OpenEntry(entry.name(), entry, &status));
+    return status;
   }
 
   testing::Win32TempFolder folder_;
@@ -53,60 +92,112 @@ TEST_F(Win32BackendTest, SharingModesAreTheSystems) {
 
   // A file another handle holds without sharing cannot be scanned.
   shared.reset();
+  const WalkedEntry walked = Walked("held.bin");
   auto exclusive = files_.OpenExisting(Path("held.bin"), Access::kRead, Share::kNone, &status);
   ASSERT_NE(exclusive, nullptr) << status.code;
-  EXPECT_EQ(files_.OpenInTree(Path("held.bin"), Trusted(), &status), nullptr);
-  EXPECT_EQ(status.code, ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(OpenStatus(walked).code, ERROR_SHARING_VIOLATION);
 }
 
 TEST_F(Win32BackendTest, ForcedDeletionLeavesTheOtherHardLinksReadOnly) {
   folder_.AddFile("first.com", "infected", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   ASSERT_TRUE(::CreateHardLinkA(Path("second.com").c_str(), Path("first.com").c_str(), nullptr));
 
-  EXPECT_TRUE(RemoveScanned("first.com").ok());
+  EXPECT_TRUE(RemoveScanned(Walked("first.com")).ok());
   EXPECT_FALSE(Exists("first.com"));
   ASSERT_TRUE(Exists("second.com"));
   EXPECT_NE(Attributes("second.com") & FILE_ATTRIBUTE_READONLY, 0u);
-  // The last name goes too, read-only or not.
-  EXPECT_EQ(files_.RemoveFile(Path("second.com"), Trusted()).code, ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(RemoveScanned("second.com").ok());
+  // The last name goes too, read-only or not, here as a file the user named.
+  EXPECT_TRUE(RemoveScanned(WalkedEntry::UserNamed(Path("second.com"))).ok());
   EXPECT_FALSE(Exists("second.com"));
 }
 
-// Only the object the scan read is deleted: a file renamed away while the
-// scan holds it, and another put in its place, leaves the other file in
-// place.
+// Only the object the scan read is deleted: a file renamed away after the
+// scan, and another put in its place, leaves the other file in place,
+// whether a listing found the entry or the user named it.
 TEST_F(Win32BackendTest, ScannedDeletionRemovesOnlyTheObjectTheScanRead) {
-  Write("swapped.com", "scanned");
-  Status status;
-  auto file = files_.OpenInTree(Path("swapped.com"), Trusted(), &status);
-  ASSERT_NE(file, nullptr) << status.code;
-  const std::optional<ScannedObject> scanned = file->Scanned();
-  ASSERT_TRUE(scanned);
-  file.reset();
-  ASSERT_TRUE(::MoveFileExA(Path("swapped.com").c_str(), Path("moved.com").c_str(), 0));
-  Write("swapped.com", "clean");
-  EXPECT_EQ(files_.RemoveScannedFile({Path("swapped.com"), Trusted()}, &*scanned).code,
-            ERROR_FILE_NOT_FOUND);
-  EXPECT_TRUE(Exists("swapped.com"));
-  EXPECT_TRUE(Exists("moved.com"));
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named by the user" : "listed");
+    Write("swapped.com", "scanned");
+    const WalkedEntry entry =
+        named ? WalkedEntry::UserNamed(Path("swapped.com")) : Walked("swapped.com");
+    std::optional<ScannedObject> scanned = Scan(entry);
+    ASSERT_TRUE(scanned);
+    ASSERT_TRUE(::MoveFileExA(Path("swapped.com").c_str(), Path("moved.com").c_str(), 0));
+    Write("swapped.com", "clean");
+    EXPECT_EQ(files_.RemoveScannedFile(entry.name(), entry, &*scanned).code, ERROR_FILE_NOT_FOUND);
+    scanned.reset();  // a file marked for deletion goes with its last handle
+    EXPECT_EQ(folder_.Contents("swapped.com"), "clean");
+    EXPECT_TRUE(Exists("moved.com"));
+    ASSERT_TRUE(::DeleteFileA(Path("moved.com").c_str()));
+  }
 }
 
-TEST_F(Win32BackendTest, AWalkedNameMustBeWhereTheHandleIs) {
-  // "sub\..\x.com" opens x.com, but not as the entry the walk names: the
-  // walk never makes such a name, so it is refused rather than followed.
+// The entry "sub\..\x.com" of the folder's walk opens x.com, but not as
+// the entry its components name: the handle's real path is not the
+// folder's followed by them, as when a directory on the way is swapped for
+// a junction after its check (which wine cannot make). The walk never
+// makes such a name; it is refused rather than followed.
+TEST_F(Win32BackendTest, AWalkedEntryMustBeWhereTheHandleIs) {
   Write("x.com", "x");
   Write("sub\\y.com", "y");
-  Status status;
-  EXPECT_EQ(files_.OpenInTree(Path("sub\\..\\x.com"), Trusted(), &status), nullptr);
-  EXPECT_EQ(status.code, ERROR_CANT_RESOLVE_FILENAME);
-  EXPECT_EQ(files_.RemoveFile(Path("sub\\..\\x.com"), Trusted()).code, ERROR_CANT_RESOLVE_FILENAME);
+  WalkedEntry target = Target(folder_.path());
+  const WalkedEntry sub = Listed(target, "sub", TreeListing::kDirectories);
+  WalkedEntry elsewhere;
+  EntryAccess::Fill(&elsewhere, sub.name(), "..\\x.com", kAttrArchive, 1, '\0');
+  EntryAccess::Place(elsewhere) = EntryAccess::Place(sub);
+  const WalkedEntry named = WalkedEntry::UserNamed(Path("sub\\..\\x.com"));
+  std::optional<ScannedObject> scanned = Scan(named);
+  ASSERT_TRUE(scanned);
+
+  EXPECT_EQ(OpenStatus(elsewhere).code, ERROR_CANT_RESOLVE_FILENAME);
+  EXPECT_EQ(files_.RemoveScannedFile(elsewhere.name(), elsewhere, &*scanned).code,
+            ERROR_CANT_RESOLVE_FILENAME);
+  scanned.reset();  // a file marked for deletion goes with its last handle
   EXPECT_TRUE(Exists("x.com"));
-  // Named whole by the user, the same name is followed as the system does.
-  const std::string named = Path("sub\\..\\x.com");
-  EXPECT_NE(files_.OpenInTree(named, named.size(), &status), nullptr) << status.code;
-  // Another case of the walked part is the same entry on this file system.
-  EXPECT_NE(files_.OpenInTree(Path("SUB\\Y.COM"), Trusted(), &status), nullptr) << status.code;
+  // Named whole by the user, the same name is followed as the system does,
+  // and the file the entry of the walk names opens.
+  EXPECT_TRUE(OpenStatus(named).ok());
+  EXPECT_TRUE(OpenStatus(Walked("sub\\y.com")).ok());
+}
+
+// The folder the user named may be typed in another case (a typed target
+// is upper-cased): the real path of every entry below it continues the
+// folder's real path all the same, at every depth.
+TEST_F(Win32BackendTest, EntriesBelowAFolderNamedInAnotherCaseAreThemselves) {
+  Write("Top.com", "1");
+  Write("Sub\\Deeper\\Low.com", "2");
+  const std::string upper = common::UpperAscii(folder_.path());
+  ASSERT_NE(upper, folder_.path());
+  for (const char* relative : {"Top.com", "Sub\\Deeper\\Low.com"}) {
+    SCOPED_TRACE(relative);
+    const WalkedEntry entry = Walked(relative, upper);
+    EXPECT_EQ(entry.name(), upper + "\\" + relative);
+    EXPECT_TRUE(OpenStatus(entry).ok());
+    EXPECT_TRUE(RemoveScanned(entry).ok());
+    EXPECT_FALSE(Exists(relative));
+  }
+}
+
+// Only what a listing delivered or the user named is reached: an entry
+// made any other way names nothing, and a listed file is no directory.
+TEST_F(Win32BackendTest, AnEntryIsWhatAListingOrTheUserGave) {
+  Write("x.com", "x");
+  WalkedEntry listedFile = Walked("x.com");
+  std::optional<ScannedObject> scanned = Scan(listedFile);
+  ASSERT_TRUE(scanned);
+  WalkedEntry made;
+  EntryAccess::Fill(&made, folder_.path() + "\\", "x.com", kAttrArchive, 1, '\0');
+
+  Status status;
+  EXPECT_EQ(files_.ListEntries(made.name(), made, "*", TreeListing::kFiles, &status), nullptr);
+  EXPECT_EQ(status.code, ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(OpenStatus(made).code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(files_.RemoveScannedFile(made.name(), made, &*scanned).code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(files_.ListEntries(listedFile.name(), listedFile, "*", TreeListing::kFiles, &status),
+            nullptr);
+  EXPECT_EQ(status.code, ERROR_DIRECTORY);
+  scanned.reset();  // a file marked for deletion goes with its last handle
+  EXPECT_TRUE(Exists("x.com"));
 }
 
 TEST_F(Win32BackendTest, TheReportIsAppendedOnlyAsTheEntryItself) {
