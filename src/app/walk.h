@@ -11,17 +11,12 @@
 
 namespace zorv::app {
 
-// Walks `path`. A path that finds a file (a file name or a mask) handles the
-// matching files of its directory, without subdirectories; any other path
-// is a directory, walked files first, then its subdirectories depth first,
-// skipping those whose names begin with ".". Every file that passes the file
-// set goes to HandleFile and is counted with the size of its entry. A
-// directory that exists but cannot be listed, and an entry whose full name
-// would exceed 255 bytes, are passed over with a line on the console and in
-// the report and counted as I/O errors. Names are never cut. The target is
-// reached as the user named it, links in it followed; what the walk finds
-// below it is reached through the directories its listings held, never
-// through a link (Platform::ListEntries).
+// Walks `path` as walk::WalkPath does, skipping subdirectories whose names
+// begin with ".". Every file that passes the file set goes to HandleFile
+// and is counted with the size of its entry. A directory that exists but
+// cannot be listed, and an entry whose full name would exceed 255 bytes,
+// are passed over with a line on the console and in the report and counted
+// as I/O errors. Names are never cut.
 void WalkPath(RunContext& run, std::string_view path);
 
 // True when the file is to be scanned: every file with "ALL" (the default),

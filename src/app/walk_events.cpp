@@ -69,12 +69,15 @@ void WalkEvents::File(platform::WalkedEntry& file) {
   if (!queue_->PushFile(std::move(file))) throw WalkStopped{};
 }
 
-void WalkEvents::Problem(std::string_view name, std::string_view problem) {
+void WalkEvents::Problem(std::string_view name, walk::WalkProblem problem, int code) {
+  const std::string text = problem == walk::WalkProblem::kNameTooLong
+                               ? std::string(" : I/O name too long ")
+                               : " : I/O list error (" + std::to_string(code) + ") ";
   if (!queue_) {
-    HandleProblem(name, problem);
+    HandleProblem(name, text);
     return;
   }
-  if (!queue_->PushProblem(name, problem)) throw WalkStopped{};
+  if (!queue_->PushProblem(name, text)) throw WalkStopped{};
 }
 
 void WalkEvents::BeforeListing() {

@@ -15,14 +15,15 @@
 #include <thread>
 
 #include "app/run_context.h"
+#include "walk/tree_walk.h"
 #include "walk/walk_queue.h"
 
 namespace zorv::app {
 
-class WalkEvents {
+class WalkEvents final : public walk::WalkSink {
  public:
   explicit WalkEvents(RunContext& run);
-  ~WalkEvents();
+  ~WalkEvents() override;
   WalkEvents(const WalkEvents&) = delete;
   WalkEvents& operator=(const WalkEvents&) = delete;
 
@@ -41,13 +42,13 @@ class WalkEvents {
   // A file that passed the file set: handled as HandleFile does, then
   // counted with the size of its entry; a file its open finds gone is left
   // out. The entry is taken (moved from).
-  void File(platform::WalkedEntry& file);
+  void File(platform::WalkedEntry& file) override;
   // Something the walk could not examine: its line in the report and on
   // the console, counted as an I/O error.
-  void Problem(std::string_view name, std::string_view problem);
+  void Problem(std::string_view name, walk::WalkProblem problem, int code) override;
   // The walk is about to list a directory, which may take a while: what it
   // found so far is handed over first.
-  void BeforeListing();
+  void BeforeListing() override;
 
  private:
   // The walk's thread: runs `walk`, then says that no event follows.
