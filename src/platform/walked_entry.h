@@ -120,7 +120,6 @@ class EntryAccess {
     entry.size_ = regular ? size : 0;
   }
   [[nodiscard]] static bool UserNamed(const WalkedEntry& entry) { return entry.userNamed_; }
-  [[nodiscard]] static bool LookLeftToOpen(const WalkedEntry& entry) { return entry.sizeLater_; }
   static std::shared_ptr<EntryPlace>& Place(WalkedEntry& entry) { return entry.place_; }
   [[nodiscard]] static const std::shared_ptr<EntryPlace>& Place(const WalkedEntry& entry) {
     return entry.place_;
