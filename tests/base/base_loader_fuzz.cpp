@@ -59,17 +59,16 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// The run's services: report lines are counted, and forced deletion clears
-// the attributes and deletes through the platform, keeping every name it
-// was asked to delete.
+// The run's services: report lines are counted, and forced deletion
+// removes the entry through the platform, as the run's does, keeping every
+// name it was asked to delete.
 class RecordingServices final : public zorv::base::BaseLoadServices {
  public:
   explicit RecordingServices(zorv::platform::Platform& p) : platform_(p) {}
   void WriteReportLine(std::string_view) override { ++reportLines; }
   void DeleteFileForced(std::string_view name) override {
     deleted.emplace_back(name);
-    static_cast<void>(platform_.SetAttributesInTree(name, zorv::platform::kAttrArchive, 0));
-    static_cast<void>(platform_.RemoveFile(name, 0));
+    static_cast<void>(platform_.RemoveEntry(name));
   }
 
   std::size_t reportLines = 0;
