@@ -31,7 +31,7 @@ std::string Padded(std::string_view text) {
 }
 
 // One line on the red box background; the red ends with the line's text.
-void WriteBoxLine(platform::Platform& console, const std::string& line) {
+void WriteBoxLine(platform::Console& console, const std::string& line) {
   console.SetBackgroundColor(platform::kColorRed);
   console.Write(line);
   console.SetBackgroundColor(platform::kColorBlack);
@@ -69,7 +69,7 @@ constexpr UsageLine kPromptLines[] = {
 
 }  // namespace
 
-void PrintBanner(platform::Platform& console) {
+void PrintBanner(platform::Console& console) {
   console.EndLine();
   console.SetTextColor(platform::kColorWhite);
   console.Write("[Windows 95/98/ME/NT/2000]");
@@ -95,7 +95,7 @@ void PrintBanner(platform::Platform& console) {
 namespace {
 
 // Each line in its colour; light grey again after the last.
-void WriteUsageLines(platform::Platform& console, std::span<const UsageLine> lines) {
+void WriteUsageLines(platform::Console& console, std::span<const UsageLine> lines) {
   for (const UsageLine& line : lines) {
     console.SetTextColor(line.color);
     console.Write(line.text);
@@ -106,17 +106,17 @@ void WriteUsageLines(platform::Platform& console, std::span<const UsageLine> lin
 
 }  // namespace
 
-void PrintUsage(platform::Platform& console) { WriteUsageLines(console, kUsageLines); }
+void PrintUsage(platform::Console& console) { WriteUsageLines(console, kUsageLines); }
 
-void PrintVersionLine(platform::Platform& console) {
+void PrintVersionLine(platform::Console& console) {
   console.Write("zorvcl " ZORV_VERSION " (source " ZORV_SOURCE_DATE ")");
   console.EndLine();
 }
 
 void ShowUsageAndPrompt(RunContext& run) {
-  WriteUsageLines(run.platform, kUsageLines);
-  WriteUsageLines(run.platform, kPromptLines);
-  run.lastKey = run.platform.ReadKey();
+  WriteUsageLines(run.platform.console(), kUsageLines);
+  WriteUsageLines(run.platform.console(), kPromptLines);
+  run.lastKey = run.platform.console().ReadKey();
 }
 
 }  // namespace zorv::app

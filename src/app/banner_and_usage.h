@@ -9,14 +9,14 @@
 namespace zorv::app {
 
 // The platform line, the banner box and the Esc hint.
-void PrintBanner(platform::Platform& console);
+void PrintBanner(platform::Console& console);
 
 // The usage text without the start prompt, as "--help" shows it.
-void PrintUsage(platform::Platform& console);
+void PrintUsage(platform::Console& console);
 
 // One line: the program, its version and the date of the sources it was
 // built from, as "--version" shows it.
-void PrintVersionLine(platform::Platform& console);
+void PrintVersionLine(platform::Console& console);
 
 // Shows the usage text and the prompt, then reads one key into run.lastKey.
 void ShowUsageAndPrompt(RunContext& run);

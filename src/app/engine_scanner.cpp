@@ -27,7 +27,7 @@ engine::ScanSettings SettingsOf(const RunContext& run) {
 }  // namespace
 
 EngineScanner::EngineScanner(platform::Platform& platform)
-    : EngineScanner(platform, platform.UsableCores()) {}
+    : EngineScanner(platform, platform.process().UsableCores()) {}
 
 EngineScanner::EngineScanner(platform::Platform& platform, std::size_t workers)
     : engine_(platform), workers_(workers) {}

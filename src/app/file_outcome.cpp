@@ -15,9 +15,9 @@ constexpr std::string_view kCutMark = "[...]";
 constexpr std::string_view kElision = "...";
 
 // Writes the elided directory part of `fullName` into `*shown`.
-void ElidedDirectoryInto(std::string_view fullName, const platform::Platform& platform,
-                           std::string* shown) {
-  const char separator = platform.DirectorySeparator();
+void ElidedDirectoryInto(std::string_view fullName, const platform::Tree& tree,
+                         std::string* shown) {
+  const char separator = tree.DirectorySeparator();
   shown->clear();
   if (separator == '\\') {
     // Names with drive letters keep the drive: "C:\...\".
@@ -25,7 +25,7 @@ void ElidedDirectoryInto(std::string_view fullName, const platform::Platform& pl
     *shown += ":\\...\\";
     return;
   }
-  const bool absolute = platform.Separators().find(fullName.front()) != std::string_view::npos ||
+  const bool absolute = tree.Separators().find(fullName.front()) != std::string_view::npos ||
                         (fullName.size() > 1 && fullName[1] == ':');
   if (absolute) *shown += separator;
   *shown += kElision;
@@ -41,7 +41,7 @@ struct ProgressName {
 
 // A line of the file's own after a cut progress name starts afresh with the
 // whole name, so that it reads as it does on a wide console.
-void RestartWithWholeName(platform::Platform& console, const ProgressName& progress) {
+void RestartWithWholeName(platform::Console& console, const ProgressName& progress) {
   if (!progress.cut) return;
   console.Write("\r");
   console.ClearToEndOfLine();
@@ -62,7 +62,7 @@ void DeleteWithVerdict(RunContext& run, const platform::WalkedEntry& file,
 
 // The question after Esc whether the scan is to be cancelled.
 void AskCancel(RunContext& run) {
-  platform::Platform& console = run.platform;
+  platform::Console& console = run.platform.console();
   console.ClearToEndOfLine();
   console.Write("Cancel scan process? (Yes/No): ");
   run.lastKey = console.ReadKey();
@@ -80,7 +80,7 @@ void AskCancel(RunContext& run) {
 // A clean file: its OK line, or a carriage return so that the next name
 // overwrites it; then a look at the keyboard.
 void FinishCleanFile(RunContext& run, std::string_view shownName, const ProgressName& progress) {
-  platform::Platform& console = run.platform;
+  platform::Console& console = run.platform.console();
   if (run.options.okMessages) {
     WriteReportLine(run, NameLine(shownName, " : Ok!"));
     RestartWithWholeName(console, progress);
@@ -97,7 +97,7 @@ void FinishCleanFile(RunContext& run, std::string_view shownName, const Progress
 
 std::optional<std::string> HandleFile(RunContext& run, platform::WalkedEntry& file) {
   platform::Status opened;
-  auto open = run.platform.OpenEntry(file, &opened);
+  auto open = run.platform.tree().OpenEntry(file, &opened);
   if (file.gone()) return std::nullopt;
   return HandleScannedFile(run, file, [&] {
     return walk::ScanAndClose(file, std::move(open), opened, [&](const walk::OpenedFile& found) {
@@ -109,14 +109,14 @@ std::optional<std::string> HandleFile(RunContext& run, platform::WalkedEntry& fi
 std::string HandleScannedFile(RunContext& run, const platform::WalkedEntry& file,
                               const std::function<engine::ScanOutcome()>& scan) {
   const std::string_view fullName = file.name();
-  platform::Platform& console = run.platform;
+  platform::Console& console = run.platform.console();
   // The names of one file after another keep their room: showing a file
   // costs no allocation once the rooms fit its names.
   thread_local std::string shownRoom;
   thread_local std::string displayRoom;
   console.ShowName(fullName, &shownRoom);
   const std::string_view shownName = shownRoom;
-  DisplayName(shownName, console, &displayRoom);
+  DisplayName(shownName, run.platform.tree(), &displayRoom);
   ProgressName progress{displayRoom};
   const std::string_view fitted = FitToConsoleWidth(progress.whole, console.ConsoleWidth());
   progress.cut = fitted.size() != progress.whole.size();
@@ -160,14 +160,14 @@ std::string HandleScannedFile(RunContext& run, const platform::WalkedEntry& file
   return verdict;
 }
 
-void DisplayName(std::string_view fullName, const platform::Platform& platform,
+void DisplayName(std::string_view fullName, const platform::Tree& tree,
                  std::string* shown) {
   if (fullName.size() < kShownWholeBelow) {
     shown->assign(fullName);
     return;
   }
-  const common::NameParts parts = common::SplitName(fullName, platform.Separators());
-  ElidedDirectoryInto(fullName, platform, shown);
+  const common::NameParts parts = common::SplitName(fullName, tree.Separators());
+  ElidedDirectoryInto(fullName, tree, shown);
   if (parts.name.size() + parts.extension.size() > kLongestNameAndExtension) {
     *shown += parts.name.substr(0, kNameCut);
     *shown += kCutMark;
@@ -177,9 +177,9 @@ void DisplayName(std::string_view fullName, const platform::Platform& platform,
   *shown += parts.extension;
 }
 
-std::string DisplayName(std::string_view fullName, const platform::Platform& platform) {
+std::string DisplayName(std::string_view fullName, const platform::Tree& tree) {
   std::string shown;
-  DisplayName(fullName, platform, &shown);
+  DisplayName(fullName, tree, &shown);
   return shown;
 }
 
@@ -192,7 +192,7 @@ std::string_view FitToConsoleWidth(std::string_view progressName, std::size_t wi
 
 int DeleteFileForced(RunContext& run, const platform::WalkedEntry& file,
                      const platform::ScannedObject* scanned) {
-  return run.platform.RemoveScannedFile(file, scanned).code;
+  return run.platform.tree().RemoveScannedFile(file, scanned).code;
 }
 
 }  // namespace zorv::app

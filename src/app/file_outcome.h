@@ -17,7 +17,7 @@ namespace zorv::app {
 // Opens the walked file `file` and handles it: returns its verdict text,
 // or nothing when the open found that the listing's file is gone (the walk
 // leaves it out). Every line and report line shows the name as
-// Platform::ShownName gives it; the progress line shows its DisplayName,
+// Console::ShownName gives it; the progress line shows its DisplayName,
 // cut by FitToConsoleWidth, and when the name was cut a verdict or OK line
 // starts again from the line's start with the whole DisplayName. Counts
 // infections, suspicions and files that could not be examined; the walk
@@ -40,9 +40,9 @@ std::string HandleScannedFile(RunContext& run, const platform::WalkedEntry& file
 // ".../" for a relative name otherwise), then the name and the extension;
 // when those two exceed 55 bytes, the name is cut to 40 bytes followed by
 // "[...]".
-std::string DisplayName(std::string_view fullName, const platform::Platform& platform);
+std::string DisplayName(std::string_view fullName, const platform::Tree& tree);
 // The same, written into `*shown` (its room reused).
-void DisplayName(std::string_view fullName, const platform::Platform& platform, std::string* shown);
+void DisplayName(std::string_view fullName, const platform::Tree& tree, std::string* shown);
 
 // The progress name as a console of `width` columns shows it (0: no
 // terminal, shown whole): cut to `width` - 1 columns when it takes more

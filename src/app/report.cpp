@@ -27,14 +27,14 @@ constexpr int kOpenAttempts = 3;
 // is the system's error code of the failure, so the failure never passes for
 // a successful run.
 [[noreturn]] void FailReport(RunContext& run, int code) {
-  platform::Platform& console = run.platform;
+  platform::Console& console = run.platform.console();
   console.Write("\a");
   console.Write("Error creating report file!  ");
   console.EndLine();
   console.Write("Press any key ...");
   run.lastKey = console.ReadKey();
   console.EndLine();
-  console.Exit(code);
+  run.platform.process().Exit(code);
   std::abort();  // Exit never returns; the compiler cannot see that through a virtual call
 }
 
@@ -57,10 +57,10 @@ void OpenReport(RunContext& run) {
   const std::string opening = std::string(kReportHeader) + "\r\n\r\n";
   platform::Status status;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    run.report.file = run.platform.OpenAppend(kReportFileName, &status);
+    run.report.file = run.platform.files().OpenAppend(kReportFileName, &status);
     if (run.report.file) return;
     if (status.code != kFileNotFound) break;
-    if (status = run.platform.EnsureFile(kReportFileName, opening); !status.ok()) break;
+    if (status = run.platform.files().EnsureFile(kReportFileName, opening); !status.ok()) break;
   }
   FailReport(run, status.code);
 }
@@ -71,13 +71,13 @@ void WriteReportLine(RunContext& run, std::string_view text) {
 
 void WriteDoneLine(RunContext& run, std::string_view reportText, std::string_view consoleText) {
   const int failed = AppendReportLine(run, reportText);
-  run.platform.Write(consoleText);
-  run.platform.EndLine();
+  run.platform.console().Write(consoleText);
+  run.platform.console().EndLine();
   if (failed != 0) EndOnFailedWrite(run, failed);
 }
 
 void WriteReportStamp(RunContext& run, std::string_view label) {
-  const platform::LocalTime now = run.platform.Now();
+  const platform::LocalTime now = run.platform.process().Now();
   std::string line(label);
   line += "  ";
   line += TwoDigits(now.day) + "/" + TwoDigits(now.month) + "/" + std::to_string(now.year);

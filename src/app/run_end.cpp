@@ -54,7 +54,7 @@ int CountColor(std::int32_t count) {
   return count > 0 ? platform::kColorWhite : platform::kColorLightGrey;
 }
 
-void WriteStatisticsLine(platform::Platform& console, std::string_view label, const std::string& value) {
+void WriteStatisticsLine(platform::Console& console, std::string_view label, const std::string& value) {
   console.Write(label);
   console.Write(value);
   console.EndLine();
@@ -63,8 +63,8 @@ void WriteStatisticsLine(platform::Platform& console, std::string_view label, co
 }  // namespace
 
 void TakeStartMark(RunContext& run) {
-  run.platform.Write("    ");
-  run.stats.startMark = MillisecondsOf(run.platform.Now());
+  run.platform.console().Write("    ");
+  run.stats.startMark = MillisecondsOf(run.platform.process().Now());
 }
 
 std::int64_t MillisecondsOf(const platform::LocalTime& t) {
@@ -73,7 +73,7 @@ std::int64_t MillisecondsOf(const platform::LocalTime& t) {
 }
 
 std::string ElapsedText(RunContext& run) {
-  const std::int64_t elapsed = MillisecondsOf(run.platform.Now()) - run.stats.startMark;
+  const std::int64_t elapsed = MillisecondsOf(run.platform.process().Now()) - run.stats.startMark;
   // Hours count modulo 24; a local clock set back during the run wraps the
   // same way instead of showing negative fields.
   const std::int64_t ofDay = ((elapsed % kMsPerDay) + kMsPerDay) % kMsPerDay;
@@ -90,7 +90,7 @@ std::string TwoDigits(int value) {
 }
 
 void PrintStatistics(RunContext& run) {
-  platform::Platform& console = run.platform;
+  platform::Console& console = run.platform.console();
   const ScanStats& stats = run.stats;
   console.Write(std::string(kBlankLineWidth, ' '));
   console.EndLine();
@@ -116,12 +116,12 @@ void FinishRun(RunContext& run, int code) {
   CloseReport(run);
   run.virusBase.Release();
   if (code == kExitBaseCorrupted) {
-    run.platform.Write("File ZORV.AVB is corrupted!");
-    run.platform.EndLine();
-    run.platform.Write("Update or restore you antivirus base!");
-    run.platform.EndLine();
+    run.platform.console().Write("File ZORV.AVB is corrupted!");
+    run.platform.console().EndLine();
+    run.platform.console().Write("Update or restore you antivirus base!");
+    run.platform.console().EndLine();
   }
-  run.platform.Exit(code);
+  run.platform.process().Exit(code);
   std::abort();  // Exit never returns; the compiler cannot see that through a virtual call
 }
 
@@ -131,10 +131,10 @@ void RuntimeError(RunContext& run, int code, std::string_view operation, std::st
   line += operation;
   if (!name.empty()) {
     line += ' ';
-    line += run.platform.ShownName(name);
+    line += run.platform.console().ShownName(name);
   }
-  run.platform.WriteErrorLine(line);
-  run.platform.Exit(code);
+  run.platform.console().WriteErrorLine(line);
+  run.platform.process().Exit(code);
   std::abort();  // Exit never returns; the compiler cannot see that through a virtual call
 }
 

@@ -29,7 +29,7 @@ class RunBaseLoadServices final : public base::BaseLoadServices {
   explicit RunBaseLoadServices(RunContext& run) : run_(run) {}
   void WriteReportLine(std::string_view text) override { app::WriteReportLine(run_, text); }
   void DeleteFileForced(std::string_view name) override {
-    static_cast<void>(run_.platform.RemoveEntry(name));
+    static_cast<void>(run_.platform.files().RemoveEntry(name));
   }
 
  private:
@@ -43,7 +43,7 @@ class RunBaseLoadServices final : public base::BaseLoadServices {
 
 // Loads the base and shows and reports how many records it holds.
 void LoadBase(RunContext& run, const RunCollaborators& with) {
-  platform::Platform& console = run.platform;
+  platform::Console& console = run.platform.console();
   console.Write(" Virus database loading");
   with.loadBase(run);
   console.Write("\r");
@@ -63,7 +63,7 @@ void LoadBase(RunContext& run, const RunCollaborators& with) {
 // The program's own file goes through HandleFile like any walked file, as
 // the name of a target does.
 void CheckOwnFile(RunContext& run, const std::string& ownPath) {
-  platform::Platform& console = run.platform;
+  platform::Console& console = run.platform.console();
   auto ownFile = platform::WalkedEntry::UserNamed(ownPath);
   std::string result = HandleFile(run, ownFile).value_or("");
   if (result.empty()) result = " : Ok";
@@ -84,18 +84,18 @@ void ScanTarget(RunContext& run, const std::string& target, std::uint32_t drives
   if (target.size() > 1 && target[1] == ':') {
     const std::string line = DriveTypeLine(run, target[0]);
     WriteReportLine(run, line);
-    run.platform.EndLine();
-    run.platform.Write(line);
-    run.platform.EndLine();
+    run.platform.console().EndLine();
+    run.platform.console().Write(line);
+    run.platform.console().EndLine();
   }
-  WalkPath(run, run.platform.HostSpelling(target));
+  WalkPath(run, run.platform.tree().HostSpelling(target));
 }
 
 // The arguments of the run. An empty argument (a pair of quotes with nothing
 // between them) is no argument: as a target it would name the root of the
 // current drive.
 std::vector<std::string> CommandLine(platform::Platform& platform) {
-  std::vector<std::string> arguments = platform.Arguments();
+  std::vector<std::string> arguments = platform.process().Arguments();
   const auto empty = std::remove_if(arguments.begin() + 1, arguments.end(),
                                     [](const std::string& argument) { return argument.empty(); });
   arguments.erase(empty, arguments.end());
@@ -115,27 +115,27 @@ void RunScanner(platform::Platform& platform, const RunCollaborators& with) {
   const std::vector<std::string> arguments = CommandLine(platform);
   // "--help", "-h" or "--version" alone answers and ends before any run.
   if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
-    PrintUsage(platform);
-    platform.Exit(kExitNormal);
+    PrintUsage(platform.console());
+    platform.process().Exit(kExitNormal);
   }
   if (arguments.size() == 2 && arguments[1] == "--version") {
-    PrintVersionLine(platform);
-    platform.Exit(kExitNormal);
+    PrintVersionLine(platform.console());
+    platform.process().Exit(kExitNormal);
   }
-  platform.SetTitle("Zorv! " ZORV_VERSION " ");
+  platform.console().SetTitle("Zorv! " ZORV_VERSION " ");
   RunContext run(platform);
   run.scanner = &with.scanner;
   InitRun(run);
   run.options = ParseOptions(arguments);
   if (run.options.report) OpenReport(run);
-  const std::uint32_t drives = platform.LogicalDrives();
+  const std::uint32_t drives = platform.tree().LogicalDrives();
 
-  PrintBanner(platform);
+  PrintBanner(platform.console());
   WriteReportStamp(run, "\"Zorv! console\" created report at:");
   LoadBase(run, with);
   run.scanner->BaseLoaded(run);
   TakeStartMark(run);
-  platform.EndLine();
+  platform.console().EndLine();
   CheckOwnFile(run, arguments.front());
   WriteReportStamp(run, "Started at: ");
 

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, platform::kDriveCategoryCount> kDriveType
 // The category of drive `letter` (either case); kUnknown for a category that
 // has no name.
 platform::DriveCategory DriveTypeOf(RunContext& run, char letter) {
-  const platform::DriveCategory category = run.platform.DriveCategoryOf(common::UpperAsciiChar(letter));
+  const platform::DriveCategory category = run.platform.tree().DriveCategoryOf(common::UpperAsciiChar(letter));
   const int index = static_cast<int>(category);
   const bool named = index >= 0 && index < platform::kDriveCategoryCount;
   return named ? category : platform::DriveCategory::kUnknown;
@@ -42,18 +42,18 @@ void WalkPath(RunContext& run, std::string_view path) {
 
 bool PassesFileSet(RunContext& run, std::string_view fullName) {
   if (run.options.allFiles) return true;
-  const auto extension = common::SplitName(fullName, run.platform.Separators()).extension;
+  const auto extension = common::SplitName(fullName, run.platform.tree().Separators()).extension;
   return engine::IsExecutableExtension(common::UpperAscii(extension));
 }
 
 void ScanAllDrives(RunContext& run, std::uint32_t drives) {
-  platform::Platform& console = run.platform;
+  platform::Console& console = run.platform.console();
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
     if (!platform::InDriveSet(drives, letter)) continue;
     console.EndLine();
     console.Write(DriveTypeLine(run, letter));
     console.EndLine();
-    WalkPath(run, console.HostSpelling(std::string(1, letter) + ":"));
+    WalkPath(run, run.platform.tree().HostSpelling(std::string(1, letter) + ":"));
   }
 }
 

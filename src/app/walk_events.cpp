@@ -25,7 +25,7 @@ WalkEvents::~WalkEvents() = default;
 void WalkEvents::Walk(const std::function<void(WalkEvents&)>& walk) {
   // Without a thread for the walk it runs here, and every file is scanned
   // when it is handled.
-  if (queue_ && !run_.platform.StartThread([this, &walk] { RunWalk(walk); }, &walker_)) {
+  if (queue_ && !run_.platform.process().StartThread([this, &walk] { RunWalk(walk); }, &walker_)) {
     queue_.reset();
   }
   if (!queue_) {
@@ -113,7 +113,7 @@ void WalkEvents::CountFile(const platform::WalkedEntry& file) {
 }
 
 void WalkEvents::HandleProblem(std::string_view name, std::string_view problem) {
-  platform::Platform& console = run_.platform;
+  platform::Console& console = run_.platform.console();
   ++run_.stats.ioErrors;
   const std::string shownName = console.ShownName(name);
   WriteReportLine(run_, NameLine(shownName, problem));

@@ -31,7 +31,7 @@ std::optional<BaseLoadFailure> Close(platform::File& file, std::string_view name
 std::optional<BaseLoadFailure> ReadControlRecord(platform::Platform& platform,
                                                  ControlRecordBytes* bytes) {
   Status status;
-  auto file = platform.OpenExisting(kControlFileName, Access::kRead, Share::kNone, &status);
+  auto file = platform.files().OpenExisting(kControlFileName, Access::kRead, Share::kNone, &status);
   if (!file) return BaseLoadFailure::Corrupted();
   std::size_t got = 0;
   status = file->Read(bytes->data(), bytes->size(), &got);
@@ -41,16 +41,16 @@ std::optional<BaseLoadFailure> ReadControlRecord(platform::Platform& platform,
 }
 
 void WarnOutdatedBase(platform::Platform& p) {
-  p.EndLine();
-  p.Write("\a*** Antivirus base is outdate *** ");
-  p.EndLine();
-  p.EndLine();
-  p.Write("Please update your base on ");
-  p.Write(kBaseUpdateAddress);
-  p.Write(" ");
-  p.EndLine();
-  p.EndLine();
-  p.Sleep(kAgeWarningPauseMs);
+  p.console().EndLine();
+  p.console().Write("\a*** Antivirus base is outdate *** ");
+  p.console().EndLine();
+  p.console().EndLine();
+  p.console().Write("Please update your base on ");
+  p.console().Write(kBaseUpdateAddress);
+  p.console().Write(" ");
+  p.console().EndLine();
+  p.console().EndLine();
+  p.process().Sleep(kAgeWarningPauseMs);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void WarnOutdatedBase(platform::Platform& p) {
 std::optional<BaseLoadFailure> DigestFileText(platform::Platform& platform, std::string_view name,
                                               std::string* text) {
   Status status;
-  auto file = platform.OpenExisting(name, Access::kRead, Share::kNone, &status);
+  auto file = platform.files().OpenExisting(name, Access::kRead, Share::kNone, &status);
   if (!file) return BaseLoadFailure::IoError(status.code, "open", name);
   Sha1 sha;
   std::vector<std::uint8_t> block(kDigestBlockSize);
@@ -84,7 +84,7 @@ std::optional<BaseLoadFailure> CheckBaseControl(platform::Platform& platform,
   *updateText = control.updateText;
   *updateTag = control.updateTag;
 
-  const platform::LocalTime now = platform.Now();
+  const platform::LocalTime now = platform.process().Now();
   const BaseDate today{static_cast<std::uint16_t>(now.year), static_cast<std::uint16_t>(now.month),
                        static_cast<std::uint16_t>(now.day)};
   if (BaseAgeDays(today, control.baseDate) >= kMaxBaseAgeDays) WarnOutdatedBase(platform);

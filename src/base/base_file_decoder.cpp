@@ -37,7 +37,7 @@ class FileCodecReader final : public CodecReader {
       if (failure_ == 0) failure_ = status.code;
       got = 0;
     }
-    platform_.Write(".");
+    platform_.console().Write(".");
     return std::span(buffer_).first(got);
   }
 
@@ -100,8 +100,8 @@ class DecodeTarget {
   // the reason in `*status` when the create fails. Whether the removal
   // worked does not matter here: an entry that stays makes the create fail.
   bool Create(Status* status) {
-    static_cast<void>(platform_.RemoveEntry(name_));
-    file_ = platform_.CreateNew(name_, status);
+    static_cast<void>(platform_.files().RemoveEntry(name_));
+    file_ = platform_.files().CreateNew(name_, status);
     return file_ != nullptr;
   }
 
@@ -136,7 +136,7 @@ std::optional<BaseLoadFailure> DecodeBaseFile(platform::Platform& platform,
                                               std::string_view targetName,
                                               std::unique_ptr<platform::File>* decoded) {
   Status status;
-  auto source = platform.OpenExisting(sourceName, Access::kRead, Share::kReadWrite, &status);
+  auto source = platform.files().OpenExisting(sourceName, Access::kRead, Share::kReadWrite, &status);
   if (!source) return BaseLoadFailure::IoError(status.code, "open", sourceName);
   status = source->Seek(kDecodedLengthOffset);
   if (!status.ok()) return BaseLoadFailure::IoError(status.code, "seek", sourceName);

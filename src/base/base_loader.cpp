@@ -39,7 +39,7 @@ bool NextBaseFile(platform::DirSearch& search, platform::DirEntry* entry) {
 
 void RemoveTempFile(const Loading& loading) {
   loading.services.DeleteFileForced(kBaseTempFileName);
-  loading.platform.RemoveOnInterrupt("");
+  loading.platform.process().RemoveOnInterrupt("");
 }
 
 // Appends the whole decoded file, a trailing partial record included, to the
@@ -73,7 +73,7 @@ std::optional<BaseLoadFailure> AppendDecoded(const Loading& loading,
 
 // One line per name on the console; a line feed inside a name becomes a line
 // end, since console text never carries one.
-void WriteNameLine(platform::Platform& p, std::string_view name) {
+void WriteNameLine(platform::Console& p, std::string_view name) {
   for (std::size_t feed = name.find('\n'); feed != std::string_view::npos; feed = name.find('\n')) {
     p.Write(name.substr(0, feed));
     p.EndLine();
@@ -95,20 +95,20 @@ void CountRecords(const Loading& loading, std::size_t start) {
       const std::string name =
           VirusRecord::Decode(records.data() + start + i * kRecordSize).NameText();
       loading.services.WriteReportLine(name);
-      WriteNameLine(loading.platform, name);
+      WriteNameLine(loading.platform.console(), name);
     }
     loading.services.WriteReportLine("");
-    loading.platform.EndLine();
+    loading.platform.console().EndLine();
   }
   loading.result.recordCount += static_cast<std::int32_t>(count);
 }
 
 std::optional<BaseLoadFailure> LoadBaseFile(const Loading& loading, std::string_view name) {
-  loading.platform.RemoveOnInterrupt(kBaseTempFileName);
+  loading.platform.process().RemoveOnInterrupt(kBaseTempFileName);
   std::unique_ptr<platform::File> decoded;
   if (auto failure = DecodeBaseFile(loading.platform, loading.services, name, kBaseTempFileName,
                                     &decoded)) {
-    loading.platform.RemoveOnInterrupt("");  // the decoder has removed the file
+    loading.platform.process().RemoveOnInterrupt("");  // the decoder has removed the file
     return failure;
   }
   const std::size_t start = loading.result.records.size();
@@ -126,7 +126,7 @@ BaseLoadResult LoadVirusBase(platform::Platform& platform, const BaseLoadOptions
                              BaseLoadServices& services) {
   BaseLoadResult result;
   const Loading loading{platform, options, services, result};
-  auto search = platform.FindFirst(kBaseFilePattern);
+  auto search = platform.files().FindFirst(kBaseFilePattern);
   platform::DirEntry entry;
   if (!search || !NextBaseFile(*search, &entry)) {
     result.recordCount = -1;
@@ -136,7 +136,7 @@ BaseLoadResult LoadVirusBase(platform::Platform& platform, const BaseLoadOptions
   // other run touches the temporary file meanwhile.
   Status status;
   const std::unique_ptr<platform::FolderLock> turn =
-      platform.LockFolder(kBaseFolder, kBaseLockWaitMs, &status);
+      platform.files().LockFolder(kBaseFolder, kBaseLockWaitMs, &status);
   if (!turn) {
     result.failure = BaseLoadFailure::IoError(status.code, "lock", kBaseFolder);
     return result;

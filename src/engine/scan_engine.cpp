@@ -34,7 +34,7 @@ const BaseIndex& ScanEngine::IndexOf(const base::VirusBase& base, std::size_t th
   if (!index_.Indexes(base)) {
     index_ = BaseIndex();  // the old index goes before the new one is built
     index_ = BaseIndex(base, threads, [this](std::function<void()> body, std::thread* thread) {
-      return platform_.StartThread(std::move(body), thread);
+      return platform_.process().StartThread(std::move(body), thread);
     });
   }
   return index_;
@@ -51,7 +51,7 @@ ScanOutcome ScanFile(ScanEngine& engine, platform::File& file, std::string_view 
                      ScanSettings settings, const SignatureMatcher& match) {
   SampleBuffers& samples = engine.samples();
   const Classification classification =
-      ClassifyOpenFile(file, name, engine.platform().Separators(), samples, settings.allFiles);
+      ClassifyOpenFile(file, name, engine.platform().tree().Separators(), samples, settings.allFiles);
   ScanOutcome outcome;
   if (classification.state != ReadState::kRead) {
     outcome.result = UnreadResult(classification);

@@ -25,7 +25,7 @@ class TreeWalk {
   void Walk(std::string_view path) {
     // A target over the limit is refused whole, like an over-long entry.
     if (!FitsNameLimit(path)) return;
-    auto search = platform_.FindFirst(path);
+    auto search = platform_.files().FindFirst(path);
     platform::DirEntry found;
     bool foundFile = false;
     while (search && !foundFile && search->Next(&found)) foundFile = !IsDirectoryOrLabel(found.attributes);
@@ -33,12 +33,12 @@ class TreeWalk {
 
     if (!foundFile) {
       std::string directoryName(path);
-      if (!EndsWithDirectorySeparator(directoryName)) directoryName += platform_.DirectorySeparator();
+      if (!EndsWithDirectorySeparator(directoryName)) directoryName += platform_.tree().DirectorySeparator();
       auto directory = platform::WalkedEntry::UserNamed(directoryName);
       WalkDirectory(directory);
       return;
     }
-    const std::string_view directoryName = common::SplitName(path, platform_.Separators()).directory;
+    const std::string_view directoryName = common::SplitName(path, platform_.tree().Separators()).directory;
     const std::string_view leaf = path.substr(directoryName.size());
     if (!platform::HasWildcards(leaf)) {
       // The file the target names, as the user named it: a link there is
@@ -57,7 +57,7 @@ class TreeWalk {
   // not a directory, so "C:" is walked from its root.
   [[nodiscard]] bool EndsWithDirectorySeparator(std::string_view path) const {
     return !path.empty() && path.back() != ':' &&
-           platform_.Separators().find(path.back()) != std::string_view::npos;
+           platform_.tree().Separators().find(path.back()) != std::string_view::npos;
   }
 
   // Whether a full name fits the limit of a name; a longer one is passed
@@ -81,11 +81,11 @@ class TreeWalk {
     const std::string_view name = directory.substr(0, directory.size() - 1);
     if (name.empty()) return true;
     if (name.size() == 2 && name[1] == ':') {
-      return platform::InDriveSet(platform_.LogicalDrives(), common::UpperAsciiChar(name[0]));
+      return platform::InDriveSet(platform_.tree().LogicalDrives(), common::UpperAsciiChar(name[0]));
     }
-    const std::size_t parentLength = common::SplitName(name, platform_.Separators()).directory.size();
+    const std::size_t parentLength = common::SplitName(name, platform_.tree().Separators()).directory.size();
     const std::string lastComponent = common::UpperAscii(name.substr(parentLength));
-    auto search = platform_.FindFirst(name);
+    auto search = platform_.files().FindFirst(name);
     platform::DirEntry entry;
     while (search && search->Next(&entry)) {
       if ((entry.attributes & platform::kAttrDirectory) != 0 &&
@@ -100,7 +100,7 @@ class TreeWalk {
   // the directory cannot be listed, a problem when it exists.
   bool WalkFiles(platform::WalkedEntry& directory, std::string_view pattern) {
     platform::Status status;
-    auto files = platform_.ListEntries(directory, pattern, platform::TreeListing::kFiles, &status);
+    auto files = platform_.tree().ListEntries(directory, pattern, platform::TreeListing::kFiles, &status);
     if (!status.ok()) {
       if (DirectoryExists(directory.name())) {
         sink_.Problem(directory.name(), WalkProblem::kListFailed, status.code);
@@ -122,7 +122,7 @@ class TreeWalk {
     if (!WalkFiles(directory, kEveryEntry)) return;
     platform::WalkedEntry entry;
     auto subdirectories =
-        platform_.ListEntries(directory, kEveryEntry, platform::TreeListing::kDirectories, nullptr);
+        platform_.tree().ListEntries(directory, kEveryEntry, platform::TreeListing::kDirectories, nullptr);
     while (subdirectories && subdirectories->Next(&entry)) {
       if ((entry.attributes() & platform::kAttrDirectory) == 0) continue;
       if (rules_.skipDotDirectories && entry.leaf().starts_with('.')) continue;

@@ -37,7 +37,7 @@ WalkQueue::WalkQueue(platform::Platform& platform, std::size_t workers, std::siz
   for (std::size_t w = 0; w < workers; ++w) {
     engines_.push_back(std::make_unique<engine::ScanEngine>(platform));
     std::thread thread;
-    if (!platform.StartThread([this, own = engines_.back().get()] { Work(*own); }, &thread)) {
+    if (!platform.process().StartThread([this, own = engines_.back().get()] { Work(*own); }, &thread)) {
       // The system gives no more threads: the queue works with those it has.
       engines_.pop_back();
       break;
@@ -121,7 +121,7 @@ void WalkQueue::Scan(engine::ScanEngine& own, Slot& slot, std::unique_lock<std::
   lock.unlock();
   platform::WalkedEntry& entry = slot.event.file;
   platform::Status opened;
-  auto file = own.platform().OpenEntry(entry, &opened);
+  auto file = own.platform().tree().OpenEntry(entry, &opened);
   engine::ScanOutcome outcome = ScanAndClose(
       entry, std::move(file), opened, [&](const OpenedFile& found) { return scan_(own, found); });
   lock.lock();

@@ -271,7 +271,7 @@ class DeleteFileForcedTest : public UnderEachProfile<OperationTest> {
   std::optional<platform::ScannedObject> Scan(std::string_view relative) {
     platform::Status status;
     auto named = platform::WalkedEntry::UserNamed(Path(relative));
-    auto file = run.platform.OpenEntry(named, &status);
+    auto file = run.platform.tree().OpenEntry(named, &status);
     return file ? file->Scanned() : std::nullopt;
   }
   int DeleteScanned(std::string_view relative, const std::optional<platform::ScannedObject>& scanned) {
@@ -301,7 +301,7 @@ TEST_P(DeleteFileForcedTest, DeletesOnlyTheObjectTheScanRead) {
   File("swapped.com", "scanned");
   const std::optional<platform::ScannedObject> scanned = Scan("swapped.com");
   ASSERT_TRUE(scanned);
-  ASSERT_TRUE(platform.RemoveEntry(Path("swapped.com")).ok());
+  ASSERT_TRUE(platform.files().RemoveEntry(Path("swapped.com")).ok());
   File("swapped.com", "clean");
   EXPECT_EQ(DeleteScanned("swapped.com", scanned), memory_error::kNoEntry);
   EXPECT_EQ(DeleteScanned("swapped.com", std::nullopt), memory_error::kNoEntry);

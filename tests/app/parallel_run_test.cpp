@@ -135,29 +135,51 @@ class RandomTree {
 // arrive once the scanner has looked at the keyboard that often. A file
 // named to go is removed when it is opened, that is after the listing and
 // before the walk handles it.
-class CancellingPlatform : public FaultPlatform {
+class CancellingPlatform final : public FaultPlatform {
  public:
   CancellingPlatform(MemoryPlatform& memory, int cancelAtPoll, std::string goneBeforeHandled)
       : FaultPlatform(memory),
         memory_(memory),
         cancelAtPoll_(cancelAtPoll),
         goneBeforeHandled_(std::move(goneBeforeHandled)) {}
-  bool KeyWaiting() override {
-    if (++polls_ == cancelAtPoll_) memory_.QueueKeys("\x1bY");
-    return FaultPlatform::KeyWaiting();
-  }
-  std::unique_ptr<platform::File> OpenEntry(platform::WalkedEntry& file,
-                                            platform::Status* status) override {
-    if (!goneBeforeHandled_.empty() && file.name() == "C:/" + goneBeforeHandled_) {
-      EXPECT_TRUE(memory_.RemoveEntry(file.name()).ok());
-    }
-    return FaultPlatform::OpenEntry(file, status);
-  }
+  platform::Console& console() override { return keyboard_; }
+  platform::Tree& tree() override { return tree_; }
 
  private:
+  // The keys of the cancel, at the chosen poll.
+  class CancellingKeyboard final : public platform::ConsoleWrapper {
+   public:
+    explicit CancellingKeyboard(CancellingPlatform& owner) : ConsoleWrapper(owner.memory_), owner_(owner) {}
+    bool KeyWaiting() override {
+      if (++owner_.polls_ == owner_.cancelAtPoll_) owner_.memory_.QueueKeys("\x1bY");
+      return ConsoleWrapper::KeyWaiting();
+    }
+
+   private:
+    CancellingPlatform& owner_;
+  };
+  // The file named to go, removed as it is opened.
+  class VanishingTree final : public platform::TreeWrapper {
+   public:
+    explicit VanishingTree(CancellingPlatform& owner)
+        : TreeWrapper(owner.FaultPlatform::tree()), owner_(owner) {}
+    std::unique_ptr<platform::File> OpenEntry(platform::WalkedEntry& file,
+                                              platform::Status* status) override {
+      if (!owner_.goneBeforeHandled_.empty() && file.name() == "C:/" + owner_.goneBeforeHandled_) {
+        EXPECT_TRUE(owner_.memory_.RemoveEntry(file.name()).ok());
+      }
+      return TreeWrapper::OpenEntry(file, status);
+    }
+
+   private:
+    CancellingPlatform& owner_;
+  };
+
   MemoryPlatform& memory_;
   int cancelAtPoll_;
   std::string goneBeforeHandled_;
+  CancellingKeyboard keyboard_{*this};
+  VanishingTree tree_{*this};
   int polls_ = 0;
 };
 

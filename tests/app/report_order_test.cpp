@@ -20,21 +20,7 @@ class ReportAtEachWrite final : public platform::FaultPlatform {
   ReportAtEachWrite(platform::MemoryPlatform& memory, std::string reportName)
       : FaultPlatform(memory), memory_(memory), reportName_(std::move(reportName)) {}
 
-  void Write(std::string_view text) override {
-    FaultPlatform::Write(text);
-    for (const char c : text) {
-      if (c == '\r') {
-        line_.clear();
-      } else {
-        line_ += c;
-      }
-    }
-    moments_.push_back({line_, memory_.Exists(reportName_) ? memory_.Contents(reportName_) : ""});
-  }
-  void EndLine() override {
-    FaultPlatform::EndLine();
-    line_.clear();
-  }
+  platform::Console& console() override { return watched_; }
 
   // The report as it was when the console line first read `shown`; fails
   // the test when the console never showed it.
@@ -51,10 +37,38 @@ class ReportAtEachWrite final : public platform::FaultPlatform {
     std::string line;
     std::string report;
   };
+  // The console that keeps the moments.
+  class WatchedConsole final : public platform::ConsoleWrapper {
+   public:
+    explicit WatchedConsole(ReportAtEachWrite& watch)
+        : ConsoleWrapper(watch.memory_), watch_(watch) {}
+    void Write(std::string_view text) override {
+      ConsoleWrapper::Write(text);
+      for (const char c : text) {
+        if (c == '\r') {
+          watch_.line_.clear();
+        } else {
+          watch_.line_ += c;
+        }
+      }
+      watch_.moments_.push_back({watch_.line_, watch_.memory_.Exists(watch_.reportName_)
+                                                   ? watch_.memory_.Contents(watch_.reportName_)
+                                                   : ""});
+    }
+    void EndLine() override {
+      ConsoleWrapper::EndLine();
+      watch_.line_.clear();
+    }
+
+   private:
+    ReportAtEachWrite& watch_;
+  };
+
   platform::MemoryPlatform& memory_;
   const std::string reportName_;
   std::string line_;
   std::vector<Moment> moments_;
+  WatchedConsole watched_{*this};
 };
 
 class ReportOrderTest : public UnderEachProfile<AppTest> {

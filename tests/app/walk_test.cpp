@@ -16,7 +16,7 @@ class WalkTest : public UnderEachProfile<OperationTest> {
   // backend upper-cases it) and returns every name the scanner has been
   // given so far.
   const Names& Walk(const std::string& target) {
-    WalkPath(run, run.platform.HostSpelling(target));
+    WalkPath(run, run.platform.tree().HostSpelling(target));
     return scanner.scanned;
   }
 };
@@ -130,7 +130,7 @@ TEST_P(WalkTest, AllDrivesWalksTheDrivesFromCOnwardsAfterTheirTypeLines) {
   File("root.com", "r");
   platform.SetLogicalDrives((1u << 0) | (1u << 2));  // A: and C:
   platform.SetDriveCategory('C', platform::DriveCategory::kLinuxExt2);
-  ScanAllDrives(run, platform.LogicalDrives());
+  ScanAllDrives(run, platform.tree().LogicalDrives());
   EXPECT_EQ(scanner.scanned, (Names{Path(kReportName), Path("root.com")}));
   EXPECT_EQ(platform.text().find("\nDrive Type : Linux Ext2\n"), 0u);
   EXPECT_EQ(platform.text().find("Drive Type", 2), std::string::npos);

@@ -90,7 +90,7 @@ class RecordingServices final : public BaseLoadServices {
     consoleAtReport.push_back(console_.text());
   }
   void DeleteFileForced(std::string_view name) override {
-    static_cast<void>(platform_.RemoveEntry(name));
+    static_cast<void>(platform_.files().RemoveEntry(name));
   }
 
   std::vector<std::string> reportLines;
@@ -439,23 +439,35 @@ class LockWatchingPlatform final : public platform::FaultPlatform {
  public:
   explicit LockWatchingPlatform(MemoryPlatform& memory) : FaultPlatform(memory), memory_(memory) {}
 
-  platform::Status RemoveEntry(std::string_view name) override {
-    seen += "remove:" + Held();
-    return FaultPlatform::RemoveEntry(name);
-  }
-  std::unique_ptr<platform::File> OpenExisting(std::string_view name, platform::Access access,
-                                               platform::Share share,
-                                               platform::Status* status) override {
-    if (name == kControlFileName) seen += "control:" + Held();
-    return FaultPlatform::OpenExisting(name, access, share, status);
-  }
+  platform::Files& files() override { return watched_; }
 
   std::string seen;
 
  private:
+  // The files that note the lock's state.
+  class WatchedFiles final : public platform::FilesWrapper {
+   public:
+    explicit WatchedFiles(LockWatchingPlatform& watch)
+        : FilesWrapper(watch.FaultPlatform::files()), watch_(watch) {}
+    platform::Status RemoveEntry(std::string_view name) override {
+      watch_.seen += "remove:" + watch_.Held();
+      return FilesWrapper::RemoveEntry(name);
+    }
+    std::unique_ptr<platform::File> OpenExisting(std::string_view name, platform::Access access,
+                                                 platform::Share share,
+                                                 platform::Status* status) override {
+      if (name == kControlFileName) watch_.seen += "control:" + watch_.Held();
+      return FilesWrapper::OpenExisting(name, access, share, status);
+    }
+
+   private:
+    LockWatchingPlatform& watch_;
+  };
+
   std::string Held() const { return memory_.FolderLocked(kBaseFolder) ? "held " : "free "; }
 
   MemoryPlatform& memory_;
+  WatchedFiles watched_{*this};
 };
 
 TEST_P(BaseLoader, TheFolderLockIsHeldFromTheFirstRemovalToTheLastControlCheck) {

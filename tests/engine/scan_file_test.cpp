@@ -188,7 +188,7 @@ TEST_F(ScanFileTest, TextsForUnreadFiles) {
   EXPECT_EQ(VerdictText(testing::ScanNamed(engine_, base_, recordCount_, missing, executablesOnly).result),
             ": I/O open error (2) ");
 
-  platform::FaultPlatform faults(platform_);
+  platform::FaultPlatform faults(memory_);
   ScanEngine faultyEngine(faults);
   const std::string unreadable = Write("unreadable.exe", "MZ");
   faults.Fail(Operation::kRead, "unreadable", memory_error::kIoError);
@@ -211,7 +211,7 @@ TEST_F(ScanFileTest, AFindingKeepsTheScannedObjectWhenADeletionMayFollow) {
   EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Write("c.com", kOtherBody), deleting).scanned);
   EXPECT_FALSE(testing::ScanNamed(engine_, base_, recordCount_, Name("missing.com"), deleting).scanned);
   // It is the file's own object: its deletion goes through.
-  EXPECT_TRUE(platform_.RemoveScannedFile(platform::WalkedEntry::UserNamed(infected), &*kept.scanned).ok());
+  EXPECT_TRUE(platform_.tree().RemoveScannedFile(platform::WalkedEntry::UserNamed(infected), &*kept.scanned).ok());
   EXPECT_FALSE(memory_.Exists(infected));
 }
 

@@ -32,7 +32,7 @@ class ScriptFileTest : public ::testing::Test {
                                       Read read) {
     platform::Status status;
     auto named = platform::WalkedEntry::UserNamed(name);
-    const auto file = platform.OpenEntry(named, &status);
+    const auto file = platform.tree().OpenEntry(named, &status);
     if (file == nullptr) return "open failed";
     return read(*file);
   }

@@ -45,7 +45,7 @@ std::string SearchText(std::unique_ptr<DirSearch> search, Status status) {
 
 std::string Listing(Platform& p, std::string_view pattern) {
   Status status{99};
-  auto search = p.FindFirst(pattern, &status);
+  auto search = p.files().FindFirst(pattern, &status);
   return SearchText(std::move(search), status);
 }
 
@@ -55,7 +55,7 @@ std::string Listing(Platform& p, std::string_view pattern) {
 std::string EntriesText(Platform& p, WalkedEntry& directory, TreeListing listing,
                         std::string_view pattern = "*.*") {
   Status status{99};
-  auto search = p.ListEntries(directory, pattern, listing, &status);
+  auto search = p.tree().ListEntries(directory, pattern, listing, &status);
   if (search == nullptr) return status.ok() ? "(none)" : StatusText(status);
   std::string names;
   WalkedEntry entry;
@@ -77,7 +77,7 @@ WalkedEntry ListedEntry(Platform& p, std::string_view name, std::string_view lea
                         TreeListing listing = TreeListing::kFiles) {
   auto directory = WalkedEntry::UserNamed(name);
   Status status;
-  auto search = p.ListEntries(directory, "*.*", listing, &status);
+  auto search = p.tree().ListEntries(directory, "*.*", listing, &status);
   for (WalkedEntry entry; search != nullptr && search->Next(&entry);) {
     if (entry.leaf() == leaf) return entry;
   }
@@ -98,7 +98,7 @@ std::string AttributeText(std::uint32_t attributes) {
 // "name:ATTRIBUTES" of the entry a search for `name` gives.
 std::string EntryText(Platform& p, std::string_view name) {
   Status status;
-  auto search = p.FindFirst(name, &status);
+  auto search = p.files().FindFirst(name, &status);
   DirEntry entry;
   if (search == nullptr || !search->Next(&entry)) return StatusText(status);
   return entry.name + ":" + AttributeText(entry.attributes);
@@ -111,14 +111,14 @@ std::string OpenText(std::unique_ptr<File> file, Status status) {
 
 std::string OpenForText(Platform& p, std::string_view name, Access access) {
   Status status;
-  auto file = p.OpenExisting(name, access, Share::kReadWrite, &status);
+  auto file = p.files().OpenExisting(name, access, Share::kReadWrite, &status);
   return OpenText(std::move(file), status);
 }
 
 // Reads up to `length` bytes at `offset`: the bytes read, or "error N".
 std::string ReadAt(Platform& p, std::string_view name, std::int64_t offset, std::size_t length) {
   Status status;
-  auto file = p.OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
+  auto file = p.files().OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
   if (file == nullptr) return StatusText(status);
   if (status = file->Seek(offset); !status.ok()) return StatusText(status);
   std::string bytes(length, '?');
@@ -144,7 +144,7 @@ std::string LockText(const std::unique_ptr<FolderLock>& lock, Status status) {
 // "error N".
 std::string ReadEntry(Platform& p, WalkedEntry& file) {
   Status status;
-  auto opened = p.OpenEntry(file, &status);
+  auto opened = p.tree().OpenEntry(file, &status);
   if (opened == nullptr) return StatusText(status);
   std::string bytes(64, '?');
   std::size_t got = 0;
@@ -157,10 +157,10 @@ std::string ReadEntry(Platform& p, WalkedEntry& file) {
 // then removed as the object that open read (none when it failed).
 Status RemoveScanned(Platform& p, WalkedEntry& file) {
   Status status;
-  auto opened = p.OpenEntry(file, &status);
+  auto opened = p.tree().OpenEntry(file, &status);
   const std::optional<ScannedObject> scanned = opened ? opened->Scanned() : std::nullopt;
   opened.reset();
-  return p.RemoveScannedFile(file, scanned ? &*scanned : nullptr);
+  return p.tree().RemoveScannedFile(file, scanned ? &*scanned : nullptr);
 }
 
 std::string Join(std::initializer_list<std::string> parts) {
@@ -224,7 +224,7 @@ struct WalkQueue {
 // keeps what the open knew of the object for its deletion.
 bool ReadsAsWritten(Platform& p, HandedFile& handed, const std::string& expected) {
   Status status;
-  auto file = p.OpenEntry(handed.entry, &status);
+  auto file = p.tree().OpenEntry(handed.entry, &status);
   if (file == nullptr) return false;
   handed.scanned = file->Scanned();
   std::int64_t size = -1;
@@ -269,7 +269,7 @@ void Work(Platform& p, WalkQueue& queue, const std::map<std::string, std::string
 std::string WalkWithWorkers(Scratch& s) {
   AddWalkTree(s);
   Platform& p = s.platform();
-  const char separator = p.DirectorySeparator();
+  const char separator = p.tree().DirectorySeparator();
   auto base = WalkedEntry::UserNamed(std::string("C:\\work\\walk") + separator);
   std::map<std::string, std::string> expected;
   for (int d = 0; d <= kWalkedDirectories; ++d) {
@@ -290,7 +290,7 @@ std::string WalkWithWorkers(Scratch& s) {
     toDelete.swap(queue.read);
     lock.unlock();
     for (const HandedFile& file : toDelete) {
-      deletedRead += p.RemoveScannedFile(file.entry, file.scanned ? &*file.scanned : nullptr).ok();
+      deletedRead += p.tree().RemoveScannedFile(file.entry, file.scanned ? &*file.scanned : nullptr).ok();
     }
     toDelete.clear();
     lock.lock();
@@ -306,7 +306,7 @@ std::string WalkWithWorkers(Scratch& s) {
   std::vector<WalkedEntry> directories;
   {
     Status status;
-    auto listed = p.ListEntries(base, "d*", TreeListing::kDirectories, &status);
+    auto listed = p.tree().ListEntries(base, "d*", TreeListing::kDirectories, &status);
     for (WalkedEntry entry; listed != nullptr && listed->Next(&entry);) {
       directories.push_back(std::move(entry));
     }
@@ -314,7 +314,7 @@ std::string WalkWithWorkers(Scratch& s) {
   for (std::size_t d = 0; d < directories.size(); ++d) {
     WalkedEntry& directory = directories[d];
     Status status;
-    auto files = p.ListEntries(directory, "*.*", TreeListing::kFiles, &status);
+    auto files = p.tree().ListEntries(directory, "*.*", TreeListing::kFiles, &status);
     for (WalkedEntry entry; files != nullptr && files->Next(&entry);) {
       if (entry.leaf() == kDeletedAsMet) {
         deletedAsMet += RemoveScanned(p, entry).ok();
@@ -323,10 +323,10 @@ std::string WalkWithWorkers(Scratch& s) {
       }
     }
     files.reset();
-    auto below = p.ListEntries(directory, "*.*", TreeListing::kDirectories, &status);
+    auto below = p.tree().ListEntries(directory, "*.*", TreeListing::kDirectories, &status);
     for (WalkedEntry entry; below != nullptr && below->Next(&entry);) {
       ++subdirectories;
-      static_cast<void>(p.ListEntries(entry, "*.*", TreeListing::kFiles, &status));
+      static_cast<void>(p.tree().ListEntries(entry, "*.*", TreeListing::kFiles, &status));
     }
     for (std::size_t f = d; f < kWalkedFiles; f += kWalkedDirectories) {
       hand(WalkedEntry::UserNamed(base.name() + "named" + separator + WalkedLeaf(static_cast<int>(f))),
@@ -415,8 +415,8 @@ const std::vector<ContractCase>& ContractCases() {
      [](Scratch& s) {
        Platform& p = s.platform();
        Status append, create;
-       auto appended = p.OpenAppend("C:\\work\\locked.txt", &append);
-       auto created = p.Create("C:\\work\\LOCKED.TXT", &create);
+       auto appended = p.files().OpenAppend("C:\\work\\locked.txt", &append);
+       auto created = p.files().Create("C:\\work\\LOCKED.TXT", &create);
        return Join({OpenForText(p, "C:\\work\\locked.txt", Access::kWrite),
                     OpenForText(p, "C:\\work\\locked.txt", Access::kReadWrite),
                     OpenText(std::move(appended), append), OpenText(std::move(created), create),
@@ -434,7 +434,7 @@ const std::vector<ContractCase>& ContractCases() {
        WalkedEntry locked = ListedEntry(p, "C:\\work\\", "locked.txt");
        const std::string removed = StatusText(RemoveScanned(p, locked));
        const std::string gone = s.Exists("work/locked.txt") ? "kept" : "gone";
-       const std::string unread = StatusText(p.RemoveScannedFile(ListedEntry(p, "C:\\work\\", "x1"), nullptr));
+       const std::string unread = StatusText(p.tree().RemoveScannedFile(ListedEntry(p, "C:\\work\\", "x1"), nullptr));
        return Join({removed, gone, unread, s.Exists("work/x1") ? "kept" : "gone"});
      },
      "ok | gone | error 2 | kept"},
@@ -443,12 +443,12 @@ const std::vector<ContractCase>& ContractCases() {
     {"SizesAboveFourGigabytes",
      [](Scratch& s) {
        Platform& p = s.platform();
-       auto search = p.FindFirst("C:\\work\\big.bin", nullptr);
+       auto search = p.files().FindFirst("C:\\work\\big.bin", nullptr);
        DirEntry entry;
        const std::string listed =
            search != nullptr && search->Next(&entry) ? std::to_string(entry.size) : "none";
        Status status;
-       auto file = p.OpenExisting("C:\\work\\big.bin", Access::kRead, Share::kReadWrite, &status);
+       auto file = p.files().OpenExisting("C:\\work\\big.bin", Access::kRead, Share::kReadWrite, &status);
        std::int64_t size = -1;
        if (file != nullptr) status = file->Size(&size);
        const std::string tail = ReadAt(p, "C:\\work\\big.bin", kBigSize - 3, 16);
@@ -462,10 +462,10 @@ const std::vector<ContractCase>& ContractCases() {
      [](Scratch& s) {
        Platform& p = s.platform();
        Status a, b, c, d;
-       auto same = p.CreateNew("C:\\work\\x1", &a);
-       auto otherCase = p.CreateNew("C:\\work\\X1", &b);
-       auto directory = p.CreateNew("C:\\work\\sub", &c);
-       auto fresh = p.CreateNew("C:\\work\\fresh.tmp", &d);
+       auto same = p.files().CreateNew("C:\\work\\x1", &a);
+       auto otherCase = p.files().CreateNew("C:\\work\\X1", &b);
+       auto directory = p.files().CreateNew("C:\\work\\sub", &c);
+       auto fresh = p.files().CreateNew("C:\\work\\fresh.tmp", &d);
        return Join({OpenText(std::move(same), a), OpenText(std::move(otherCase), b),
                     OpenText(std::move(directory), c), s.Contents("work/x1"),
                     WriteText(std::move(fresh), d, "new"), s.Contents("work/fresh.tmp")});
@@ -476,11 +476,11 @@ const std::vector<ContractCase>& ContractCases() {
      [](Scratch& s) {
        Platform& p = s.platform();
        Status a, b, c;
-       auto existing = p.Create("C:\\work\\x22", &a);
+       auto existing = p.files().Create("C:\\work\\x22", &a);
        const std::string rewritten = WriteText(std::move(existing), a, "new");
-       auto made = p.Create("C:\\work\\sub\\made.txt", &b);
+       auto made = p.files().Create("C:\\work\\sub\\made.txt", &b);
        const std::string written = WriteText(std::move(made), b, "made");
-       auto nowhere = p.Create("C:\\nowhere\\x.txt", &c);
+       auto nowhere = p.files().Create("C:\\nowhere\\x.txt", &c);
        return Join({rewritten, s.Contents("work/x22"), written, s.Contents("work/sub/made.txt"),
                     OpenText(std::move(nowhere), c)});
      },
@@ -490,10 +490,10 @@ const std::vector<ContractCase>& ContractCases() {
      [](Scratch& s) {
        Platform& p = s.platform();
        Status status, missing;
-       auto file = p.OpenAppend("C:\\work\\DATA.BIN", &status);
+       auto file = p.files().OpenAppend("C:\\work\\DATA.BIN", &status);
        if (file != nullptr) static_cast<void>(file->Seek(0));  // every write still goes to the end
        const std::string appended = WriteText(std::move(file), status, "AB");
-       auto none = p.OpenAppend("C:\\work\\missing.txt", &missing);
+       auto none = p.files().OpenAppend("C:\\work\\missing.txt", &missing);
        return Join({appended, s.Contents("work/data.bin"), OpenText(std::move(none), missing)});
      },
      "ok | 0123456789AB | error 2"},
@@ -504,8 +504,8 @@ const std::vector<ContractCase>& ContractCases() {
        // the other's, wherever either file's position was left.
        Platform& p = s.platform();
        Status a, b;
-       auto first = p.OpenAppend("C:\\work\\data.bin", &a);
-       auto second = p.OpenAppend("C:\\work\\DATA.BIN", &b);
+       auto first = p.files().OpenAppend("C:\\work\\data.bin", &a);
+       auto second = p.files().OpenAppend("C:\\work\\DATA.BIN", &b);
        if (first == nullptr || second == nullptr) return Join({StatusText(a), StatusText(b)});
        static_cast<void>(first->Seek(0));
        const Status one = first->AppendWhole("AB", 2);
@@ -520,7 +520,7 @@ const std::vector<ContractCase>& ContractCases() {
        // Under a limit of 14 bytes "AB\r\n" fits after the 10 bytes there
        // and "CD\r\n" does not: the part of it that fitted goes again.
        Status status;
-       auto file = s.platform().OpenAppend("C:\\work\\data.bin", &status);
+       auto file = s.platform().files().OpenAppend("C:\\work\\data.bin", &status);
        if (file == nullptr) return StatusText(status);
        if (!s.LimitFileSize(14)) return std::string("no limit here");
        const Status fits = file->AppendWhole("AB\r\n", 4);
@@ -533,11 +533,11 @@ const std::vector<ContractCase>& ContractCases() {
     {"EnsureFileMakesAFileWholeOrLeavesWhatIsThere",
      [](Scratch& s) {
        Platform& p = s.platform();
-       const std::string made = StatusText(p.EnsureFile("C:\\work\\new.txt", "head\r\n"));
-       const std::string again = StatusText(p.EnsureFile("C:\\work\\new.txt", "other"));
-       const std::string file = StatusText(p.EnsureFile("C:\\work\\x1", "other"));
-       const std::string directory = StatusText(p.EnsureFile("C:\\work\\sub", "other"));
-       const std::string nowhere = StatusText(p.EnsureFile("C:\\nowhere\\x.txt", "other"));
+       const std::string made = StatusText(p.files().EnsureFile("C:\\work\\new.txt", "head\r\n"));
+       const std::string again = StatusText(p.files().EnsureFile("C:\\work\\new.txt", "other"));
+       const std::string file = StatusText(p.files().EnsureFile("C:\\work\\x1", "other"));
+       const std::string directory = StatusText(p.files().EnsureFile("C:\\work\\sub", "other"));
+       const std::string nowhere = StatusText(p.files().EnsureFile("C:\\nowhere\\x.txt", "other"));
        // No temporary name stays behind.
        return Join({made, s.Contents("work/new.txt"), again, s.Contents("work/new.txt"), file,
                     s.Contents("work/x1"), directory, s.Exists("work/sub") ? "kept" : "gone",
@@ -553,7 +553,7 @@ const std::vector<ContractCase>& ContractCases() {
      [](Scratch& s) {
        if (!s.LimitFileSize(4)) return std::string("no limit here");
        const std::string made =
-           StatusText(s.platform().EnsureFile("C:\\work\\new.txt", "header\r\n"));
+           StatusText(s.platform().files().EnsureFile("C:\\work\\new.txt", "header\r\n"));
        return Join({made, s.Exists("work/new.txt") ? "made" : "none",
                     Listing(s.platform(), "C:\\work\\*.tmp")});
      },
@@ -565,7 +565,7 @@ const std::vector<ContractCase>& ContractCases() {
      [](Scratch& s) {
        Platform& p = s.platform();
        Status status;
-       auto file = p.OpenExisting("C:\\work\\data.bin", Access::kRead, Share::kReadWrite, &status);
+       auto file = p.files().OpenExisting("C:\\work\\data.bin", Access::kRead, Share::kReadWrite, &status);
        if (file == nullptr) return StatusText(status);
        char buffer[16];
        std::size_t first = 0, second = 99;
@@ -584,8 +584,8 @@ const std::vector<ContractCase>& ContractCases() {
        Platform& p = s.platform();
        WalkedEntry sub = ListedEntry(p, "C:\\work\\", "sub", TreeListing::kDirectories);
        Status status;
-       auto opened = p.OpenEntry(sub, &status);
-       return Join({OpenText(std::move(opened), status), StatusText(p.RemoveScannedFile(sub, nullptr)),
+       auto opened = p.tree().OpenEntry(sub, &status);
+       return Join({OpenText(std::move(opened), status), StatusText(p.tree().RemoveScannedFile(sub, nullptr)),
                     s.Exists("work/sub") ? "kept" : "gone", OpenForText(p, "C:\\work\\sub", Access::kRead)});
      },
      "error 21 | error 2 | kept | error 21",
@@ -609,7 +609,7 @@ const std::vector<ContractCase>& ContractCases() {
        // another case is not it.
        Platform& p = s.platform();
        WalkedEntry listed = ListedEntry(p, "C:\\work\\", "x1");
-       const std::string removed = StatusText(p.RemoveEntry("C:\\work\\x1"));
+       const std::string removed = StatusText(p.files().RemoveEntry("C:\\work\\x1"));
        s.AddFile("work/X1", "other", kAttrArchive);
        return Join({removed, ReadEntry(p, listed)});
      },
@@ -648,13 +648,13 @@ const std::vector<ContractCase>& ContractCases() {
        Platform& p = s.platform();
        auto work = WalkedEntry::UserNamed("C:\\work\\");
        Status status;
-       auto files = p.ListEntries(work, "*.*", TreeListing::kFiles, &status);
+       auto files = p.tree().ListEntries(work, "*.*", TreeListing::kFiles, &status);
        std::vector<WalkedEntry> listed;
        for (WalkedEntry entry; files != nullptr && files->Next(&entry);) listed.push_back(std::move(entry));
-       const std::string removed = StatusText(p.RemoveEntry("C:\\work\\x22"));
+       const std::string removed = StatusText(p.files().RemoveEntry("C:\\work\\x22"));
        std::string sizes;
        for (WalkedEntry& entry : listed) {
-         const bool opened = p.OpenEntry(entry, &status) != nullptr;
+         const bool opened = p.tree().OpenEntry(entry, &status) != nullptr;
          sizes += (sizes.empty() ? "" : " ") + std::string(entry.leaf()) + "=" +
                   (entry.gone()                 ? std::string("gone")
                    : !opened                    ? StatusText(status)
@@ -702,14 +702,14 @@ const std::vector<ContractCase>& ContractCases() {
      [](Scratch& s) {
        Platform& p = s.platform();
        Status a, b, c, d, e;
-       auto first = p.LockFolder("C:\\work", 0, &a);
-       const std::string held = LockText(p.LockFolder("C:\\WORK", 20, &b), b);
+       auto first = p.files().LockFolder("C:\\work", 0, &a);
+       const std::string held = LockText(p.files().LockFolder("C:\\WORK", 20, &b), b);
        const std::string listed = Listing(p, "C:\\work\\*.*");
        first.reset();
-       auto again = p.LockFolder("C:\\work", 0, &c);
+       auto again = p.files().LockFolder("C:\\work", 0, &c);
        return Join({LockText(first, a), held, listed, LockText(again, c),
-                    LockText(p.LockFolder("C:\\nowhere", 0, &d), d),
-                    LockText(p.LockFolder("C:\\work\\x1", 0, &e), e)});
+                    LockText(p.files().LockFolder("C:\\nowhere", 0, &d), d),
+                    LockText(p.files().LockFolder("C:\\work\\x1", 0, &e), e)});
      },
      "ok | error 11 | . .. .hid Alpha.exe beta.TXT big.bin c.d.e data.bin locked.txt README sub "
      "sys.dat x1 x22 | ok | error 2 | error 20",
@@ -719,21 +719,21 @@ const std::vector<ContractCase>& ContractCases() {
     {"RemoveEntryTakesAnyFileButNoDirectory",
      [](Scratch& s) {
        Platform& p = s.platform();
-       const std::string readOnly = StatusText(p.RemoveEntry("C:\\work\\locked.txt"));
+       const std::string readOnly = StatusText(p.files().RemoveEntry("C:\\work\\locked.txt"));
        const bool readOnlyKept = s.Exists("work/locked.txt");
-       const std::string otherCase = StatusText(p.RemoveEntry("C:\\WORK\\X22"));
+       const std::string otherCase = StatusText(p.files().RemoveEntry("C:\\WORK\\X22"));
        const bool otherCaseKept = s.Exists("work/x22");
-       const std::string directory = StatusText(p.RemoveEntry("C:\\work\\sub"));
+       const std::string directory = StatusText(p.files().RemoveEntry("C:\\work\\sub"));
        return Join({readOnly, readOnlyKept ? "kept" : "gone", otherCase,
                     otherCaseKept ? "kept" : "gone", directory, s.Exists("work/sub") ? "kept" : "gone",
-                    StatusText(p.RemoveEntry("C:\\work\\missing"))});
+                    StatusText(p.files().RemoveEntry("C:\\work\\missing"))});
      },
      "ok | gone | ok | gone | error 21 | kept | error 2",
      "ok | gone | ok | gone | error 5 | kept | error 2"},
     {"CreateNewReadsBackThroughTheWritingHandle",
      [](Scratch& s) {
        Status status;
-       auto file = s.platform().CreateNew("C:\\work\\fresh.tmp", &status);
+       auto file = s.platform().files().CreateNew("C:\\work\\fresh.tmp", &status);
        if (file == nullptr) return StatusText(status);
        const Status written = file->Write("decoded", 7);
        const Status rewound = file->Seek(0);

@@ -40,7 +40,7 @@ inline std::string ContentsOrError(std::unique_ptr<File> file, const Status& sta
 // The file `name` as the platform reads it, or "<error N>".
 inline std::string ReadAll(Platform& p, std::string_view name) {
   Status status;
-  auto file = p.OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
+  auto file = p.files().OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
   return ContentsOrError(std::move(file), status);
 }
 

@@ -39,14 +39,6 @@ std::size_t TrustedPrefixOf(const WalkedEntry& entry) {
   return place == nullptr ? std::string_view::npos : place->trustedPrefix;
 }
 
-}  // namespace
-
-namespace {
-
-void SetStatus(Status* out, Status value) {
-  if (out != nullptr) *out = value;
-}
-
 // An open file of the tree: its bytes (shared with the entry) and a position.
 class MemoryFile : public File {
  public:

@@ -59,7 +59,7 @@
 
 namespace zorv::platform {
 
-class MemoryPlatform : public ScriptedPlatform {
+class MemoryPlatform : public ScriptedPlatform, public Files, public Tree {
  public:
   explicit MemoryPlatform(NamingProfile profile = NamingProfile::kPosix);
 
@@ -119,9 +119,16 @@ class MemoryPlatform : public ScriptedPlatform {
   [[nodiscard]] long long lockWaitMs() const { return lockWaitMs_; }
 
   // ---- Platform ------------------------------------------------------------
+  Files& files() override { return *this; }
+  Tree& tree() override { return *this; }
   // Names show as each profile's host shows them: without terminal
   // controls on POSIX, as they are on Win32.
   void ShowName(std::string_view name, std::string* shown) const override;
+
+  // ---- Tree ----------------------------------------------------------------
+  // The scripted drives (ScriptedPlatform).
+  std::uint32_t LogicalDrives() override { return ScriptedDrives(); }
+  DriveCategory DriveCategoryOf(char letter) override { return ScriptedCategoryOf(letter); }
   // Both profiles keep a target's upper-cased spelling, as the walk handed
   // names on before hosts spelled targets: the tree finds names in either
   // case, and the tests over it read the walk's names in this one form.

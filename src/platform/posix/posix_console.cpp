@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "common/utf8_text.h"
 #include "platform/cp437.h"
+#include "platform/posix/posix_console_width.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_process.h"
 
@@ -50,11 +52,29 @@ constexpr std::string_view kBoldOff = "22;";
 
 }  // namespace
 
-PosixConsole::PosixConsole(int outFd, int errFd)
+PosixConsole::PosixConsole(int outFd, int errFd, int inFd)
     : out_(outFd),
       err_(errFd),
       terminal_(::isatty(outFd) == 1),
-      hold_(!terminal_ && outFd == STDOUT_FILENO) {}
+      hold_(!terminal_ && outFd == STDOUT_FILENO),
+      keyboard_(inFd) {}
+
+std::size_t PosixConsole::ConsoleWidth() { return terminal_ ? TerminalColumns(out_) : 0; }
+
+void PosixConsole::ShowName(std::string_view name, std::string* shown) const {
+  common::WithoutTerminalControls(name, shown);
+}
+
+bool PosixConsole::KeyWaiting() {
+  const bool waiting = keyboard_.KeyWaiting();
+  if (waiting) Flush();
+  return waiting;
+}
+
+std::uint8_t PosixConsole::ReadKey() {
+  Flush();
+  return keyboard_.ReadKey();
+}
 
 void PosixConsole::Flush() {
   if (hold_) FlushHeldConsoleOutput();

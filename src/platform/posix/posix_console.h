@@ -19,21 +19,36 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/console_line.h"
+#include "platform/posix/posix_keyboard.h"
 
 namespace zorv::platform {
 
-class PosixConsole {
+class PosixConsole final : public Console {
  public:
-  PosixConsole(int outFd, int errFd);
+  // Text to `outFd`, error lines to `errFd`, keys from `inFd`.
+  PosixConsole(int outFd, int errFd, int inFd);
 
-  void SetTitle(std::string_view title);
-  void SetTextColor(int color);
-  void SetBackgroundColor(int color);
-  void Write(std::string_view text);
-  void EndLine();
-  void ClearToEndOfLine();
-  void WriteErrorLine(std::string_view text);
+  void SetTitle(std::string_view title) override;
+  void SetTextColor(int color) override;
+  void SetBackgroundColor(int color) override;
+  void Write(std::string_view text) override;
+  void EndLine() override;
+  void ClearToEndOfLine() override;
+  void WriteErrorLine(std::string_view text) override;
+  // The width of the terminal, asked anew each time; 0 without asking when
+  // the output was no terminal at the start.
+  std::size_t ConsoleWidth() override;
+  // Every control a terminal would obey written as "?"
+  // (common::WithoutTerminalControls).
+  void ShowName(std::string_view name, std::string* shown) const override;
+  // The held output goes out before a key is taken, so that whatever the
+  // user answers has been shown in full. A look that finds no key leaves
+  // the text held, to go out with its line: a run looks after every clean
+  // file.
+  bool KeyWaiting() override;
+  std::uint8_t ReadKey() override;
   // Writes the output held so far; called before anything that can wait or
   // end the process.
   void Flush();
@@ -57,6 +72,7 @@ class PosixConsole {
   int foreground_ = -1;
   int background_ = -1;
   ConsoleLine line_;
+  PosixKeyboard keyboard_;
 };
 
 }  // namespace zorv::platform

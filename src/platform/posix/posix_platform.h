@@ -1,4 +1,7 @@
-// The POSIX backend of the platform seam.
+// The POSIX backend of the platform seam: the process, the console with its
+// keyboard, the files and the tree of the host, composed over one
+// PosixNames, the names' case resolution that the files, the tree and the
+// interrupt file share.
 //
 // NewHostPlatform (host_platform.h) makes it for the programs. The
 // constructor opens /dev/null on any closed standard descriptor,
@@ -20,53 +23,34 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_console.h"
-#include "platform/posix/host_files_platform.h"
-#include "platform/posix/posix_keyboard.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_names.h"
+#include "platform/posix/posix_process.h"
+#include "platform/posix/posix_tree.h"
 
 namespace zorv::platform {
 
-class PosixPlatform : public HostFilesPlatform<Platform> {
+class PosixPlatform final : public Platform {
  public:
   PosixPlatform(int argc, char** argv, std::string driveCRoot = "/");
   ~PosixPlatform() override;
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
-  std::vector<std::string> Arguments() override;
-  [[noreturn]] void Exit(int code) override;
-  void RemoveOnInterrupt(std::string_view name) override;
-  // Asked anew each time (HostUsableCores).
-  std::size_t UsableCores() override;
-  void PrepareWorkerThread() override;
-
-  void SetTitle(std::string_view title) override;
-  void SetTextColor(int color) override;
-  void SetBackgroundColor(int color) override;
-  void Write(std::string_view text) override;
-  void EndLine() override;
-  void ClearToEndOfLine() override;
-  void WriteErrorLine(std::string_view text) override;
-  // The width of the terminal on standard output, asked anew each time;
-  // 0 without asking when standard output was no terminal at the start.
-  std::size_t ConsoleWidth() override;
-
-  bool KeyWaiting() override;
-  std::uint8_t ReadKey() override;
-
-  std::uint32_t LogicalDrives() override;
-  DriveCategory DriveCategoryOf(char letter) override;
-
-  // Writes the held console output first: taking the lock can wait.
-  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
-                                         Status* status) override;
-
-  LocalTime Now() override;
-  void Sleep(int milliseconds) override;
+  Process& process() override { return process_; }
+  Console& console() override { return console_; }
+  Files& files() override { return files_; }
+  Tree& tree() override { return tree_; }
 
  private:
+  // Made first: the standard descriptors and the signal handlers are in
+  // place before the console and the keyboard look at them.
   std::vector<std::string> arguments_;
+  PosixNames names_;
   PosixConsole console_;
-  PosixKeyboard keyboard_;
+  PosixProcess process_;
+  PosixFiles files_;
+  PosixTree tree_;
 };
 
 }  // namespace zorv::platform

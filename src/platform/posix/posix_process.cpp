@@ -13,6 +13,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_usable_cores.h"
+
 namespace zorv::platform {
 
 namespace {
@@ -365,6 +369,36 @@ std::string ExecutablePath(const char* argv0) {
   if (length > 0) return std::string(buffer, static_cast<std::size_t>(length));
   if (argv0 != nullptr && ::realpath(argv0, buffer) != nullptr) return buffer;
   return argv0 != nullptr ? argv0 : "";
+}
+
+PosixProcess::PosixProcess(std::vector<std::string> arguments, PosixConsole& console,
+                           PosixNames& names)
+    : arguments_(std::move(arguments)), console_(console), names_(names) {}
+
+void PosixProcess::Exit(int code) {
+  console_.Flush();
+  RestoreConsoleState();
+  std::exit(code);
+}
+
+void PosixProcess::RemoveOnInterrupt(std::string_view name) {
+  std::string host;
+  if (!name.empty() && names_.ToHostPath(name, &host).ok()) {
+    RemoveOnInterruptPath(host);
+  } else {
+    RemoveOnInterruptPath("");
+  }
+}
+
+std::size_t PosixProcess::UsableCores() { return HostUsableCores(); }
+
+void PosixProcess::PrepareWorkerThread() { KeepHandledSignalsFromThisThread(); }
+
+LocalTime PosixProcess::Now() { return PosixLocalTime(); }
+
+void PosixProcess::Sleep(int milliseconds) {
+  console_.Flush();
+  PosixSleep(milliseconds);
 }
 
 }  // namespace zorv::platform

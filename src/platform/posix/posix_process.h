@@ -9,8 +9,37 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/posix/posix_names.h"
+#include "platform/process.h"
 
 namespace zorv::platform {
+
+class PosixConsole;
+
+// The process on the host: the arguments as typed (argument 0 the full
+// path of the running executable), the end that restores the terminal
+// first, the interrupt file by its host path, the usable cores, the clock;
+// a pause and the end write the console's held output first.
+class PosixProcess final : public Process {
+ public:
+  PosixProcess(std::vector<std::string> arguments, PosixConsole& console, PosixNames& names);
+
+  std::vector<std::string> Arguments() override { return arguments_; }
+  [[noreturn]] void Exit(int code) override;
+  void RemoveOnInterrupt(std::string_view name) override;
+  // Asked anew each time (HostUsableCores).
+  std::size_t UsableCores() override;
+  void PrepareWorkerThread() override;
+  LocalTime Now() override;
+  void Sleep(int milliseconds) override;
+
+ private:
+  std::vector<std::string> arguments_;
+  PosixConsole& console_;
+  PosixNames& names_;
+};
 
 // Opens /dev/null on any of the descriptors 0 to 2 that is closed, so no file
 // the scanner opens can become its keyboard or console.

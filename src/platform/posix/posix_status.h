@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/status_out.h"
+#include "platform/status.h"
 
 namespace zorv::platform {
 

@@ -56,18 +56,11 @@ class FaultFile : public File {
 
 }  // namespace
 
-void FaultPlatform::Exit(int code) {
-  inner_.Exit(code);
-  // The compiler does not carry [[noreturn]] through a virtual call.
-  std::abort();
-}
-
-FaultPlatform::FaultPlatform(const FaultPlatform& other) : Platform(), inner_(other.inner_) {
-  const std::lock_guard<std::mutex> locked(other.mutex_);
-  rules_ = other.rules_;
-  calls_ = other.calls_;
-  readLimit_ = other.readLimit_.load();
-}
+FaultPlatform::FaultPlatform(Platform& inner)
+    : inner_(inner),
+      process_(*this, inner.process()),
+      files_(*this, inner.files()),
+      tree_(*this, inner.tree()) {}
 
 void FaultPlatform::FailAfter(Operation op, int callsBefore, int errorNumber,
                               std::string_view nameContains) {
@@ -110,87 +103,92 @@ std::unique_ptr<File> FaultPlatform::Wrap(std::unique_ptr<File> file, std::strin
   return std::make_unique<FaultFile>(*this, std::move(file), std::string(name));
 }
 
-std::unique_ptr<DirSearch> FaultPlatform::FindFirst(std::string_view pattern, Status* status) {
-  if (int e = CallFails(Operation::kList, pattern); e != 0) {
+std::unique_ptr<DirSearch> FaultPlatform::FaultFiles::FindFirst(std::string_view pattern, Status* status) {
+  if (int e = faults_.CallFails(Operation::kList, pattern); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return inner_.FindFirst(pattern, status);
+  return FilesWrapper::FindFirst(pattern, status);
 }
 
-std::unique_ptr<EntrySearch> FaultPlatform::ListEntries(WalkedEntry& directory,
+std::unique_ptr<EntrySearch> FaultPlatform::FaultTree::ListEntries(WalkedEntry& directory,
                                                         std::string_view pattern,
                                                         TreeListing listing, Status* status) {
-  if (int e = CallFails(Operation::kList, directory.name() + std::string(pattern)); e != 0) {
+  if (int e = faults_.CallFails(Operation::kList, directory.name() + std::string(pattern)); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return inner_.ListEntries(directory, pattern, listing, status);
+  return TreeWrapper::ListEntries(directory, pattern, listing, status);
 }
 
-std::unique_ptr<File> FaultPlatform::OpenExisting(std::string_view name, Access access,
+std::unique_ptr<File> FaultPlatform::FaultFiles::OpenExisting(std::string_view name, Access access,
                                                   Share share, Status* status) {
-  if (int e = CallFails(Operation::kOpen, name); e != 0) {
+  if (int e = faults_.CallFails(Operation::kOpen, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return Wrap(inner_.OpenExisting(name, access, share, status), name);
+  return faults_.Wrap(FilesWrapper::OpenExisting(name, access, share, status), name);
 }
 
-std::unique_ptr<File> FaultPlatform::OpenEntry(WalkedEntry& file, Status* status) {
-  if (int e = CallFails(Operation::kOpen, file.name()); e != 0) {
+std::unique_ptr<File> FaultPlatform::FaultTree::OpenEntry(WalkedEntry& file, Status* status) {
+  if (int e = faults_.CallFails(Operation::kOpen, file.name()); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return Wrap(inner_.OpenEntry(file, status), file.name());
+  return faults_.Wrap(TreeWrapper::OpenEntry(file, status), file.name());
 }
 
-std::unique_ptr<File> FaultPlatform::Create(std::string_view name, Status* status) {
-  if (int e = CallFails(Operation::kCreate, name); e != 0) {
+std::unique_ptr<File> FaultPlatform::FaultFiles::Create(std::string_view name, Status* status) {
+  if (int e = faults_.CallFails(Operation::kCreate, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return Wrap(inner_.Create(name, status), name);
+  return faults_.Wrap(FilesWrapper::Create(name, status), name);
 }
 
-std::unique_ptr<File> FaultPlatform::CreateNew(std::string_view name, Status* status) {
-  if (int e = CallFails(Operation::kCreate, name); e != 0) {
+std::unique_ptr<File> FaultPlatform::FaultFiles::CreateNew(std::string_view name, Status* status) {
+  if (int e = faults_.CallFails(Operation::kCreate, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return Wrap(inner_.CreateNew(name, status), name);
+  return faults_.Wrap(FilesWrapper::CreateNew(name, status), name);
 }
 
-std::unique_ptr<File> FaultPlatform::OpenAppend(std::string_view name, Status* status) {
-  if (int e = CallFails(Operation::kAppend, name); e != 0) {
+std::unique_ptr<File> FaultPlatform::FaultFiles::OpenAppend(std::string_view name, Status* status) {
+  if (int e = faults_.CallFails(Operation::kAppend, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return Wrap(inner_.OpenAppend(name, status), name);
+  return faults_.Wrap(FilesWrapper::OpenAppend(name, status), name);
 }
 
-Status FaultPlatform::EnsureFile(std::string_view name, std::string_view contents) {
-  if (int e = CallFails(Operation::kCreate, name); e != 0) return Status::Error(e);
-  return inner_.EnsureFile(name, contents);
+Status FaultPlatform::FaultFiles::EnsureFile(std::string_view name, std::string_view contents) {
+  if (int e = faults_.CallFails(Operation::kCreate, name); e != 0) return Status::Error(e);
+  return FilesWrapper::EnsureFile(name, contents);
 }
 
-Status FaultPlatform::RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) {
-  if (int e = CallFails(Operation::kDelete, file.name()); e != 0) return Status::Error(e);
-  return inner_.RemoveScannedFile(file, scanned);
+Status FaultPlatform::FaultTree::RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) {
+  if (int e = faults_.CallFails(Operation::kDelete, file.name()); e != 0) return Status::Error(e);
+  return TreeWrapper::RemoveScannedFile(file, scanned);
 }
 
-std::unique_ptr<FolderLock> FaultPlatform::LockFolder(std::string_view name, int timeoutMs,
+std::unique_ptr<FolderLock> FaultPlatform::FaultFiles::LockFolder(std::string_view name, int timeoutMs,
                                                       Status* status) {
-  if (int e = CallFails(Operation::kLock, name); e != 0) {
+  if (int e = faults_.CallFails(Operation::kLock, name); e != 0) {
     Report(status, e);
     return nullptr;
   }
-  return inner_.LockFolder(name, timeoutMs, status);
+  return FilesWrapper::LockFolder(name, timeoutMs, status);
 }
 
-Status FaultPlatform::RemoveEntry(std::string_view name) {
-  if (int e = CallFails(Operation::kDelete, name); e != 0) return Status::Error(e);
-  return inner_.RemoveEntry(name);
+Status FaultPlatform::FaultFiles::RemoveEntry(std::string_view name) {
+  if (int e = faults_.CallFails(Operation::kDelete, name); e != 0) return Status::Error(e);
+  return FilesWrapper::RemoveEntry(name);
+}
+
+bool FaultPlatform::FaultProcess::StartThread(std::function<void()> body, std::thread* thread) {
+  if (faults_.CallFails(Operation::kThreadStart, "") != 0) return false;
+  return ProcessWrapper::StartThread(std::move(body), thread);
 }
 
 }  // namespace zorv::platform

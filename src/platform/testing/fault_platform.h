@@ -1,5 +1,5 @@
 // A platform that forwards everything to another one (any backend) and
-// makes chosen file operations fail, so tests can provoke what a run over a
+// makes chosen file operations and thread starts fail, so tests can provoke what a run over a
 // healthy file system cannot (an unreadable file, a full disk, a failing
 // close, a read that fails half-way through a classification).
 //
@@ -58,10 +58,9 @@ inline constexpr int kOperationCount = 11;
 
 class FaultPlatform : public Platform {
  public:
-  explicit FaultPlatform(Platform& inner) : inner_(inner) {}
-  // A wrapper of the same platform with a copy of the rules, counts and
-  // read limit.
-  FaultPlatform(const FaultPlatform& other);
+  explicit FaultPlatform(Platform& inner);
+  FaultPlatform(const FaultPlatform&) = delete;
+  FaultPlatform& operator=(const FaultPlatform&) = delete;
 
   // Fails every call of `op` on a matching name.
   void Fail(Operation op, std::string_view nameContains, int errorNumber) {
@@ -85,60 +84,56 @@ class FaultPlatform : public Platform {
   // Counts a call of `op` on `name` and gives the error number it fails
   // with, or 0 when it goes through. Used by the files this wrapper opens.
   int CallFails(Operation op, std::string_view name);
+  // Wraps a file the inner platform opened, or passes the open's failure on.
+  std::unique_ptr<File> Wrap(std::unique_ptr<File> file, std::string_view name);
 
-  std::vector<std::string> Arguments() override { return inner_.Arguments(); }
-  [[noreturn]] void Exit(int code) override;
-  void RemoveOnInterrupt(std::string_view name) override { inner_.RemoveOnInterrupt(name); }
-  std::size_t UsableCores() override { return inner_.UsableCores(); }
-  // A refused start gives false, as a system without threads does.
-  bool StartThread(std::function<void()> body, std::thread* thread) override {
-    if (CallFails(Operation::kThreadStart, "") != 0) return false;
-    return inner_.StartThread(std::move(body), thread);
-  }
-  void PrepareWorkerThread() override { inner_.PrepareWorkerThread(); }
-
-  void SetTitle(std::string_view title) override { inner_.SetTitle(title); }
-  void SetTextColor(int color) override { inner_.SetTextColor(color); }
-  void SetBackgroundColor(int color) override { inner_.SetBackgroundColor(color); }
-  void Write(std::string_view text) override { inner_.Write(text); }
-  void EndLine() override { inner_.EndLine(); }
-  void ClearToEndOfLine() override { inner_.ClearToEndOfLine(); }
-  void WriteErrorLine(std::string_view text) override { inner_.WriteErrorLine(text); }
-
-  bool KeyWaiting() override { return inner_.KeyWaiting(); }
-  std::uint8_t ReadKey() override { return inner_.ReadKey(); }
-
-  std::uint32_t LogicalDrives() override { return inner_.LogicalDrives(); }
-  DriveCategory DriveCategoryOf(char letter) override { return inner_.DriveCategoryOf(letter); }
-
-  void ShowName(std::string_view name, std::string* shown) const override {
-    inner_.ShowName(name, shown);
-  }
-  std::size_t ConsoleWidth() override { return inner_.ConsoleWidth(); }
-  std::string HostSpelling(std::string_view typed) override { return inner_.HostSpelling(typed); }
-
-  std::string_view Separators() const override { return inner_.Separators(); }
-  char DirectorySeparator() const override { return inner_.DirectorySeparator(); }
-
-  std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
-  std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
-                                           TreeListing listing, Status* status) override;
-  std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
-                                     Status* status) override;
-  std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) override;
-  std::unique_ptr<File> Create(std::string_view name, Status* status) override;
-  std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
-  std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
-  Status EnsureFile(std::string_view name, std::string_view contents) override;
-  Status RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) override;
-  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
-                                         Status* status) override;
-  Status RemoveEntry(std::string_view name) override;
-
-  LocalTime Now() override { return inner_.Now(); }
-  void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+  // ---- Platform ------------------------------------------------------------
+  // The process and the tree with their faults, the files with theirs, the
+  // inner console as it is.
+  Process& process() override { return process_; }
+  Console& console() override { return inner_.console(); }
+  Files& files() override { return files_; }
+  Tree& tree() override { return tree_; }
 
  private:
+  // A refused thread start gives false, as a system without threads does.
+  class FaultProcess final : public ProcessWrapper {
+   public:
+    FaultProcess(FaultPlatform& faults, Process& inner) : ProcessWrapper(inner), faults_(faults) {}
+    bool StartThread(std::function<void()> body, std::thread* thread) override;
+
+   private:
+    FaultPlatform& faults_;
+  };
+  class FaultFiles final : public FilesWrapper {
+   public:
+    FaultFiles(FaultPlatform& faults, Files& inner) : FilesWrapper(inner), faults_(faults) {}
+    std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override;
+    std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
+                                       Status* status) override;
+    std::unique_ptr<File> Create(std::string_view name, Status* status) override;
+    std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override;
+    std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override;
+    Status EnsureFile(std::string_view name, std::string_view contents) override;
+    std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
+                                           Status* status) override;
+    Status RemoveEntry(std::string_view name) override;
+
+   private:
+    FaultPlatform& faults_;
+  };
+  class FaultTree final : public TreeWrapper {
+   public:
+    FaultTree(FaultPlatform& faults, Tree& inner) : TreeWrapper(inner), faults_(faults) {}
+    std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
+                                             TreeListing listing, Status* status) override;
+    std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) override;
+    Status RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) override;
+
+   private:
+    FaultPlatform& faults_;
+  };
+
   struct Rule {
     Operation op;
     std::string nameContains;
@@ -146,10 +141,10 @@ class FaultPlatform : public Platform {
     int callsLeft;  // matching calls still let through
   };
 
-  // Wraps a file the inner platform opened, or passes the open's failure on.
-  std::unique_ptr<File> Wrap(std::unique_ptr<File> file, std::string_view name);
-
   Platform& inner_;
+  FaultProcess process_;
+  FaultFiles files_;
+  FaultTree tree_;
   mutable std::mutex mutex_;  // guards rules_ and calls_
   std::vector<Rule> rules_;
   std::array<int, kOperationCount> calls_{};

@@ -95,7 +95,7 @@ std::uint8_t ScriptedPlatform::ReadKey() {
   return key;
 }
 
-DriveCategory ScriptedPlatform::DriveCategoryOf(char letter) {
+DriveCategory ScriptedPlatform::ScriptedCategoryOf(char letter) const {
   if (!InDriveSet(drives_, letter)) return DriveCategory::kInvalid;
   return categories_[static_cast<std::size_t>(letter - 'A')].value_or(DriveCategory::kUnknown);
 }

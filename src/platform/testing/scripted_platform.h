@@ -1,10 +1,12 @@
-// The scripted half of the test backends: everything but names and files.
+// The scripted half of the test backends: the process and the console with
+// its keyboard, and the drives their trees report.
 //
 // The arguments, the set of drives and their categories, the keyboard (keys
 // queued in advance) and the clock (set by the test; Sleep advances it) are
 // scripted, and the exit throws TestExit so that the test regains control.
-// The memory backend and the backend over real files (TestPlatform) derive
-// from it and add the files.
+// Names show as they are (ShowName), unless a backend shows them as its
+// host does. The memory backend and the backend over real files
+// (TestPlatform) derive from it and add the files and the tree.
 //
 // The console is captured in three forms:
 // - text():       the bytes written, code page 437 as they are, each EndLine
@@ -34,7 +36,7 @@
 
 namespace zorv::platform {
 
-class ScriptedPlatform : public Platform {
+class ScriptedPlatform : public Platform, public Process, public Console {
  public:
   // ---- script ------------------------------------------------------------
   // Element 0 is the program path; the rest as typed. Starts as the program
@@ -66,6 +68,10 @@ class ScriptedPlatform : public Platform {
   [[nodiscard]] std::size_t keysLeft() const { return keys_.size(); }
 
   // ---- Platform ------------------------------------------------------------
+  Process& process() override { return *this; }
+  Console& console() override { return *this; }
+
+  // ---- Process -------------------------------------------------------------
   std::vector<std::string> Arguments() override { return arguments_; }
   // Throws TestExit{code}.
   [[noreturn]] void Exit(int code) override;
@@ -74,7 +80,10 @@ class ScriptedPlatform : public Platform {
   // No signals to keep from the thread; counted, so a test can see that
   // every worker asked.
   void PrepareWorkerThread() override { ++workerThreadsPrepared_; }
+  LocalTime Now() override { return now_; }
+  void Sleep(int milliseconds) override;
 
+  // ---- Console -------------------------------------------------------------
   void SetTitle(std::string_view title) override;
   void SetTextColor(int color) override;
   void SetBackgroundColor(int color) override;
@@ -83,19 +92,17 @@ class ScriptedPlatform : public Platform {
   void ClearToEndOfLine() override;
   void WriteErrorLine(std::string_view text) override;
 
+  std::size_t ConsoleWidth() override { return consoleWidth_; }
+  void ShowName(std::string_view name, std::string* shown) const override { shown->assign(name); }
   bool KeyWaiting() override { return !keys_.empty(); }
   std::uint8_t ReadKey() override;
 
-  std::uint32_t LogicalDrives() override { return drives_; }
-  DriveCategory DriveCategoryOf(char letter) override;
-
-  std::size_t ConsoleWidth() override { return consoleWidth_; }
-
-  LocalTime Now() override { return now_; }
-  void Sleep(int milliseconds) override;
-
  protected:
   ScriptedPlatform();
+
+  // The scripted drives, for the trees of the backends to report.
+  [[nodiscard]] std::uint32_t ScriptedDrives() const { return drives_; }
+  [[nodiscard]] DriveCategory ScriptedCategoryOf(char letter) const;
 
   // The arguments after the program path, as typed: the spellings that
   // guide the case resolution of names on a case-sensitive host.

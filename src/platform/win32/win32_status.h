@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "platform/status_out.h"
+#include "platform/status.h"
 
 namespace zorv::platform {
 

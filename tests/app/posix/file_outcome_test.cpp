@@ -20,10 +20,10 @@ TEST_F(HandleFileTest, DeletionNeverFollowsALinkBelowTheTarget) {
   dir.Write("tree/sub/victim.com", "listed");
   auto tree = platform::WalkedEntry::UserNamed(dir / "tree/");
   platform::Status status;
-  auto subdirectories = platform.ListEntries(tree, "*.*", platform::TreeListing::kDirectories, &status);
+  auto subdirectories = platform.tree().ListEntries(tree, "*.*", platform::TreeListing::kDirectories, &status);
   platform::WalkedEntry sub;
   ASSERT_TRUE(subdirectories && subdirectories->Next(&sub));
-  auto files = platform.ListEntries(sub, "*.*", platform::TreeListing::kFiles, &status);
+  auto files = platform.tree().ListEntries(sub, "*.*", platform::TreeListing::kFiles, &status);
   platform::WalkedEntry file;
   ASSERT_TRUE(files && files->Next(&file));
   std::filesystem::rename(dir / "tree/sub", dir / "moved");

@@ -47,16 +47,27 @@ class HookedPlatform : public platform::TestPlatform {
   // Runs before the deletion of a scanned file.
   std::function<void(std::string_view name)> beforeDelete;
 
-  std::unique_ptr<platform::File> OpenEntry(platform::WalkedEntry& file,
-                                            platform::Status* status) override {
-    if (beforeLook) beforeLook(file.name());
-    return TestPlatform::OpenEntry(file, status);
-  }
-  platform::Status RemoveScannedFile(const platform::WalkedEntry& file,
-                                     const platform::ScannedObject* scanned) override {
-    if (beforeDelete) beforeDelete(file.name());
-    return TestPlatform::RemoveScannedFile(file, scanned);
-  }
+  platform::Tree& tree() override { return hooked_; }
+
+ private:
+  class HookedTree final : public platform::TreeWrapper {
+   public:
+    explicit HookedTree(HookedPlatform& owner) : TreeWrapper(owner.TestPlatform::tree()), owner_(owner) {}
+    std::unique_ptr<platform::File> OpenEntry(platform::WalkedEntry& file,
+                                              platform::Status* status) override {
+      if (owner_.beforeLook) owner_.beforeLook(file.name());
+      return TreeWrapper::OpenEntry(file, status);
+    }
+    platform::Status RemoveScannedFile(const platform::WalkedEntry& file,
+                                       const platform::ScannedObject* scanned) override {
+      if (owner_.beforeDelete) owner_.beforeDelete(file.name());
+      return TreeWrapper::RemoveScannedFile(file, scanned);
+    }
+
+   private:
+    HookedPlatform& owner_;
+  };
+  HookedTree hooked_{*this};
 };
 
 // A base whose one record finds kInfected.

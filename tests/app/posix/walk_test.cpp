@@ -12,7 +12,7 @@ namespace {
 
 class WalkTest : public HostFilesTest {
  protected:
-  void Walk(const std::string& target) { WalkPath(run, platform.HostSpelling(target)); }
+  void Walk(const std::string& target) { WalkPath(run, platform.tree().HostSpelling(target)); }
 };
 
 // A target as the host spells it: each component found in any case, "C:"
@@ -34,7 +34,7 @@ TEST_F(WalkTest, TargetsAreSpelledAsTheHostHasThem) {
       {"C:/tree/gone/x.com", dir / "Tree/gone/x.com"},
       {"D:/tree", "D:/TREE"},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform.HostSpelling(c.typed), c.spelled) << c.typed;
+  for (const Case& c : cases) EXPECT_EQ(platform.tree().HostSpelling(c.typed), c.spelled) << c.typed;
 }
 
 TEST_F(WalkTest, TheWalkScansAndShowsTheNamesAsTheyExist) {

@@ -17,7 +17,7 @@ using testing::ReadAll;
 using Strings = std::vector<std::string>;
 
 Strings List(Platform& p, std::string_view pattern, Status* status = nullptr) {
-  return testing::Names(testing::Collect(p.FindFirst(pattern, status)));
+  return testing::Names(testing::Collect(p.files().FindFirst(pattern, status)));
 }
 
 std::string Read(MemoryContents& contents, std::uint64_t offset, std::size_t length) {

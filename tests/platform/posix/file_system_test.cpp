@@ -1,6 +1,6 @@
 // The host file code in the scanner's names: search, attributes, case
 // resolution, the read-only emulation, opening and creating.
-#include "platform/posix/posix_file_system.h"
+#include "host_files.h"
 
 #include <cerrno>
 #include <map>
@@ -26,16 +26,16 @@ using Strings = std::vector<std::string>;
 class FileSystemTest : public ::testing::Test {
  protected:
   Strings List(std::string_view pattern, Status* status = nullptr) {
-    return Names(Collect(fs.FindFirst(pattern, status)));
+    return Names(Collect(fs.files.FindFirst(pattern, status)));
   }
   std::string ReadAll(std::string_view name) {
     Status status;
-    auto file = fs.OpenExisting(name, Access::kRead, &status);
+    auto file = fs.files.OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
     return testing::ContentsOrError(std::move(file), status);
   }
 
   TempTree tree;
-  PosixFileSystem fs{tree.path()};
+  testing::HostFiles fs{tree.path()};
 };
 
 TEST_F(FileSystemTest, DeliversFilesAndDirectoriesSortedWithDotEntries) {
@@ -71,7 +71,7 @@ TEST_F(FileSystemTest, GivesAttributesAndSixtyFourBitSizes) {
       {"locked.com", {kAttrArchive | kAttrReadOnly, 1}},
       {"plain.com", {kAttrArchive, 5}},
   };
-  const auto entries = Collect(fs.FindFirst("C:\\*.*", nullptr));
+  const auto entries = Collect(fs.files.FindFirst("C:\\*.*", nullptr));
   ASSERT_EQ(entries.size(), expected.size());
   for (const DirEntry& e : entries) {
     ASSERT_TRUE(expected.count(e.name)) << e.name;
@@ -101,45 +101,45 @@ TEST_F(FileSystemTest, FollowsALinkNamedDirectly) {
   tree.Link("loop2", (tree / "loop1"));
   tree.Fifo("pipe.com");
 
-  const auto entries = Collect(fs.FindFirst("C:\\TOFILE.COM", nullptr));
+  const auto entries = Collect(fs.files.FindFirst("C:\\TOFILE.COM", nullptr));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "tofile.com");  // the entry's own name, as stored
   EXPECT_EQ(entries[0].attributes, kAttrArchive);
   EXPECT_EQ(entries[0].size, 3u);
 
   Status status;
-  EXPECT_EQ(fs.FindFirst("C:\\loop1", &status), nullptr);
+  EXPECT_EQ(fs.files.FindFirst("C:\\loop1", &status), nullptr);
   EXPECT_EQ(status.code, ELOOP);
   // A FIFO named directly exists but is no file to scan: no entry, no error.
-  EXPECT_EQ(fs.FindFirst("C:\\pipe.com", &status), nullptr);
+  EXPECT_EQ(fs.files.FindFirst("C:\\pipe.com", &status), nullptr);
   EXPECT_EQ(status.code, 0);
 }
 
 TEST_F(FileSystemTest, TellsAnEmptyMatchFromAnUnlistableDirectory) {
   tree.File("a.txt");
   Status status{99};
-  EXPECT_EQ(fs.FindFirst("C:\\*.com", &status), nullptr);
+  EXPECT_EQ(fs.files.FindFirst("C:\\*.com", &status), nullptr);
   EXPECT_EQ(status.code, 0);
-  EXPECT_EQ(fs.FindFirst("C:\\missing\\*.*", &status), nullptr);
+  EXPECT_EQ(fs.files.FindFirst("C:\\missing\\*.*", &status), nullptr);
   EXPECT_EQ(status.code, ENOENT);
-  EXPECT_EQ(fs.FindFirst("C:\\a.txt\\*.*", &status), nullptr);
+  EXPECT_EQ(fs.files.FindFirst("C:\\a.txt\\*.*", &status), nullptr);
   EXPECT_EQ(status.code, ENOTDIR);
-  EXPECT_EQ(fs.FindFirst("D:\\*.*", &status), nullptr);
+  EXPECT_EQ(fs.files.FindFirst("D:\\*.*", &status), nullptr);
   EXPECT_EQ(status.code, ENOENT);
   // A name ending in a separator is a directory, not a file to find.
-  EXPECT_EQ(fs.FindFirst("C:\\", &status), nullptr);
+  EXPECT_EQ(fs.files.FindFirst("C:\\", &status), nullptr);
   EXPECT_EQ(status.code, ENOENT);
 }
 
 TEST(PseudoFileSystems, DeliverNoEntries) {
-  PosixFileSystem host("/");
+  testing::HostFiles host("/");
   for (const char* pattern : {"/proc/*.*", "/proc/self/*", "/sys/*.*", "/proc/self/status"}) {
     Status status{99};
-    EXPECT_EQ(host.FindFirst(pattern, &status), nullptr) << pattern;
+    EXPECT_EQ(host.files.FindFirst(pattern, &status), nullptr) << pattern;
     EXPECT_EQ(status.code, 0) << pattern;
   }
   // The same search elsewhere does deliver.
-  EXPECT_NE(host.FindFirst("/*.*", nullptr), nullptr);
+  EXPECT_NE(host.files.FindFirst("/*.*", nullptr), nullptr);
 }
 
 TEST_F(FileSystemTest, ResolvesNamesWithoutRegardToCase) {
@@ -147,7 +147,7 @@ TEST_F(FileSystemTest, ResolvesNamesWithoutRegardToCase) {
   tree.File("Samples/Deep/Love.vbs", "love");
   EXPECT_EQ(ReadAll("C:\\SAMPLES\\DEEP\\LOVE.VBS"), "love");
   EXPECT_EQ(List("C:\\SAMPLES\\DEEP\\*.*"), (Strings{".", "..", "Love.vbs"}));
-  EXPECT_EQ(Names(Collect(fs.FindFirst("C:\\samples\\deep\\love.VBS", nullptr))),
+  EXPECT_EQ(Names(Collect(fs.files.FindFirst("C:\\samples\\deep\\love.VBS", nullptr))),
             (Strings{"Love.vbs"}));
 }
 
@@ -183,11 +183,11 @@ TEST(HostNames, AnUpperCasedTargetFindsTheFolderTypedInLowerCase) {
   tree.MakeDir("SAMPLES");
   tree.File("samples/x.com", "typed");
   tree.File("SAMPLES/x.com", "other");
-  PosixFileSystem fs("/");
+  testing::HostFiles fs("/");
   const std::string typed = (tree / "samples");
   fs.SetTypedArguments({typed, "/e"});
   Status status;
-  auto file = fs.OpenExisting(common::UpperAscii(typed) + "/x.com", Access::kRead, &status);
+  auto file = fs.files.OpenExisting(common::UpperAscii(typed) + "/x.com", Access::kRead, Share::kReadWrite, &status);
   ASSERT_NE(file, nullptr) << status.code;
   char content[8] = {};
   std::size_t got = 0;
@@ -213,26 +213,26 @@ TEST_F(FileSystemTest, ReachesAHostNameThatHoldsABackslash) {
 TEST_F(FileSystemTest, ReadOnlyBindsRootToo) {
   tree.File("locked.txt", "keep", 0444);
   Status status;
-  EXPECT_EQ(fs.OpenExisting("C:\\locked.txt", Access::kWrite, &status), nullptr);
+  EXPECT_EQ(fs.files.OpenExisting("C:\\locked.txt", Access::kWrite, Share::kReadWrite, &status), nullptr);
   EXPECT_EQ(status.code, EACCES);
-  EXPECT_EQ(fs.OpenExisting("C:\\locked.txt", Access::kReadWrite, &status), nullptr);
+  EXPECT_EQ(fs.files.OpenExisting("C:\\locked.txt", Access::kReadWrite, Share::kReadWrite, &status), nullptr);
   EXPECT_EQ(status.code, EACCES);
-  EXPECT_EQ(fs.OpenAppend("C:\\locked.txt", &status), nullptr);
+  EXPECT_EQ(fs.files.OpenAppend("C:\\locked.txt", &status), nullptr);
   EXPECT_EQ(status.code, EACCES);
-  EXPECT_EQ(fs.Create("C:\\locked.txt", &status), nullptr);
+  EXPECT_EQ(fs.files.Create("C:\\locked.txt", &status), nullptr);
   EXPECT_EQ(status.code, EACCES);
   EXPECT_EQ(tree.Read("locked.txt"), "keep");
-  EXPECT_NE(fs.OpenExisting("C:\\locked.txt", Access::kRead, &status), nullptr);
+  EXPECT_NE(fs.files.OpenExisting("C:\\locked.txt", Access::kRead, Share::kReadWrite, &status), nullptr);
 }
 
 TEST_F(FileSystemTest, CreatesTruncatesAppendsAndCreatesExclusively) {
   Status status;
-  auto created = fs.Create("C:\\report.txt", &status);
+  auto created = fs.files.Create("C:\\report.txt", &status);
   ASSERT_NE(created, nullptr) << status.code;
   ASSERT_TRUE(created->Write("first\r\n", 7).ok());
   ASSERT_TRUE(created->Close().ok());
 
-  auto appended = fs.OpenAppend("C:\\REPORT.TXT", &status);
+  auto appended = fs.files.OpenAppend("C:\\REPORT.TXT", &status);
   ASSERT_NE(appended, nullptr) << status.code;
   std::size_t written = 0;
   ASSERT_TRUE(appended->Write("second\r\n", 8, &written).ok());
@@ -241,18 +241,18 @@ TEST_F(FileSystemTest, CreatesTruncatesAppendsAndCreatesExclusively) {
   EXPECT_EQ(tree.Read("report.txt"), "first\r\nsecond\r\n");
 
   // CreateNew refuses any existing entry, also one in another case or a link.
-  EXPECT_EQ(fs.CreateNew("C:\\Report.txt", &status), nullptr);
+  EXPECT_EQ(fs.files.CreateNew("C:\\Report.txt", &status), nullptr);
   EXPECT_EQ(status.code, EEXIST);
   tree.Link("link.tmp", (tree / "elsewhere"));
-  EXPECT_EQ(fs.CreateNew("C:\\link.tmp", &status), nullptr);
+  EXPECT_EQ(fs.files.CreateNew("C:\\link.tmp", &status), nullptr);
   EXPECT_EQ(status.code, EEXIST);
   EXPECT_FALSE(tree.Exists("elsewhere"));
-  ASSERT_NE(fs.CreateNew("C:\\fresh.tmp", &status), nullptr);
+  ASSERT_NE(fs.files.CreateNew("C:\\fresh.tmp", &status), nullptr);
 
-  auto truncated = fs.Create("C:\\report.txt", &status);
+  auto truncated = fs.files.Create("C:\\report.txt", &status);
   ASSERT_NE(truncated, nullptr);
   EXPECT_EQ(tree.Read("report.txt"), "");
-  EXPECT_EQ(fs.OpenAppend("C:\\missing.txt", &status), nullptr);
+  EXPECT_EQ(fs.files.OpenAppend("C:\\missing.txt", &status), nullptr);
   EXPECT_EQ(status.code, ENOENT);
 }
 
@@ -260,17 +260,17 @@ TEST_F(FileSystemTest, OpensOnlyRegularFiles) {
   tree.MakeDir("folder");
   tree.Fifo("pipe");
   Status status;
-  EXPECT_EQ(fs.OpenExisting("C:\\folder", Access::kRead, &status), nullptr);
+  EXPECT_EQ(fs.files.OpenExisting("C:\\folder", Access::kRead, Share::kReadWrite, &status), nullptr);
   EXPECT_EQ(status.code, EISDIR);
   // Would block for ever without a writer, if it were opened at all.
-  EXPECT_EQ(fs.OpenExisting("C:\\pipe", Access::kRead, &status), nullptr);
+  EXPECT_EQ(fs.files.OpenExisting("C:\\pipe", Access::kRead, Share::kReadWrite, &status), nullptr);
   EXPECT_EQ(status.code, EINVAL);
 }
 
 TEST_F(FileSystemTest, FilesReadSeekAndTellTheirSize) {
   tree.File("data.bin", "0123456789");
   Status status;
-  auto file = fs.OpenExisting("C:\\data.bin", Access::kRead, &status);
+  auto file = fs.files.OpenExisting("C:\\data.bin", Access::kRead, Share::kReadWrite, &status);
   ASSERT_NE(file, nullptr);
   std::int64_t size = 0;
   ASSERT_TRUE(file->Size(&size).ok());
@@ -296,10 +296,10 @@ TEST_F(FileSystemTest, RelativeNamesStartAtTheCurrentDirectory) {
 }
 
 TEST_F(FileSystemTest, DriveSetIsCAlone) {
-  EXPECT_EQ(fs.LogicalDrives(), 1u << 2);
-  EXPECT_EQ(fs.DriveCategoryOf('D'), DriveCategory::kInvalid);
-  EXPECT_EQ(PosixFileSystem("/proc").DriveCategoryOf('C'), DriveCategory::kUnknown);
-  EXPECT_EQ(PosixFileSystem((tree / "missing")).DriveCategoryOf('C'), DriveCategory::kInvalid);
+  EXPECT_EQ(fs.tree.LogicalDrives(), 1u << 2);
+  EXPECT_EQ(fs.tree.DriveCategoryOf('D'), DriveCategory::kInvalid);
+  EXPECT_EQ(testing::HostFiles("/proc").tree.DriveCategoryOf('C'), DriveCategory::kUnknown);
+  EXPECT_EQ(testing::HostFiles((tree / "missing")).tree.DriveCategoryOf('C'), DriveCategory::kInvalid);
 }
 
 }  // namespace

@@ -30,50 +30,50 @@ namespace {
 using zorv::platform::PosixPlatform;
 
 void Keys(PosixPlatform& p) {
-  p.SetTitle("T");
-  p.SetTextColor(15);
-  p.Write("ready");
-  p.EndLine();
+  p.console().SetTitle("T");
+  p.console().SetTextColor(15);
+  p.console().Write("ready");
+  p.console().EndLine();
   for (;;) {
-    const int key = p.ReadKey();
-    p.Write("key " + std::to_string(key));
-    p.EndLine();
-    if (key == 'q') p.Exit(0);
+    const int key = p.console().ReadKey();
+    p.console().Write("key " + std::to_string(key));
+    p.console().EndLine();
+    if (key == 'q') p.process().Exit(0);
   }
 }
 
 void Console(PosixPlatform& p) {
-  p.SetTitle("T");
-  p.SetTextColor(15);
-  p.SetBackgroundColor(4);
-  p.Write("\xDB\xDF\xFE");
-  p.SetTextColor(1);
-  p.ClearToEndOfLine();
-  p.Write("\r\a");
-  p.EndLine();
-  p.SetBackgroundColor(0);
-  p.SetTextColor(14);
-  p.SetTextColor(15);
-  p.SetTextColor(7);
-  p.Write("open");
-  p.WriteErrorLine("err");
-  p.Exit(7);
+  p.console().SetTitle("T");
+  p.console().SetTextColor(15);
+  p.console().SetBackgroundColor(4);
+  p.console().Write("\xDB\xDF\xFE");
+  p.console().SetTextColor(1);
+  p.console().ClearToEndOfLine();
+  p.console().Write("\r\a");
+  p.console().EndLine();
+  p.console().SetBackgroundColor(0);
+  p.console().SetTextColor(14);
+  p.console().SetTextColor(15);
+  p.console().SetTextColor(7);
+  p.console().Write("open");
+  p.console().WriteErrorLine("err");
+  p.process().Exit(7);
 }
 
 void Wait(PosixPlatform& p, const char* file) {
-  p.RemoveOnInterrupt(file);
-  p.Write("ready");
-  p.EndLine();
-  p.Write("progress \r");
-  p.Write("got " + std::to_string(p.ReadKey()));
-  p.EndLine();
-  p.Exit(0);
+  p.process().RemoveOnInterrupt(file);
+  p.console().Write("ready");
+  p.console().EndLine();
+  p.console().Write("progress \r");
+  p.console().Write("got " + std::to_string(p.console().ReadKey()));
+  p.console().EndLine();
+  p.process().Exit(0);
 }
 
 void Waiting(PosixPlatform& p) {
-  p.Write("waiting " + std::to_string(p.KeyWaiting()));
-  p.EndLine();
-  p.Exit(0);
+  p.console().Write("waiting " + std::to_string(p.console().KeyWaiting()));
+  p.console().EndLine();
+  p.process().Exit(0);
 }
 
 std::string Describe(int fd) {
@@ -87,26 +87,26 @@ std::string Describe(int fd) {
 void Standard(PosixPlatform& p, const char* report) {
   std::ofstream out(report);
   for (int fd = 0; fd <= 2; ++fd) out << fd << " " << Describe(fd) << "\n";
-  out << "waiting " << p.KeyWaiting() << "\n";
-  out << "key " << int{p.ReadKey()} << "\n";
+  out << "waiting " << p.console().KeyWaiting() << "\n";
+  out << "key " << int{p.console().ReadKey()} << "\n";
   out.close();
-  p.Exit(0);
+  p.process().Exit(0);
 }
 
 // Console output that is no terminal stays held here until a signal ends
 // the process.
 void Held(PosixPlatform& p) {
-  p.Write("held text\r");
+  p.console().Write("held text\r");
   constexpr std::string_view kReady = "ready\n";
-  if (::write(STDERR_FILENO, kReady.data(), kReady.size()) < 0) p.Exit(3);
+  if (::write(STDERR_FILENO, kReady.data(), kReady.size()) < 0) p.process().Exit(3);
   for (;;) ::pause();
 }
 
 void Flood(PosixPlatform& p) {
   const std::string line(1000, 'x');
   for (;;) {
-    p.Write(line);
-    p.EndLine();
+    p.console().Write(line);
+    p.console().EndLine();
   }
 }
 
@@ -122,5 +122,5 @@ int main(int argc, char** argv) {
   if (mode == "standard" && argc > 2) Standard(platform, argv[2]);
   if (mode == "held") Held(platform);
   if (mode == "flood") Flood(platform);
-  platform.Exit(2);
+  platform.process().Exit(2);
 }

@@ -21,19 +21,19 @@ TEST(TestPlatform, WorksOnRealFilesUnderDriveC) {
   tree.File("Work/Love.vbs", "x");
   TestPlatform p(tree.path());
   p.SetArguments({"C:\\ZORVCL.EXE", "c:\\work"});
-  EXPECT_EQ(Names(Collect(p.FindFirst("C:\\WORK\\*.*", nullptr))),
+  EXPECT_EQ(Names(Collect(p.files().FindFirst("C:\\WORK\\*.*", nullptr))),
             (std::vector<std::string>{".", "..", "Love.vbs"}));
   Status status;
-  EXPECT_NE(p.OpenExisting("C:\\WORK\\Love.vbs", Access::kRead, Share::kReadWrite, &status), nullptr);
+  EXPECT_NE(p.files().OpenExisting("C:\\WORK\\Love.vbs", Access::kRead, Share::kReadWrite, &status), nullptr);
   auto named = WalkedEntry::UserNamed("C:\\WORK\\Love.vbs");
-  auto file = p.OpenEntry(named, &status);
+  auto file = p.tree().OpenEntry(named, &status);
   ASSERT_NE(file, nullptr);
   const std::optional<ScannedObject> scanned = file->Scanned();
   ASSERT_TRUE(scanned);
-  EXPECT_TRUE(p.RemoveScannedFile(named, &*scanned).ok());
+  EXPECT_TRUE(p.tree().RemoveScannedFile(named, &*scanned).ok());
   EXPECT_FALSE(tree.Exists("Work/Love.vbs"));
-  EXPECT_EQ(p.Separators(), "/\\:");
-  EXPECT_EQ(p.DirectorySeparator(), '/');
+  EXPECT_EQ(p.tree().Separators(), "/\\:");
+  EXPECT_EQ(p.tree().DirectorySeparator(), '/');
 }
 
 TEST(TestPlatform, HandsTheTypedArgumentsToItsFileCode) {

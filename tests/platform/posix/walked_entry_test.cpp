@@ -19,7 +19,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/posix/posix_file_system.h"
+#include "host_files.h"
 #include "platform/read_fully.h"
 #include "temp_tree.h"
 
@@ -62,7 +62,7 @@ class WalkedEntryTest : public ::testing::Test {
   // delivers.
   std::vector<WalkedEntry> ListAll(WalkedEntry& directory, TreeListing listing = TreeListing::kFiles) {
     Status status;
-    auto search = fs.ListEntries(directory, "*.*", listing, &status);
+    auto search = fs.tree.ListEntries(directory, "*.*", listing, &status);
     EXPECT_TRUE(status.ok()) << status.code;
     std::vector<WalkedEntry> entries;
     for (WalkedEntry entry; search != nullptr && search->Next(&entry);) entries.push_back(std::move(entry));
@@ -91,7 +91,7 @@ class WalkedEntryTest : public ::testing::Test {
   // The first bytes of the walked file, or "error N".
   std::string Read(WalkedEntry& file) {
     Status status;
-    auto opened = fs.OpenEntry(file, &status);
+    auto opened = fs.tree.OpenEntry(file, &status);
     if (opened == nullptr) return "error " + std::to_string(status.code);
     std::string bytes(64, '?');
     std::size_t got = 0;
@@ -103,17 +103,17 @@ class WalkedEntryTest : public ::testing::Test {
   // keeps it for the file's deletion; nothing when it failed.
   std::optional<ScannedObject> Scan(WalkedEntry& file) {
     Status status;
-    auto opened = fs.OpenEntry(file, &status);
+    auto opened = fs.tree.OpenEntry(file, &status);
     return opened ? opened->Scanned() : std::nullopt;
   }
   // Deletes what Scan(`file`) read.
   Status RemoveScanned(WalkedEntry& file) {
     const std::optional<ScannedObject> scanned = Scan(file);
-    return fs.RemoveScannedFile(scanned ? &*scanned : nullptr);
+    return fs.tree.RemoveScannedFile(WalkedEntry(), scanned ? &*scanned : nullptr);
   }
 
   TempTree tree;
-  PosixFileSystem fs{tree.path()};
+  testing::HostFiles fs{tree.path()};
 };
 
 TEST_F(WalkedEntryTest, DeletesTheEntryTheWalkFound) {
@@ -137,7 +137,7 @@ TEST_F(WalkedEntryTest, ADirectorySwappedSinceItsListingIsNotListed) {
       tree.File("target/sub", "now a file");
     }
     Status status;
-    EXPECT_EQ(fs.ListEntries(sub, "*.*", TreeListing::kFiles, &status), nullptr);
+    EXPECT_EQ(fs.tree.ListEntries(sub, "*.*", TreeListing::kFiles, &status), nullptr);
     EXPECT_TRUE(status.code == ENOTDIR || status.code == ELOOP) << status.code;
     EXPECT_EQ(tree.Read("outside/sub/victim.com"), "elsewhere");
     EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
@@ -364,7 +364,7 @@ TEST_F(WalkedEntryTest, ABackslashBelowTheTargetBelongsToTheName) {
   ASSERT_TRUE(scanned);
   ASSERT_EQ(::unlink((tree / "target/back\\victim.bat").c_str()), 0);  // renamed away
   EXPECT_EQ(Read(walked), "error 2");
-  EXPECT_EQ(fs.RemoveScannedFile(&*scanned).code, ENOENT);
+  EXPECT_EQ(fs.tree.RemoveScannedFile(WalkedEntry(), &*scanned).code, ENOENT);
   EXPECT_EQ(tree.Read("target/back/victim.bat"), "another file");
   EXPECT_EQ(tree.Mode("target/back/victim.bat"), 0444u);
 }
@@ -395,7 +395,7 @@ TEST_F(WalkedEntryTest, DeletionRemovesTheScannedObjectFromTheHeldDirectory) {
   const std::optional<ScannedObject> locked = Scan(lockedEntry);
   ASSERT_TRUE(victim && locked);
   SwapSubForLink();
-  EXPECT_TRUE(fs.RemoveScannedFile(&*victim).ok());
+  EXPECT_TRUE(fs.tree.RemoveScannedFile(WalkedEntry(), &*victim).ok());
   EXPECT_FALSE(tree.Exists("target/sub.old/victim.com"));
   EXPECT_EQ(tree.Read("outside/sub/victim.com"), "elsewhere");
   EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
@@ -407,7 +407,7 @@ TEST_F(WalkedEntryTest, DeletionRemovesTheScannedObjectFromTheHeldDirectory) {
   ASSERT_EQ(::renameat2(AT_FDCWD, (tree / "target/sub").c_str(), AT_FDCWD,
                         (tree / "outside/sub").c_str(), RENAME_EXCHANGE),
             0);
-  EXPECT_TRUE(fs.RemoveScannedFile(&*locked).ok());
+  EXPECT_TRUE(fs.tree.RemoveScannedFile(WalkedEntry(), &*locked).ok());
   EXPECT_FALSE(tree.Exists("outside/sub/locked.com"));
   EXPECT_EQ(tree.Read("target/sub/locked.com"), "elsewhere");
   EXPECT_EQ(tree.Mode("target/sub/locked.com"), 0444u);
@@ -451,13 +451,13 @@ TEST_F(WalkedEntryTest, DeletionOfAnEntryThatNamesAnotherObjectChangesNothing) {
     const std::optional<ScannedObject> scanned = Scan(entry);
     ASSERT_TRUE(scanned) << c.name;
     c.replace(at);
-    EXPECT_EQ(fs.RemoveScannedFile(&*scanned).code, c.error) << c.name;
+    EXPECT_EQ(fs.tree.RemoveScannedFile(WalkedEntry(), &*scanned).code, c.error) << c.name;
     EXPECT_EQ(tree.Exists(at), std::string(c.name) != "gone.com") << c.name;
   }
   EXPECT_EQ(tree.Read("target/sub/renamed.com"), "clean");
   EXPECT_EQ(tree.Mode("target/sub/renamed.com"), 0444u);
   EXPECT_EQ(tree.Mode("outside/sub/victim.com"), 0444u);
-  EXPECT_EQ(fs.RemoveScannedFile(nullptr).code, ENOENT);
+  EXPECT_EQ(fs.tree.RemoveScannedFile(WalkedEntry(), nullptr).code, ENOENT);
 }
 
 }  // namespace

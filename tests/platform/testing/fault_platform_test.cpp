@@ -25,7 +25,7 @@ class FaultPlatformTest : public ::testing::Test {
   // Opens `name` for reading through the wrapper; fails the test when it cannot.
   std::unique_ptr<File> Open(std::string_view name) {
     Status status;
-    auto file = faults.OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
+    auto file = faults.files().OpenExisting(name, Access::kRead, Share::kReadWrite, &status);
     EXPECT_NE(file, nullptr) << name << ": error " << status.code;
     return file;
   }
@@ -42,28 +42,28 @@ TEST_F(FaultPlatformTest, FailsOpenCreateAppendListAndDeleteByName) {
   faults.Fail(Operation::kDelete, "good", kInvalidArgument);
 
   Status status;
-  EXPECT_EQ(faults.OpenExisting("C:\\bad.com", Access::kRead, Share::kReadWrite, &status), nullptr);
+  EXPECT_EQ(faults.files().OpenExisting("C:\\bad.com", Access::kRead, Share::kReadWrite, &status), nullptr);
   EXPECT_EQ(status.code, kAccessDenied);
-  EXPECT_NE(faults.OpenExisting("C:\\good.com", Access::kRead, Share::kReadWrite, &status), nullptr);
-  EXPECT_EQ(faults.Create("C:\\report.txt", &status), nullptr);
+  EXPECT_NE(faults.files().OpenExisting("C:\\good.com", Access::kRead, Share::kReadWrite, &status), nullptr);
+  EXPECT_EQ(faults.files().Create("C:\\report.txt", &status), nullptr);
   EXPECT_EQ(status.code, kNoSpace);
-  EXPECT_EQ(faults.CreateNew("C:\\report.txt", &status), nullptr);
+  EXPECT_EQ(faults.files().CreateNew("C:\\report.txt", &status), nullptr);
   EXPECT_EQ(status.code, kNoSpace);
-  EXPECT_EQ(faults.OpenAppend("C:\\report.txt", &status), nullptr);
+  EXPECT_EQ(faults.files().OpenAppend("C:\\report.txt", &status), nullptr);
   EXPECT_EQ(status.code, kIoError);
   EXPECT_FALSE(inner.Exists("C:\\report.txt"));
-  EXPECT_EQ(faults.FindFirst("C:\\SUB\\*.*", &status), nullptr);
+  EXPECT_EQ(faults.files().FindFirst("C:\\SUB\\*.*", &status), nullptr);
   EXPECT_EQ(status.code, kAccessDenied);
-  EXPECT_NE(faults.FindFirst("C:\\*.*", &status), nullptr);
+  EXPECT_NE(faults.files().FindFirst("C:\\*.*", &status), nullptr);
   auto good = WalkedEntry::UserNamed("C:\\good.com");
-  EXPECT_NE(faults.OpenEntry(good, &status), nullptr);
-  EXPECT_EQ(faults.RemoveScannedFile(good, nullptr).code, kInvalidArgument);
+  EXPECT_NE(faults.tree().OpenEntry(good, &status), nullptr);
+  EXPECT_EQ(faults.tree().RemoveScannedFile(good, nullptr).code, kInvalidArgument);
   EXPECT_TRUE(inner.Exists("C:\\good.com"));
   auto bad = WalkedEntry::UserNamed("C:\\bad.com");
-  EXPECT_EQ(faults.OpenEntry(bad, &status), nullptr);
+  EXPECT_EQ(faults.tree().OpenEntry(bad, &status), nullptr);
   EXPECT_EQ(status.code, kAccessDenied);
   auto sub = WalkedEntry::UserNamed("C:\\SUB\\");
-  EXPECT_EQ(faults.ListEntries(sub, "*.*", TreeListing::kFiles, &status), nullptr);
+  EXPECT_EQ(faults.tree().ListEntries(sub, "*.*", TreeListing::kFiles, &status), nullptr);
   EXPECT_EQ(status.code, kAccessDenied);
 }
 
@@ -73,15 +73,15 @@ TEST_F(FaultPlatformTest, FailsFolderLocksAndRemovalAsAnEntryByName) {
   faults.Fail(Operation::kDelete, "good", kIoError);
 
   Status status;
-  EXPECT_EQ(faults.LockFolder("C:\\base", 10, &status), nullptr);
+  EXPECT_EQ(faults.files().LockFolder("C:\\base", 10, &status), nullptr);
   EXPECT_EQ(status.code, kWouldBlock);
   EXPECT_FALSE(inner.FolderLocked("C:\\base"));
-  auto root = faults.LockFolder("C:\\", 10, &status);
+  auto root = faults.files().LockFolder("C:\\", 10, &status);
   EXPECT_NE(root, nullptr);
   EXPECT_TRUE(inner.FolderLocked("C:\\"));
-  EXPECT_EQ(faults.RemoveEntry("C:\\good.com").code, kIoError);
+  EXPECT_EQ(faults.files().RemoveEntry("C:\\good.com").code, kIoError);
   EXPECT_TRUE(inner.Exists("C:\\good.com"));
-  EXPECT_TRUE(faults.RemoveEntry("C:\\bad.com").ok());
+  EXPECT_TRUE(faults.files().RemoveEntry("C:\\bad.com").ok());
   EXPECT_FALSE(inner.Exists("C:\\bad.com"));
   EXPECT_EQ(faults.Calls(Operation::kLock), 2);
   EXPECT_EQ(faults.Calls(Operation::kDelete), 2);
@@ -107,7 +107,7 @@ TEST_F(FaultPlatformTest, FailsReadWriteSeekAndCloseOfFilesOpenedThroughIt) {
   EXPECT_EQ(std::string(buffer, got), "ood");
 
   Status status;
-  auto report = faults.Create("C:\\report.txt", &status);
+  auto report = faults.files().Create("C:\\report.txt", &status);
   ASSERT_NE(report, nullptr);
   std::size_t written = 99;
   EXPECT_EQ(report->Write("line", 4, &written).code, kNoSpace);
@@ -124,7 +124,7 @@ TEST_F(FaultPlatformTest, FailsFromTheNthCallOnAndCountsEveryCall) {
   ASSERT_NE(file, nullptr);
   Status status;
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(faults.OpenExisting("C:\\good.com", Access::kRead, Share::kReadWrite, &status), nullptr);
+    EXPECT_EQ(faults.files().OpenExisting("C:\\good.com", Access::kRead, Share::kReadWrite, &status), nullptr);
     EXPECT_EQ(status.code, kAccessDenied);
   }
   EXPECT_EQ(faults.Calls(Operation::kOpen), 4);
@@ -169,7 +169,7 @@ TEST_F(FaultPlatformTest, CountsAndRulesHoldAcrossThreads) {
       for (int i = 0; i < kOpensEach; ++i) {
         Status status;
         auto named = WalkedEntry::UserNamed("C:\\good.com");
-        auto file = faults.OpenEntry(named, &status);
+        auto file = faults.tree().OpenEntry(named, &status);
         if (file == nullptr) {
           refused += status.code == kAccessDenied;
           continue;
@@ -191,16 +191,16 @@ TEST_F(FaultPlatformTest, CountsAndRulesHoldAcrossThreads) {
 
 TEST_F(FaultPlatformTest, ForwardsEverythingElse) {
   inner.QueueKeys("k");
-  faults.Write("text");
-  faults.SetTextColor(14);
+  faults.console().Write("text");
+  faults.console().SetTextColor(14);
   EXPECT_EQ(inner.transcript(), "text<14>");
-  EXPECT_TRUE(faults.KeyWaiting());
-  EXPECT_EQ(faults.ReadKey(), 'k');
-  EXPECT_EQ(faults.Separators(), inner.Separators());
-  EXPECT_EQ(faults.UsableCores(), 1u);  // the scripted backends start with one
+  EXPECT_TRUE(faults.console().KeyWaiting());
+  EXPECT_EQ(faults.console().ReadKey(), 'k');
+  EXPECT_EQ(faults.tree().Separators(), inner.Separators());
+  EXPECT_EQ(faults.process().UsableCores(), 1u);  // the scripted backends start with one
   inner.SetUsableCores(6);
-  EXPECT_EQ(faults.UsableCores(), 6u);
-  EXPECT_EQ(RunToExit([&] { faults.Exit(25); }), 25);
+  EXPECT_EQ(faults.process().UsableCores(), 6u);
+  EXPECT_EQ(RunToExit([&] { faults.process().Exit(25); }), 25);
 }
 
 }  // namespace

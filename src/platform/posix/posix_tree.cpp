@@ -1,0 +1,145 @@
+#include "platform/posix/posix_tree.h"
+
+#include <cerrno>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/utf8_text.h"
+#include "platform/posix/posix_dir_search.h"
+#include "platform/posix/posix_file.h"
+#include "platform/posix/posix_fs_types.h"
+#include "platform/posix/posix_status.h"
+#include "platform/posix/posix_tree_entry.h"
+
+namespace zorv::platform {
+
+namespace {
+
+constexpr std::uint32_t kDriveCBit = 1u << ('C' - 'A');
+
+bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// The /proc folder of this process's descriptors, in which the name of a
+// descriptor reaches the very inode it holds; -1 on a host without /proc.
+// Opened once per process, by whichever thread asks first (one that loses
+// the race closes its own): a forked child forgets the one it inherited,
+// which names its parent's descriptors, and opens its own.
+constexpr int kFolderNotOpened = -2;
+std::atomic<int> descriptorFolder{kFolderNotOpened};
+
+void ForgetDescriptorFolder() {
+  if (const int folder = descriptorFolder.exchange(kFolderNotOpened); folder >= 0) ::close(folder);
+}
+
+int DescriptorFolder() {
+  static const bool forgottenInChildren = ::pthread_atfork(nullptr, nullptr, &ForgetDescriptorFolder) == 0;
+  static_cast<void>(forgottenInChildren);
+  int folder = descriptorFolder.load(std::memory_order_acquire);
+  if (folder != kFolderNotOpened) return folder;
+  const int opened = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (descriptorFolder.compare_exchange_strong(folder, opened, std::memory_order_acq_rel)) {
+    return opened;
+  }
+  if (opened >= 0) ::close(opened);
+  return folder;
+}
+
+// Opens the held file for reading: through /proc, the very inode. A host
+// without /proc opens the entry `leaf` of `directory` again without
+// following links and keeps it only when it is the same file.
+Status ReopenForReading(const HeldFile& held, int directory, const std::string& leaf,
+                        UniqueFd* fd) {
+  constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // The held inode's type never changes: checked here, nothing but a
+  // regular file is ever opened through it.
+  if (Status s = RefuseNonRegular(held.st); !s.ok()) return s;
+  if (const int folder = DescriptorFolder(); folder >= 0) {
+    const std::string number = std::to_string(held.fd.get());
+    fd->Reset(RetryOnInterrupt([&] { return ::openat(folder, number.c_str(), kReadFlags); }));
+    return fd->valid() ? Status::Ok() : ErrnoStatus();
+  }
+  struct stat st {};
+  Status opened = OpenAndStat(directory, leaf.c_str(), kReadFlags | O_NOFOLLOW, fd, &st);
+  if (opened.ok() && IdentityOf(st) != IdentityOf(held.st)) {
+    fd->Reset();
+    return Status::Error(EINVAL);
+  }
+  return opened;
+}
+
+}  // namespace
+
+PosixTree::PosixTree(PosixNames& names) : names_(names) {}
+
+std::uint32_t PosixTree::LogicalDrives() { return kDriveCBit; }
+
+DriveCategory PosixTree::DriveCategoryOf(char letter) {
+  if (letter != 'C') return DriveCategory::kInvalid;
+  return DriveCategoryOfPath(names_.driveCRoot().c_str());
+}
+
+std::string PosixTree::HostSpelling(std::string_view typed) { return names_.HostSpelling(typed); }
+
+std::unique_ptr<EntrySearch> PosixTree::ListEntries(WalkedEntry& directory,
+                                                          std::string_view pattern,
+                                                          TreeListing listing, Status* status) {
+  std::shared_ptr<TreeDirectory> opened;
+  if (Status s = ReachDirectory(names_, directory, &opened); !s.ok()) {
+    SetStatus(status, s);
+    return nullptr;
+  }
+  return ListTreeDirectory(opened, directory.name(), pattern, listing, status);
+}
+
+std::unique_ptr<File> PosixTree::OpenEntry(WalkedEntry& file, Status* status) {
+  FileInTree found;
+  HeldFile held;
+  Status s = ReachFile(names_, file, &found);
+  if (s.ok()) s = HoldRegularFile(found.directory->fd.get(), found.leaf.c_str(), found.follow, &held);
+  // A file the listing delivered without a look: this look says whether
+  // it is still a regular file, and its size.
+  EntryAccess::RecordLook(file, s.ok(), static_cast<std::uint64_t>(held.st.st_size));
+  UniqueFd fd;
+  if (s.ok()) s = ReopenForReading(held, found.directory->fd.get(), found.leaf, &fd);
+  SetStatus(status, s);
+  if (!s.ok()) return nullptr;
+  // The held status is that of the very file opened: it answers the size,
+  // and says which object the deletion of a scanned file may remove.
+  auto opened = std::make_unique<PosixFile>(std::move(fd), static_cast<std::int64_t>(held.st.st_size));
+  opened->SetOrigin({std::move(found.directory), std::move(found.leaf), IdentityOf(held.st)});
+  return opened;
+}
+
+Status PosixTree::RemoveScannedFile(const WalkedEntry& /*file*/, const ScannedObject* scanned) {
+  const auto* entry =
+      scanned == nullptr ? nullptr : dynamic_cast<const ScannedEntry*>(scanned->held.get());
+  if (entry == nullptr || entry->origin.directory == nullptr) return Status::Error(ENOENT);
+  const int dir = entry->origin.directory->fd.get();
+  const char* leaf = entry->origin.leaf.c_str();
+  // The entry as the held directory has it now, never followed: it must
+  // still be the object the scan read (which the entry's descriptor keeps
+  // from going) before anything is changed.
+  struct stat st {};
+  if (::fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrnoStatus();
+  if (Status s = RefuseNonRegular(st); !s.ok()) return s;
+  if (IdentityOf(st) != scanned->identity) return Status::Error(ENOENT);
+  // The mode belongs to the inode that other hard links still name, so it
+  // is put back afterwards; it is changed through the descriptor of the
+  // object, never by name. A failure to clear read-only is left to the
+  // delete to report.
+  const int object = entry->object.get();
+  const mode_t mode = st.st_mode & 07777;
+  const bool cleared = ReadOnly(st) && ::fchmod(object, mode | S_IWUSR) == 0;
+  // unlinkat never follows the last component, and works in the held
+  // directory alone.
+  const Status removed = ::unlinkat(dir, leaf, 0) == 0 ? Status::Ok() : ErrnoStatus();
+  if (cleared) static_cast<void>(::fchmod(object, mode));
+  return removed;
+}
+
+}  // namespace zorv::platform
