@@ -15,6 +15,7 @@
 #include "base/virus_base.h"
 #include "engine/scan_engine.h"
 #include "platform/platform.h"
+#include "walk/ordered_walk.h"
 #include "walk/walk_queue.h"
 
 namespace zorv::app {
@@ -35,7 +36,6 @@ struct ScanStats {
 };
 
 struct RunContext;
-class WalkEvents;
 
 // Scans one file and returns what it found. The run sequence plugs in the
 // scan engine; tests plug in doubles with chosen findings.
@@ -80,8 +80,8 @@ struct RunContext {
   std::string updateTag;
   ReportFile report;
   FileScanner* scanner = nullptr;
-  // The walk while it runs ahead on a thread of its own (WalkEvents).
-  WalkEvents* walkAhead = nullptr;
+  // The walk under way, which every end of a run stops first.
+  walk::OrderedWalk* walkAhead = nullptr;
 };
 
 }  // namespace zorv::app

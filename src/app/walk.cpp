@@ -7,6 +7,7 @@
 #include "common/ascii_case.h"
 #include "common/name_parts.h"
 #include "engine/scan_engine.h"
+#include "walk/ordered_walk.h"
 #include "walk/tree_walk.h"
 
 namespace zorv::app {
@@ -37,7 +38,17 @@ void WalkPath(RunContext& run, std::string_view path) {
   const walk::WalkRules rules{kLongestName, true,
                               [&run](std::string_view fullName) { return PassesFileSet(run, fullName); }};
   WalkEvents events(run);
-  events.Walk([&](WalkEvents& found) { walk::WalkPath(run.platform, rules, found, path); });
+  const FileScanner& scanner = *run.scanner;
+  walk::OrderedWalk ordered(run.platform, events, scanner.Workers(), scanner.FilesAhead(),
+                            scanner.WorkerScanFunction());
+  // Every end of a run stops the walk and its scans first (FinishRun,
+  // RuntimeError).
+  run.walkAhead = &ordered;
+  struct Forget {
+    RunContext& run;
+    ~Forget() { run.walkAhead = nullptr; }
+  } forget{run};
+  ordered.Walk(rules, path);
 }
 
 bool PassesFileSet(RunContext& run, std::string_view fullName) {

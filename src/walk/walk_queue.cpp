@@ -54,10 +54,11 @@ bool WalkQueue::PushFile(platform::WalkedEntry file) {
   return Push(std::move(slot));
 }
 
-bool WalkQueue::PushProblem(std::string_view name, std::string_view problem) {
+bool WalkQueue::PushProblem(std::string_view name, WalkProblem problem, int code) {
   Slot slot;
   slot.event.problemName.assign(name);
-  slot.event.problem.assign(problem);
+  slot.event.problem = problem;
+  slot.event.problemCode = code;
   slot.state = State::kDone;  // nothing to scan
   return Push(std::move(slot));
 }

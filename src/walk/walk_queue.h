@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,16 +23,19 @@
 
 #include "engine/scan_engine.h"
 #include "platform/platform.h"
+#include "walk/tree_walk.h"
 
 namespace zorv::walk {
 
 // One event of a walk: a file to scan and handle, or a problem to show.
 struct WalkEvent {
   platform::WalkedEntry file;  // a file's entry
-  std::string problemName;     // a problem's name and text; empty for a file
-  std::string problem;
+  // A problem's name, kind and error number; no kind for a file.
+  std::string problemName;
+  std::optional<WalkProblem> problem;
+  int problemCode = 0;
   engine::ScanOutcome outcome;  // a file's scan, once done
-  [[nodiscard]] bool IsProblem() const { return !problem.empty(); }
+  [[nodiscard]] bool IsProblem() const { return problem.has_value(); }
 };
 
 // A walked file as its scan gets it: the entry, and the file its open gave
@@ -74,7 +78,7 @@ class WalkQueue {
   // Puts a file or a problem in at the back once there is room; false when
   // the queue has stopped, and the walk is to end.
   bool PushFile(platform::WalkedEntry file);
-  bool PushProblem(std::string_view name, std::string_view problem);
+  bool PushProblem(std::string_view name, WalkProblem problem, int code);
   // Hands over the events the walk keeps for a batch, before a wait of its
   // own (a listing) could hold them up; false when the queue has stopped.
   bool HandOver();

@@ -43,7 +43,7 @@ std::string ScanOf(WalkQueue& queue) {
 void PushAll(WalkQueue& queue, int files) {
   for (int f = 0; f < files; ++f) {
     if (!queue.PushFile(Named("f" + std::to_string(f)))) return;
-    if (f % 10 == 9 && !queue.PushProblem("p" + std::to_string(f), " : problem")) return;
+    if (f % 10 == 9 && !queue.PushProblem("p" + std::to_string(f), WalkProblem::kListFailed, f)) return;
   }
   queue.Finish();
 }
@@ -64,6 +64,7 @@ TEST(WalkQueueTest, EventsComeOutInWalkOrderWithTheirScans) {
       ++files;
     } else {
       EXPECT_EQ(event->problemName, "p" + std::to_string(files - 1));
+      EXPECT_EQ(event->problemCode, files - 1);
       ++problems;
     }
   }

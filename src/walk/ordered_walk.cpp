@@ -1,0 +1,91 @@
+#include "walk/ordered_walk.h"
+
+#include <utility>
+
+namespace zorv::walk {
+namespace {
+
+// Ends a walk that is to stop, from wherever it is in the tree.
+struct WalkStopped {};
+
+}  // namespace
+
+OrderedWalk::OrderedWalk(platform::Platform& platform, WalkHandler& handler, std::size_t workers,
+                         std::size_t filesAhead, WorkerScan scan)
+    : platform_(platform), handler_(handler) {
+  if (workers < 2) return;
+  queue_ = std::make_unique<WalkQueue>(platform, workers, filesAhead, std::move(scan));
+  // Without a worker every file is scanned when it is handled.
+  if (queue_->workers() == 0) queue_.reset();
+}
+
+OrderedWalk::~OrderedWalk() { Stop(); }
+
+void OrderedWalk::Walk(const WalkRules& rules, std::string_view path) {
+  // Without a thread for the walk it runs here, and every file is scanned
+  // when it is handled.
+  if (queue_ &&
+      !platform_.process().StartThread([this, &rules, path] { RunWalk(rules, path); }, &walker_)) {
+    queue_.reset();
+  }
+  if (!queue_) {
+    WalkPath(platform_, rules, *this, path);
+    return;
+  }
+  try {
+    HandleEvents();
+  } catch (...) {
+    // Every end of a run stops the walk and the scans first; an end that
+    // did not (an exception of another kind) does it here, before what
+    // they use goes.
+    Stop();
+    throw;
+  }
+  walker_.join();
+}
+
+void OrderedWalk::RunWalk(const WalkRules& rules, std::string_view path) {
+  try {
+    WalkPath(platform_, rules, *this, path);
+  } catch (const WalkStopped&) {
+    // Stopped by the handler's thread: nothing more to find.
+  }
+  queue_->Finish();
+}
+
+void OrderedWalk::Stop() {
+  if (queue_) queue_->Stop();
+  if (walker_.joinable()) walker_.join();
+}
+
+void OrderedWalk::File(platform::WalkedEntry& file) {
+  if (!queue_) {
+    handler_.HandleFile(file, nullptr);
+    return;
+  }
+  if (!queue_->PushFile(std::move(file))) throw WalkStopped{};
+}
+
+void OrderedWalk::Problem(std::string_view name, WalkProblem problem, int code) {
+  if (!queue_) {
+    handler_.HandleProblem(name, problem, code);
+    return;
+  }
+  if (!queue_->PushProblem(name, problem, code)) throw WalkStopped{};
+}
+
+void OrderedWalk::BeforeListing() {
+  if (queue_ && !queue_->HandOver()) throw WalkStopped{};
+}
+
+void OrderedWalk::HandleEvents() {
+  while (WalkEvent* event = queue_->Next()) {
+    if (event->IsProblem()) {
+      handler_.HandleProblem(event->problemName, *event->problem, event->problemCode);
+    } else {
+      handler_.HandleFile(event->file, queue_->AwaitScan());
+    }
+  }
+}
+
+}  // namespace zorv::walk
