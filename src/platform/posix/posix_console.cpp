@@ -1,11 +1,11 @@
 #include "platform/posix/posix_console.h"
 
 #include <algorithm>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "common/utf8_text.h"
 #include "platform/cp437.h"
-#include "platform/posix/posix_console_width.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_process.h"
 
@@ -59,7 +59,14 @@ PosixConsole::PosixConsole(int outFd, int errFd, int inFd)
       hold_(!terminal_ && outFd == STDOUT_FILENO),
       keyboard_(inFd) {}
 
-std::size_t PosixConsole::ConsoleWidth() { return terminal_ ? TerminalColumns(out_) : 0; }
+// The columns of the terminal, asked anew on each call so that a resized
+// window counts; 0 when the terminal gives no width.
+std::size_t PosixConsole::ConsoleWidth() {
+  if (!terminal_) return 0;
+  winsize size{};
+  if (::ioctl(out_, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 void PosixConsole::ShowName(std::string_view name, std::string* shown) const {
   common::WithoutTerminalControls(name, shown);

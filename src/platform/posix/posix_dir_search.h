@@ -1,5 +1,7 @@
 // Directory search on the host: the entries of one folder that match a
-// wildcard pattern, or the one entry a name without wildcards gives.
+// wildcard pattern, or the one entry a name without wildcards gives. (Win32
+// searches with FindFirstFile, which matches and types the entries itself:
+// its search is part of win32_held_entry.)
 //
 // Only regular files and directories are delivered. FIFOs, sockets and
 // devices are left out, since opening them could block or never end, and so

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,13 +15,59 @@
 #include "platform/name_rules.h"
 #include "platform/posix/posix_dir_search.h"
 #include "platform/posix/posix_file.h"
-#include "platform/posix/posix_folder_entries.h"
 #include "platform/posix/posix_status.h"
 #include "platform/posix/posix_tree_entry.h"
 
 namespace zorv::platform {
 
 namespace {
+
+constexpr auto kLockRetryInterval = std::chrono::milliseconds(5);
+
+// The open folder that carries the lock; closing it releases the lock.
+class PosixFolderLock final : public FolderLock {
+ public:
+  explicit PosixFolderLock(UniqueFd folder) : folder_(std::move(folder)) {}
+
+ private:
+  UniqueFd folder_;
+};
+
+// Opens the folder `hostPath` (read-only, as a directory, closed on exec)
+// and takes flock(LOCK_EX) on it: the lock lives in the open folder, not in
+// an entry, and the system drops it with the descriptor, also when the
+// process dies. A lock held elsewhere is tried again every few milliseconds
+// until `timeoutMs` has passed, then EWOULDBLOCK.
+std::unique_ptr<FolderLock> LockHostFolder(const std::string& hostPath, int timeoutMs,
+                                           Status* status) {
+  UniqueFd folder(RetryOnInterrupt(
+      [&] { return ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); }));
+  if (!folder.valid()) {
+    SetStatus(status, ErrnoStatus());
+    return nullptr;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (RetryOnInterrupt([&] { return ::flock(folder.get(), LOCK_EX | LOCK_NB); }) != 0) {
+    if (errno != EWOULDBLOCK) {
+      SetStatus(status, ErrnoStatus());
+      return nullptr;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      SetStatus(status, Status::Error(EWOULDBLOCK));
+      return nullptr;
+    }
+    std::this_thread::sleep_for(kLockRetryInterval);
+  }
+  SetStatus(status, Status::Ok());
+  return std::make_unique<PosixFolderLock>(std::move(folder));
+}
+
+// unlink(2): never follows the entry, removes a file whatever its mode,
+// refuses a directory (EISDIR).
+Status RemoveHostEntry(const std::string& hostPath) {
+  if (::unlink(hostPath.c_str()) != 0) return ErrnoStatus();
+  return Status::Ok();
+}
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 

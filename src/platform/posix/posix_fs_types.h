@@ -1,5 +1,7 @@
 // What the host's file-system types (statfs f_type) mean to the scanner: the
-// drive category each one shows, and which ones hold no stored data.
+// drive category each one shows, and which ones hold no stored data. (Win32
+// names its file systems and drive kinds itself, read in win32_tree, and
+// has no pseudo file systems to pass over.)
 #pragma once
 
 #include "platform/platform.h"

@@ -1,4 +1,5 @@
-// Maps the scanner's names onto host paths.
+// Maps the scanner's names onto host paths. (Win32 needs no such map: its
+// names are the system's own, found without regard to case.)
 //
 // The scanner speaks the names of its reference platform: "C:" is a drive,
 // "\" and "/" separate components, and names match without regard to ASCII

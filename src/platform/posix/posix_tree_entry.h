@@ -1,5 +1,6 @@
 // Reaching the entries of a walk on the host, for listing, scanning and
-// deletion.
+// deletion; the Win32 counterpart, which opens each entry as itself and
+// checks its real path, is win32_held_entry.
 //
 // A user-named entry (a target, the program's own file) is resolved like
 // any name: links followed, case resolved, "\" a separator. What a listing

@@ -1,5 +1,6 @@
 // The processor cores a Linux process may run on: those of its CPU affinity
-// mask, fewer when a CPU quota of its control group allows less.
+// mask, fewer when a CPU quota of its control group allows less. (Win32 has
+// no control groups: its count is the affinity mask's, in win32_process.)
 //
 // The kernel's texts (/proc/self/mountinfo, /proc/self/cgroup and the
 // quota files of a group) are read by HostUsableCores and interpreted by the

@@ -1,0 +1,80 @@
+// The pieces the Win32 files (win32_files.h) and the Win32 tree
+// (win32_tree.h) both build on: the name the system is given for a name
+// of the scanner, the sorted search of a pattern, an entry held open as
+// itself with what its handle shows, the real path of a handle and the
+// check that a handle is the entry its name spells, reached through no
+// link, and the forced deletion through a held handle.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/files.h"
+#include "platform/status.h"
+#include "platform/win32/win32_status.h"
+
+namespace zorv::platform {
+
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The error of a link met where none may be followed.
+inline constexpr int kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
+
+// What the system is given for the scanner's name `name`: the name as it
+// stands when `driveCRoot` is empty, else with a leading "C:" (either
+// case) replaced by that folder, which then stands for drive C:.
+std::string SystemName(std::string_view name, const std::string& driveCRoot);
+
+bool IsSeparator(char c);
+bool IsReparsePoint(DWORD attributes);
+
+// FindFirstFileA over the whole pattern, into `*entries` sorted. A
+// pattern with wildcards delivers no reparse point, and finding nothing is
+// no error there; a pattern naming one entry delivers it as it is, or
+// fails.
+Status SearchPattern(const std::string& pattern, std::vector<DirEntry>* entries);
+
+// An entry held open, with what its handle shows.
+struct HeldEntry {
+  UniqueHandle handle;
+  BY_HANDLE_FILE_INFORMATION info{};
+};
+
+// Opens `name` with `access` and the `flags` of CreateFileA, and reads what
+// the handle shows.
+Status HoldEntry(const std::string& name, DWORD access, DWORD share, DWORD flags,
+                 HeldEntry* held);
+
+// The folder that `name`'s part before `walkedStart` names, as CreateFileA
+// takes it: that part, or the current directory when it is empty.
+std::string FolderOf(std::string_view name, std::size_t walkedStart);
+
+// The real path of the folder `folder` (GetFinalPathNameByHandleA, every
+// link and junction resolved); empty when the system gives none.
+std::string RealPathOf(const std::string& folder);
+
+// True when `handle` is the entry whose components below a folder are
+// `walked` and was reached through no link: the handle's real path (every
+// link and junction resolved) is the folder's real path `folderPath`
+// followed by exactly those components. So no directory from there on was
+// a link or junction when the entry was opened, even if one was swapped in
+// since it was checked, and the entry itself is no link that the system
+// followed (wine shows a host's symbolic link to a file as a plain file,
+// opens its target even with FILE_FLAG_OPEN_REPARSE_POINT, and deletes the
+// target through it). A folder without a real path holds no such entry.
+bool IsEntryItself(HANDLE handle, std::string_view folderPath, std::string_view walked);
+
+// IsEntryItself for the entry `name` names whole, below the folder that
+// holds it.
+bool IsNamedEntryItself(HANDLE handle, std::string_view name);
+
+// Deletes the held entry even when it is read-only, hidden or system. The
+// attributes belong to the file, which other hard links still name, so
+// they are put back when the file stays: because of other links, or
+// because the delete failed.
+Status DeleteHeldForced(const HeldEntry& held);
+
+}  // namespace zorv::platform
