@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -40,6 +41,10 @@ class Process {
   // cpu.cfs_period_us, rounded up) allows less; on Win32 those of the
   // process's affinity mask.
   virtual std::size_t UsableCores() = 0;
+  // The most descriptors this process may hold open at once (on POSIX the
+  // soft RLIMIT_NOFILE), so that a run keeps what it holds in flight within
+  // it; the largest number for a backend whose system sets no such limit.
+  virtual std::size_t DescriptorLimit() { return std::numeric_limits<std::size_t>::max(); }
   // Starts `body` on a thread of its own, into `*thread`, after
   // PrepareWorkerThread has run there; false when the system gives no
   // thread, and then the caller does the work itself. Every thread the
@@ -80,6 +85,7 @@ class ProcessWrapper : public Process {
   }
   void RemoveOnInterrupt(std::string_view name) override { target_.RemoveOnInterrupt(name); }
   std::size_t UsableCores() override { return target_.UsableCores(); }
+  std::size_t DescriptorLimit() override { return target_.DescriptorLimit(); }
   bool StartThread(std::function<void()> body, std::thread* thread) override {
     return target_.StartThread(std::move(body), thread);
   }

@@ -1,5 +1,6 @@
 #include "walk/ordered_walk.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zorv::walk {
@@ -8,11 +9,32 @@ namespace {
 // Ends a walk that is to stop, from wherever it is in the tree.
 struct WalkStopped {};
 
+// The descriptors a run keeps out of the budget of what it holds in
+// flight: the standard ones, the base, the report and a folder's lock, and
+// the directories of the walk's path from the target down.
+constexpr std::size_t kReservedDescriptors = 48;
+// What one scan holds at once: the file held, the file read and, for a
+// deletion to come, a descriptor of the object read.
+constexpr std::size_t kDescriptorsPerScan = 3;
+
 }  // namespace
+
+DescriptorBudget BudgetFor(std::size_t descriptorLimit, std::size_t workers,
+                           std::size_t filesAhead) {
+  const std::size_t spare =
+      descriptorLimit > kReservedDescriptors ? descriptorLimit - kReservedDescriptors : 0;
+  // Each worker leaves room for at least one file waiting: every file in
+  // flight may hold its directory.
+  const std::size_t affordedWorkers = std::min(workers, spare / (kDescriptorsPerScan + 1));
+  return {affordedWorkers, std::min(filesAhead, spare - kDescriptorsPerScan * affordedWorkers)};
+}
 
 OrderedWalk::OrderedWalk(platform::Platform& platform, WalkHandler& handler, std::size_t workers,
                          std::size_t filesAhead, WorkerScan scan)
     : platform_(platform), handler_(handler) {
+  const DescriptorBudget budget = BudgetFor(platform.process().DescriptorLimit(), workers, filesAhead);
+  workers = budget.workers;
+  filesAhead = budget.filesAhead;
   if (workers < 2) return;
   queue_ = std::make_unique<WalkQueue>(platform, workers, filesAhead, std::move(scan));
   // Without a worker every file is scanned when it is handled.

@@ -33,12 +33,22 @@ class WalkHandler {
   virtual void HandleProblem(std::string_view name, WalkProblem problem, int code) = 0;
 };
 
+// The workers and files ahead that a process of `descriptorLimit`
+// descriptors affords, at most those asked for: each file in flight may
+// hold its directory's descriptor and each scan three more, beside what
+// the run keeps for itself, so that no open or listing runs short.
+struct DescriptorBudget {
+  std::size_t workers;
+  std::size_t filesAhead;
+};
+DescriptorBudget BudgetFor(std::size_t descriptorLimit, std::size_t workers, std::size_t filesAhead);
+
 class OrderedWalk final : private WalkSink {
  public:
   // Scans ahead on up to `workers` threads (Process::StartThread), each
-  // scanning with `scan`, at most `filesAhead` files waiting; 0 or 1
-  // worker, or a system that gives no thread, handles every event as it is
-  // found.
+  // scanning with `scan`, at most `filesAhead` files waiting, as far as the
+  // process's descriptors afford (BudgetFor); 0 or 1 worker, or a system
+  // that gives no thread, handles every event as it is found.
   OrderedWalk(platform::Platform& platform, WalkHandler& handler, std::size_t workers,
               std::size_t filesAhead, WorkerScan scan);
   ~OrderedWalk() override;

@@ -1,8 +1,9 @@
 // The built scanner on one core and on four: started under a CPU affinity
 // mask of one core it scans each file when the walk reaches it, under four it
-// scans ahead on four workers. Over a tree of the shipped samples and many
-// generated files, every run gives the same console, error stream, report,
-// exit code and files left, whatever the options.
+// scans ahead on four workers, as far as its limit of open descriptors
+// affords. Over a tree of the shipped samples and many generated files,
+// every run gives the same console, error stream, report, exit code and
+// files left, whatever the options and the limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,11 +65,26 @@ class ParallelRunTest : public ScannerRun {
                     std::ios::binary) << contents;
     }
     std::ofstream(folder / "g1" / (std::string(250, 'n') + ".txt")) << "long";
+    // Folders of one file each, every other one infected: each file in
+    // flight holds a folder of its own.
+    for (int f = 0; f < 300; ++f) {
+      const fs::path one = folder / "m" / ("m" + std::to_string(f));
+      fs::create_directories(one);
+      if (f % 2 == 0) {
+        fs::copy_file(samples / "eicar.com", one / "x.com");
+      } else {
+        std::ofstream(one / "x.com") << "clean";
+      }
+    }
   }
 
-  RunOutcome RunOn(const char* cores, const std::vector<std::string>& options) {
-    // Folders of one length, so that names come out as long in both runs.
-    const fs::path folder = fs::path(dir.path()) / (std::string("run") + (cores[1] == '\0' ? "1" : "4"));
+  // Runs on `cores` with `options`, with at most `descriptors` open
+  // descriptors when that is not 0.
+  RunOutcome RunOn(const char* cores, const std::vector<std::string>& options,
+                   int descriptors = 0) {
+    // Folders of one length, so that names come out as long in every run.
+    const char* run = descriptors != 0 ? "L" : cores[1] == '\0' ? "1" : "4";
+    const fs::path folder = fs::path(dir.path()) / (std::string("run") + run);
     fs::remove_all(folder);
     fs::create_directories(folder);
     for (const char* file : {"zorv.avb", "zorv.klb"}) {
@@ -77,6 +93,9 @@ class ParallelRunTest : public ScannerRun {
     MakeTree(folder / "tree");
     std::vector<std::string> command{"taskset", "-c", cores, zorv::testing::ZorvclPath(),
                                      (folder / "tree").string(), "/R"};
+    if (descriptors != 0) {
+      command.insert(command.begin(), {"prlimit", "--nofile=" + std::to_string(descriptors), "--"});
+    }
     command.insert(command.end(), options.begin(), options.end());
     RunOutcome outcome;
     outcome.result = zorv::testing::RunProcess(command, folder.string(), "", kTimeout);
@@ -119,6 +138,30 @@ TEST_F(ParallelRunTest, FourWorkersGiveTheBytesOfOneCore) {
     EXPECT_NE(alone.result.out.find("Scanned files"), std::string::npos);
     EXPECT_EQ(alone.result.err, "");
   }
+}
+
+// Short of descriptors, a run on four cores scans ahead only as far as its
+// limit affords (down to one core's run): no file goes without its line.
+TEST_F(ParallelRunTest, ALowDescriptorLimitChangesNoByte) {
+  const std::vector<std::string> options{"/E", "/OK"};
+  const RunOutcome alone = RunOn("0", options);
+  ASSERT_FALSE(alone.result.timedOut);
+  ASSERT_EQ(alone.result.exitCode, 0);
+  for (const int descriptors : {24, 64, 128}) {
+    SCOPED_TRACE(::testing::Message() << descriptors << " descriptors");
+    const RunOutcome limited = RunOn("0-3", options, descriptors);
+    ASSERT_FALSE(limited.result.timedOut);
+    EXPECT_EQ(limited.result.exitCode, alone.result.exitCode) << limited.result.err;
+    EXPECT_EQ(WithoutClock(limited.result.out), WithoutClock(alone.result.out));
+    EXPECT_EQ(WithoutClock(limited.report), WithoutClock(alone.report));
+    EXPECT_EQ(limited.filesLeft, alone.filesLeft);
+  }
+  // The one-file folders' infected files went, the clean ones stayed.
+  const auto left = [&](const std::string& file) {
+    return std::find(alone.filesLeft.begin(), alone.filesLeft.end(), file) != alone.filesLeft.end();
+  };
+  EXPECT_FALSE(left("tree/m/m0/x.com"));
+  EXPECT_TRUE(left("tree/m/m1/x.com"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // error number of a failed listing.
 #include "walk/tree_walk.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "platform/memory/memory_platform.h"
 #include "platform/testing/fault_platform.h"
+#include "walk/ordered_walk.h"
 
 namespace zorv::walk {
 namespace {
@@ -82,6 +85,60 @@ TEST_F(TreeWalkTest, ADirectoryThatCannotBeListedIsAProblemWithItsError) {
                               std::to_string(platform::memory_error::kAccessDenied),
                           "file C:/t/" + std::string(300, 'x') + "/deep.com 3",
                       }));
+}
+
+// What a process's descriptors afford: every file in flight may hold its
+// directory and every scan three more, beside what the run keeps.
+TEST(DescriptorBudgetTest, WorkersAndFilesAheadStayWithinTheLimit) {
+  struct Case {
+    std::size_t limit, workers, filesAhead;
+    std::size_t affordedWorkers, affordedFiles;
+  };
+  const Case cases[] = {
+      {std::numeric_limits<std::size_t>::max(), 15, 512, 15, 512},
+      {1024, 15, 512, 15, 512},
+      {128, 15, 512, 15, 35},
+      {64, 15, 512, 4, 4},
+      {24, 15, 512, 0, 0},
+      {0, 4, 64, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "limit " << c.limit);
+    const DescriptorBudget budget = BudgetFor(c.limit, c.workers, c.filesAhead);
+    EXPECT_EQ(budget.workers, c.affordedWorkers);
+    EXPECT_EQ(budget.filesAhead, c.affordedFiles);
+  }
+}
+
+// A walk short of descriptors starts no worker it cannot afford: every
+// file is then handled as it is found, on the handler's thread.
+TEST(OrderedWalkTest, ALowDescriptorLimitStartsNoWorker) {
+  for (const std::size_t limit : {std::numeric_limits<std::size_t>::max(), std::size_t{50}}) {
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    MemoryPlatform memory;
+    memory.SetDescriptorLimit(limit);
+    for (int f = 0; f < 20; ++f) memory.AddFile("C:/t/f" + std::to_string(f) + ".com", "x");
+    struct Handler final : WalkHandler {
+      void HandleFile(platform::WalkedEntry& file, engine::ScanOutcome* scanned) override {
+        names.push_back(file.name());
+        ahead += scanned != nullptr;
+      }
+      void HandleProblem(std::string_view, WalkProblem, int) override {}
+      std::vector<std::string> names;
+      int ahead = 0;
+    } handler;
+    {
+      OrderedWalk walk(memory, handler, 4, 16,
+                       [](engine::ScanEngine&, const OpenedFile&) { return engine::ScanOutcome{}; });
+      walk.Walk({}, "C:/t");
+    }
+    EXPECT_EQ(handler.names.size(), 20u);
+    const bool limited = limit == 50;
+    EXPECT_EQ(memory.workerThreadsPrepared(), limited ? 0 : 5);  // four workers and the walk
+    if (limited) {
+      EXPECT_EQ(handler.ahead, 0);
+    }
+  }
 }
 
 }  // namespace

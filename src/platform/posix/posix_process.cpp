@@ -6,11 +6,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <termios.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/posix/posix_clock.h"
@@ -391,6 +393,14 @@ void PosixProcess::RemoveOnInterrupt(std::string_view name) {
 }
 
 std::size_t PosixProcess::UsableCores() { return HostUsableCores(); }
+
+std::size_t PosixProcess::DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
 
 void PosixProcess::PrepareWorkerThread() { KeepHandledSignalsFromThisThread(); }
 

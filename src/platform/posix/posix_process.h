@@ -31,6 +31,8 @@ class PosixProcess final : public Process {
   void RemoveOnInterrupt(std::string_view name) override;
   // Asked anew each time (HostUsableCores).
   std::size_t UsableCores() override;
+  // The soft RLIMIT_NOFILE, asked anew each time.
+  std::size_t DescriptorLimit() override;
   void PrepareWorkerThread() override;
   LocalTime Now() override;
   void Sleep(int milliseconds) override;

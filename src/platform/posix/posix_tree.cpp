@@ -72,6 +72,21 @@ Status ReopenForReading(const HeldFile& held, int directory, const std::string& 
   return opened;
 }
 
+// Whether a look's failure says that no regular file is where the listing
+// found one: gone, a link, a directory or another kind of entry.
+bool FoundNoFile(Status look) {
+  switch (look.code) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case EISDIR:
+    case EINVAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 PosixTree::PosixTree(PosixNames& names) : names_(names) {}
@@ -102,8 +117,10 @@ std::unique_ptr<File> PosixTree::OpenEntry(WalkedEntry& file, Status* status) {
   Status s = ReachFile(names_, file, &found);
   if (s.ok()) s = HoldRegularFile(found.directory->fd.get(), found.leaf.c_str(), found.follow, &held);
   // A file the listing delivered without a look: this look says whether
-  // it is still a regular file, and its size.
-  EntryAccess::RecordLook(file, s.ok(), static_cast<std::uint64_t>(held.st.st_size));
+  // it is still a regular file, and its size. A look the system could not
+  // take (short of descriptors or memory) finds nothing gone: the open's
+  // failure is the file's line.
+  EntryAccess::RecordLook(file, s.ok() || !FoundNoFile(s), static_cast<std::uint64_t>(held.st.st_size));
   UniqueFd fd;
   if (s.ok()) s = ReopenForReading(held, found.directory->fd.get(), found.leaf, &fd);
   SetStatus(status, s);

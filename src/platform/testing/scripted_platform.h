@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@ class ScriptedPlatform : public Platform, public Process, public Console {
   void SetConsoleWidth(std::size_t columns) { consoleWidth_ = columns; }
   // The number UsableCores gives; starts as 1.
   void SetUsableCores(std::size_t cores) { usableCores_ = cores; }
+  // The number DescriptorLimit gives; starts as no limit.
+  void SetDescriptorLimit(std::size_t limit) { descriptorLimit_ = limit; }
 
   // ---- observations --------------------------------------------------------
   [[nodiscard]] const std::string& text() const { return text_; }
@@ -77,6 +80,7 @@ class ScriptedPlatform : public Platform, public Process, public Console {
   [[noreturn]] void Exit(int code) override;
   void RemoveOnInterrupt(std::string_view name) override { removeOnInterrupt_ = std::string(name); }
   std::size_t UsableCores() override { return usableCores_; }
+  std::size_t DescriptorLimit() override { return descriptorLimit_; }
   // No signals to keep from the thread; counted, so a test can see that
   // every worker asked.
   void PrepareWorkerThread() override { ++workerThreadsPrepared_; }
@@ -122,6 +126,7 @@ class ScriptedPlatform : public Platform, public Process, public Console {
   LocalTime now_{2000, 1, 1, 0, 0, 0, 0};
   std::size_t consoleWidth_ = 0;
   std::size_t usableCores_ = 1;
+  std::size_t descriptorLimit_ = std::numeric_limits<std::size_t>::max();
   std::atomic<int> workerThreadsPrepared_{0};
   std::vector<int> sleeps_;
   std::string text_, transcript_, errors_;

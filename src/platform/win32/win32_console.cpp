@@ -20,7 +20,8 @@ void Emit(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
-Win32Console::Win32Console(HANDLE output, HANDLE error) : output_(output), error_(error) {
+Win32Console::Win32Console(HANDLE output, HANDLE error, HANDLE input)
+    : output_(output), error_(error), keyboard_(input) {
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO screen;
   console_ = ::GetConsoleMode(output_, &mode) && ::GetConsoleScreenBufferInfo(output_, &screen);
@@ -78,7 +79,7 @@ void Win32Console::ClearToEndOfLine() {
   ::WriteConsoleOutputA(output_, blanks.data(), COORD{width, 1}, COORD{0, 0}, &region);
 }
 
-std::size_t Win32Console::Width() {
+std::size_t Win32Console::ConsoleWidth() {
   CONSOLE_SCREEN_BUFFER_INFO screen;
   if (!console_ || !::GetConsoleScreenBufferInfo(output_, &screen) || screen.dwSize.X <= 0)
     return 0;

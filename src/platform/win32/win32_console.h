@@ -1,4 +1,5 @@
-// The console on the process's standard output and standard error.
+// The console on the process's standard output and standard error, with
+// the keyboard on its standard input (win32_keyboard.h).
 //
 // Whether standard output is a console is asked of its handle
 // (GetConsoleMode), never by opening CONOUT$. On a console the text goes
@@ -10,32 +11,41 @@
 // back at the end (win32_process.h). When standard output is not a console,
 // colours, title and clear write nothing, and text, carriage returns, the
 // bell and line ends (CR LF) are written byte for byte. Every call reaches
-// the handle at once.
+// the handle at once. Names are shown as they are: the console shows no
+// terminal controls.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <windows.h>
 
+#include "platform/console.h"
 #include "platform/console_line.h"
+#include "platform/win32/win32_keyboard.h"
 
 namespace zorv::platform {
 
-class Win32Console {
+class Win32Console final : public Console {
  public:
-  Win32Console(HANDLE output, HANDLE error);
+  // Text to `output`, error lines to `error`, keys from `input`.
+  Win32Console(HANDLE output, HANDLE error, HANDLE input);
 
-  void SetTitle(std::string_view title);
-  void SetTextColor(int color);
-  void SetBackgroundColor(int color);
-  void Write(std::string_view text);
-  void EndLine();
-  void ClearToEndOfLine();
-  void WriteErrorLine(std::string_view text);
+  void SetTitle(std::string_view title) override;
+  void SetTextColor(int color) override;
+  void SetBackgroundColor(int color) override;
+  void Write(std::string_view text) override;
+  void EndLine() override;
+  void ClearToEndOfLine() override;
+  void WriteErrorLine(std::string_view text) override;
   // The columns of the screen buffer, where a line wraps; 0 when standard
   // output is not a console.
-  std::size_t Width();
+  std::size_t ConsoleWidth() override;
+  void ShowName(std::string_view name, std::string* shown) const override { shown->assign(name); }
+  bool KeyWaiting() override { return keyboard_.KeyWaiting(); }
+  std::uint8_t ReadKey() override { return keyboard_.ReadKey(); }
 
  private:
   void SetAttribute(WORD attribute);
@@ -45,6 +55,7 @@ class Win32Console {
   bool console_ = false;
   WORD attribute_ = 0x07;
   ConsoleLine line_;
+  Win32Keyboard keyboard_;
 };
 
 }  // namespace zorv::platform

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/command_line.h"
+#include "platform/win32/win32_clock.h"
 
 namespace zorv::platform {
 
@@ -109,5 +111,21 @@ void RestoreConsoleState() {
   ::SetConsoleTextAttribute(g_consoleOutput, g_startAttribute);
   ::SetConsoleOutputCP(g_startCodePage);
 }
+
+Win32Process::Win32Process(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)) {}
+
+void Win32Process::Exit(int code) {
+  RestoreConsoleState();
+  ::ExitProcess(static_cast<UINT>(code));
+}
+
+void Win32Process::RemoveOnInterrupt(std::string_view name) { RemoveOnInterruptName(name); }
+
+std::size_t Win32Process::UsableCores() { return AffinityProcessors(); }
+
+LocalTime Win32Process::Now() { return Win32LocalTime(); }
+
+void Win32Process::Sleep(int milliseconds) { Win32Sleep(milliseconds); }
 
 }  // namespace zorv::platform

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include "platform/process.h"
+
 namespace zorv::platform {
 
 // Argument 0 is the program's full path (GetModuleFileNameA), the rest come
@@ -35,5 +37,26 @@ void RemoveOnInterruptName(std::string_view name);
 
 // Puts the attribute and the code page back; harmless when called again.
 void RestoreConsoleState();
+
+// The process on the host: the arguments it was made with
+// (ProcessArguments), the end that restores the console first, the
+// interrupt file, the processors of the affinity mask, the clock.
+class Win32Process final : public Process {
+ public:
+  explicit Win32Process(std::vector<std::string> arguments);
+
+  std::vector<std::string> Arguments() override { return arguments_; }
+  [[noreturn]] void Exit(int code) override;
+  void RemoveOnInterrupt(std::string_view name) override;
+  // Asked anew each time (AffinityProcessors).
+  std::size_t UsableCores() override;
+  // Console control events come on a thread of their own; nothing to do.
+  void PrepareWorkerThread() override {}
+  LocalTime Now() override;
+  void Sleep(int milliseconds) override;
+
+ private:
+  std::vector<std::string> arguments_;
+};
 
 }  // namespace zorv::platform

@@ -1,77 +1,33 @@
-// The contract's cases on the real Win32 backend: its file code over a
-// fresh folder of the temporary directory, which stands for drive C:
-// (names that start with "C:" are given to the backend with that folder in
-// place of the drive; a walk's entries keep the names the contract gave,
-// and the system is given each with the folder in place).
+// The contract's cases on the real Win32 backend: its files and tree over
+// a fresh folder of the temporary directory, which stands for drive C:
+// (the system is given every name that starts with "C:" with that folder
+// in place of the drive; a walk's entries keep the names the contract
+// gave).
 #include <windows.h>
 
 #include <string>
 
 #include "platform/testing/scripted_platform.h"
-#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_tree.h"
 #include "../platform_contract.h"
 #include "win32_temp_folder.h"
 
 namespace zorv::platform::contract {
 namespace {
 
-// The Win32 backend's files with drive C: moved to `root`; the rest
-// scripted, names shown and typed targets kept as they are (the contract
-// asks only about files).
+// The Win32 backend's files and tree with drive C: moved to `root`; the
+// process and the console scripted (the contract asks only about files).
 class RootedWin32Platform : public ScriptedPlatform {
  public:
-  explicit RootedWin32Platform(std::string root) : root_(std::move(root)) {}
+  explicit RootedWin32Platform(const std::string& root) : files_(root), tree_(root) {}
 
-  std::string_view Separators() const override { return "\\:/"; }
-  char DirectorySeparator() const override { return '\\'; }
-  void ShowName(std::string_view name, std::string* shown) const override { shown->assign(name); }
-  std::string HostSpelling(std::string_view typed) override { return std::string(typed); }
-
-  std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, Status* status) override {
-    return files_.FindFirst(Rooted(pattern), status);
-  }
-  std::unique_ptr<EntrySearch> ListEntries(WalkedEntry& directory, std::string_view pattern,
-                                           TreeListing listing, Status* status) override {
-    return files_.ListEntries(Rooted(directory.name()), directory, pattern, listing, status);
-  }
-  std::unique_ptr<File> OpenExisting(std::string_view name, Access access, Share share,
-                                     Status* status) override {
-    return files_.OpenExisting(Rooted(name), access, share, status);
-  }
-  std::unique_ptr<File> Create(std::string_view name, Status* status) override {
-    return files_.Create(Rooted(name), status);
-  }
-  std::unique_ptr<File> CreateNew(std::string_view name, Status* status) override {
-    return files_.CreateNew(Rooted(name), status);
-  }
-  std::unique_ptr<File> OpenAppend(std::string_view name, Status* status) override {
-    return files_.OpenAppend(Rooted(name), status);
-  }
-  Status EnsureFile(std::string_view name, std::string_view contents) override {
-    return files_.EnsureFile(Rooted(name), contents);
-  }
-  std::unique_ptr<File> OpenEntry(WalkedEntry& file, Status* status) override {
-    return files_.OpenEntry(Rooted(file.name()), file, status);
-  }
-  Status RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) override {
-    return files_.RemoveScannedFile(Rooted(file.name()), file, scanned);
-  }
-  std::unique_ptr<FolderLock> LockFolder(std::string_view name, int timeoutMs,
-                                         Status* status) override {
-    return files_.LockFolder(Rooted(name), timeoutMs, status);
-  }
-  Status RemoveEntry(std::string_view name) override { return files_.RemoveEntry(Rooted(name)); }
+  Files& files() override { return files_; }
+  Tree& tree() override { return tree_; }
 
  private:
-  static bool OnDriveC(std::string_view name) {
-    return name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') && name[1] == ':';
-  }
-  std::string Rooted(std::string_view name) const {
-    return OnDriveC(name) ? root_ + std::string(name.substr(2)) : std::string(name);
-  }
-
-  std::string root_;
-  Win32FileSystem files_;
+  Win32Files files_;
+  Win32Tree tree_;
 };
 
 class HostScratch : public Scratch {

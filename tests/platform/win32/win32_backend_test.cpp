@@ -1,7 +1,8 @@
-// The Win32 backend where it goes beyond the platform contract: sharing
-// modes, hard links of a read-only file, a walk's entries checked against
-// the path the walk found and deleted only as the object the scan read,
-// drive categories, the arguments.
+// The Win32 backend where it goes beyond the platform contract: the names
+// the system is given where a folder stands for drive C:, sharing modes,
+// hard links of a read-only file, a walk's entries checked against the
+// path the walk found and deleted only as the object the scan read, drive
+// categories, the arguments.
 #include <windows.h>
 
 #include <optional>
@@ -10,12 +11,39 @@
 #include <gtest/gtest.h>
 
 #include "common/ascii_case.h"
-#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_held_entry.h"
 #include "platform/win32/win32_process.h"
+#include "platform/win32/win32_tree.h"
 #include "win32_temp_folder.h"
 
 namespace zorv::platform {
 namespace {
+
+// A folder for drive C: takes the place of a leading "C:" in either case
+// and of nothing else; without one every name stands as it is.
+TEST(Win32SystemName, AFolderStandsForDriveCAlone) {
+  struct Case {
+    const char* name;
+    const char* root;
+    const char* given;
+  };
+  const Case cases[] = {
+      {"C:\\work\\x.com", "Z:\\t\\c", "Z:\\t\\c\\work\\x.com"},
+      {"c:\\work\\", "Z:\\t\\c", "Z:\\t\\c\\work\\"},
+      {"C:", "Z:\\t\\c", "Z:\\t\\c"},
+      {"C:x.com", "Z:\\t\\c", "Z:\\t\\cx.com"},
+      {"D:\\work\\x.com", "Z:\\t\\c", "D:\\work\\x.com"},
+      {"work\\C:\\x.com", "Z:\\t\\c", "work\\C:\\x.com"},
+      {"C", "Z:\\t\\c", "C"},
+      {"", "Z:\\t\\c", ""},
+      {"C:\\work\\x.com", "", "C:\\work\\x.com"},
+      {"c:\\", "", "c:\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SystemName(c.name, c.root), c.given) << c.name << " with root " << c.root;
+  }
+}
 
 class Win32BackendTest : public ::testing::Test {
  protected:
@@ -39,7 +67,7 @@ class Win32BackendTest : public ::testing::Test {
   // as a walk finds it; an empty entry when the listing gives none.
   WalkedEntry Listed(WalkedEntry& directory, const std::string& leaf, TreeListing listing) {
     Status status;
-    auto search = files_.ListEntries(directory.name(), directory, "*", listing, &status);
+    auto search = tree_.ListEntries(directory, "*", listing, &status);
     for (WalkedEntry entry; search != nullptr && search->Next(&entry);) {
       if (entry.leaf() == leaf) return entry;
     }
@@ -60,24 +88,25 @@ class Win32BackendTest : public ::testing::Test {
   WalkedEntry Walked(const std::string& relative) { return Walked(relative, folder_.path()); }
 
   // What a scan's open of `entry` knew of the object it read.
-  std::optional<ScannedObject> Scan(const WalkedEntry& entry) {
+  std::optional<ScannedObject> Scan(WalkedEntry& entry) {
     Status status;
-    auto file = files_.OpenEntry(entry.name(), entry, &status);
+    auto file = tree_.OpenEntry(entry, &status);
     return file ? file->Scanned() : std::nullopt;
   }
   // Deletes `entry` as a run deletes a file it scanned.
-  Status RemoveScanned(const WalkedEntry& entry) {
+  Status RemoveScanned(WalkedEntry& entry) {
     const std::optional<ScannedObject> scanned = Scan(entry);
-    return files_.RemoveScannedFile(entry.name(), entry, scanned ? &*scanned : nullptr);
+    return tree_.RemoveScannedFile(entry, scanned ? &*scanned : nullptr);
   }
-  Status OpenStatus(const WalkedEntry& entry) {
+  Status OpenStatus(WalkedEntry& entry) {
     Status status;
-    static_cast<void>(files_.OpenEntry(entry.name(), entry, &status));
+    static_cast<void>(tree_.OpenEntry(entry, &status));
     return status;
   }
 
   testing::Win32TempFolder folder_;
-  Win32FileSystem files_;
+  Win32Files files_;
+  Win32Tree tree_;
 };
 
 TEST_F(Win32BackendTest, SharingModesAreTheSystems) {
@@ -92,7 +121,7 @@ TEST_F(Win32BackendTest, SharingModesAreTheSystems) {
 
   // A file another handle holds without sharing cannot be scanned.
   shared.reset();
-  const WalkedEntry walked = Walked("held.bin");
+  WalkedEntry walked = Walked("held.bin");
   auto exclusive = files_.OpenExisting(Path("held.bin"), Access::kRead, Share::kNone, &status);
   ASSERT_NE(exclusive, nullptr) << status.code;
   EXPECT_EQ(OpenStatus(walked).code, ERROR_SHARING_VIOLATION);
@@ -102,12 +131,14 @@ TEST_F(Win32BackendTest, ForcedDeletionLeavesTheOtherHardLinksReadOnly) {
   folder_.AddFile("first.com", "infected", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   ASSERT_TRUE(::CreateHardLinkA(Path("second.com").c_str(), Path("first.com").c_str(), nullptr));
 
-  EXPECT_TRUE(RemoveScanned(Walked("first.com")).ok());
+  WalkedEntry first = Walked("first.com");
+  EXPECT_TRUE(RemoveScanned(first).ok());
   EXPECT_FALSE(Exists("first.com"));
   ASSERT_TRUE(Exists("second.com"));
   EXPECT_NE(Attributes("second.com") & FILE_ATTRIBUTE_READONLY, 0u);
   // The last name goes too, read-only or not, here as a file the user named.
-  EXPECT_TRUE(RemoveScanned(WalkedEntry::UserNamed(Path("second.com"))).ok());
+  WalkedEntry second = WalkedEntry::UserNamed(Path("second.com"));
+  EXPECT_TRUE(RemoveScanned(second).ok());
   EXPECT_FALSE(Exists("second.com"));
 }
 
@@ -118,13 +149,12 @@ TEST_F(Win32BackendTest, ScannedDeletionRemovesOnlyTheObjectTheScanRead) {
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named by the user" : "listed");
     Write("swapped.com", "scanned");
-    const WalkedEntry entry =
-        named ? WalkedEntry::UserNamed(Path("swapped.com")) : Walked("swapped.com");
+    WalkedEntry entry = named ? WalkedEntry::UserNamed(Path("swapped.com")) : Walked("swapped.com");
     std::optional<ScannedObject> scanned = Scan(entry);
     ASSERT_TRUE(scanned);
     ASSERT_TRUE(::MoveFileExA(Path("swapped.com").c_str(), Path("moved.com").c_str(), 0));
     Write("swapped.com", "clean");
-    EXPECT_EQ(files_.RemoveScannedFile(entry.name(), entry, &*scanned).code, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(tree_.RemoveScannedFile(entry, &*scanned).code, ERROR_FILE_NOT_FOUND);
     scanned.reset();  // a file marked for deletion goes with its last handle
     EXPECT_EQ(folder_.Contents("swapped.com"), "clean");
     EXPECT_TRUE(Exists("moved.com"));
@@ -145,19 +175,19 @@ TEST_F(Win32BackendTest, AWalkedEntryMustBeWhereTheHandleIs) {
   WalkedEntry elsewhere;
   EntryAccess::Fill(&elsewhere, sub.name(), "..\\x.com", kAttrArchive, 1, '\0');
   EntryAccess::Place(elsewhere) = EntryAccess::Place(sub);
-  const WalkedEntry named = WalkedEntry::UserNamed(Path("sub\\..\\x.com"));
+  WalkedEntry named = WalkedEntry::UserNamed(Path("sub\\..\\x.com"));
   std::optional<ScannedObject> scanned = Scan(named);
   ASSERT_TRUE(scanned);
 
   EXPECT_EQ(OpenStatus(elsewhere).code, ERROR_CANT_RESOLVE_FILENAME);
-  EXPECT_EQ(files_.RemoveScannedFile(elsewhere.name(), elsewhere, &*scanned).code,
-            ERROR_CANT_RESOLVE_FILENAME);
+  EXPECT_EQ(tree_.RemoveScannedFile(elsewhere, &*scanned).code, ERROR_CANT_RESOLVE_FILENAME);
   scanned.reset();  // a file marked for deletion goes with its last handle
   EXPECT_TRUE(Exists("x.com"));
   // Named whole by the user, the same name is followed as the system does,
   // and the file the entry of the walk names opens.
   EXPECT_TRUE(OpenStatus(named).ok());
-  EXPECT_TRUE(OpenStatus(Walked("sub\\y.com")).ok());
+  WalkedEntry below = Walked("sub\\y.com");
+  EXPECT_TRUE(OpenStatus(below).ok());
 }
 
 // The folder the user named may be typed in another case (a typed target
@@ -170,7 +200,7 @@ TEST_F(Win32BackendTest, EntriesBelowAFolderNamedInAnotherCaseAreThemselves) {
   ASSERT_NE(upper, folder_.path());
   for (const char* relative : {"Top.com", "Sub\\Deeper\\Low.com"}) {
     SCOPED_TRACE(relative);
-    const WalkedEntry entry = Walked(relative, upper);
+    WalkedEntry entry = Walked(relative, upper);
     EXPECT_EQ(entry.name(), upper + "\\" + relative);
     EXPECT_TRUE(OpenStatus(entry).ok());
     EXPECT_TRUE(RemoveScanned(entry).ok());
@@ -189,12 +219,11 @@ TEST_F(Win32BackendTest, AnEntryIsWhatAListingOrTheUserGave) {
   EntryAccess::Fill(&made, folder_.path() + "\\", "x.com", kAttrArchive, 1, '\0');
 
   Status status;
-  EXPECT_EQ(files_.ListEntries(made.name(), made, "*", TreeListing::kFiles, &status), nullptr);
+  EXPECT_EQ(tree_.ListEntries(made, "*", TreeListing::kFiles, &status), nullptr);
   EXPECT_EQ(status.code, ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(OpenStatus(made).code, ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(files_.RemoveScannedFile(made.name(), made, &*scanned).code, ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(files_.ListEntries(listedFile.name(), listedFile, "*", TreeListing::kFiles, &status),
-            nullptr);
+  EXPECT_EQ(tree_.RemoveScannedFile(made, &*scanned).code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(tree_.ListEntries(listedFile, "*", TreeListing::kFiles, &status), nullptr);
   EXPECT_EQ(status.code, ERROR_DIRECTORY);
   scanned.reset();  // a file marked for deletion goes with its last handle
   EXPECT_TRUE(Exists("x.com"));
@@ -214,14 +243,14 @@ TEST_F(Win32BackendTest, TheReportIsAppendedOnlyAsTheEntryItself) {
 TEST_F(Win32BackendTest, DriveCategories) {
   // Wine's C: is a fixed disk that reports NTFS; a letter without a drive is
   // invalid.
-  EXPECT_EQ(files_.DriveCategoryOf('C'), DriveCategory::kNtfs);
-  EXPECT_NE(files_.LogicalDrives() & (1u << ('C' - 'A')), 0u);
+  EXPECT_EQ(tree_.DriveCategoryOf('C'), DriveCategory::kNtfs);
+  EXPECT_NE(tree_.LogicalDrives() & (1u << ('C' - 'A')), 0u);
   char absent = 0;
   for (char letter = 'Z'; letter > 'C' && absent == 0; --letter) {
-    if ((files_.LogicalDrives() & (1u << (letter - 'A'))) == 0) absent = letter;
+    if ((tree_.LogicalDrives() & (1u << (letter - 'A'))) == 0) absent = letter;
   }
   ASSERT_NE(absent, 0);
-  EXPECT_EQ(files_.DriveCategoryOf(absent), DriveCategory::kInvalid);
+  EXPECT_EQ(tree_.DriveCategoryOf(absent), DriveCategory::kInvalid);
 }
 
 // The processors of the affinity mask: narrowed to one, the answer
