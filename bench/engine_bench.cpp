@@ -242,7 +242,7 @@ void ScanTree(benchmark::State& state) {
       zorv::platform::Status status;
       const std::string& path = tree.paths()[f];
       auto named = zorv::platform::WalkedEntry::UserNamed(path);
-      const auto file = platform.OpenEntry(named, &status);
+      const auto file = platform.tree().OpenEntry(named, &status);
       if (file != nullptr) found += zorv::engine::ScanFile(engine, *file, path, {}, match).result.found();
       ++files;
     }
@@ -292,10 +292,10 @@ void MatchSamples(benchmark::State& state) {
     const std::string& path = Tree().paths()[type + 1 == types ? 99 : type];
     zorv::platform::Status status;
     auto named = zorv::platform::WalkedEntry::UserNamed(path);
-    const auto file = platform.OpenEntry(named, &status);
+    const auto file = platform.tree().OpenEntry(named, &status);
     if (file == nullptr) continue;
     const zorv::engine::Classification c =
-        zorv::engine::ClassifyOpenFile(*file, path, platform.Separators(), *samples, true);
+        zorv::engine::ClassifyOpenFile(*file, path, platform.tree().Separators(), *samples, true);
     files.push_back({c.kind, std::move(samples)});
   }
   std::size_t found = 0;

@@ -88,7 +88,7 @@ std::int64_t ListTree(zorv::platform::Platform& platform, const std::string& dir
   std::int64_t files = 0;
   zorv::platform::DirEntry entry;
   for (int pass = 1; pass <= passes; ++pass) {
-    auto search = platform.FindFirst(directory + "/*.*");
+    auto search = platform.files().FindFirst(directory + "/*.*");
     while (search && search->Next(&entry)) {
       const bool isDirectory = (entry.attributes & zorv::platform::kAttrDirectory) != 0;
       if (!isDirectory && pass == 1) ++files;

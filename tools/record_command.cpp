@@ -149,7 +149,7 @@ std::string ByteCount(std::int64_t n) {
 std::optional<std::int64_t> FileSize(platform::Platform& platform, const std::string& file) {
   platform::Status status;
   const auto opened =
-      platform.OpenExisting(file, platform::Access::kRead, platform::Share::kReadWrite, &status);
+      platform.files().OpenExisting(file, platform::Access::kRead, platform::Share::kReadWrite, &status);
   std::int64_t size = 0;
   if (!opened || !opened->Size(&size).ok()) return std::nullopt;
   return size;
@@ -210,14 +210,14 @@ int RunRecordCommand(platform::Platform& platform, const std::vector<std::string
   // Opened and classified as the scanner opens and classifies a file.
   platform::Status status;
   auto named = platform::WalkedEntry::UserNamed(request.file);
-  const auto file = platform.OpenEntry(named, &status);
+  const auto file = platform.tree().OpenEntry(named, &status);
   if (file == nullptr) {
     return Refuse(err, request.file,
                   "cannot open the file: " + std::system_category().message(status.code));
   }
   engine::SampleBuffers samples;
   const engine::Classification c = engine::ClassifyOpenFile(
-      *file, request.file, platform.Separators(), samples, /*allFiles=*/true);
+      *file, request.file, platform.tree().Separators(), samples, /*allFiles=*/true);
   if (c.state == engine::ReadState::kEmpty) {
     return Refuse(err, request.file, "the file is empty, so the scanner reads nothing of it");
   }
