@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -121,12 +122,42 @@ class OpenWatch {
   int fd_;
 };
 
-class ScannedDeletionTest : public ::testing::TestWithParam<std::size_t> {
+// How a run goes: on how many workers, and with how many descriptors the
+// process may hold (0: as many as it has now).
+struct RunShape {
+  std::size_t workers;
+  rlim_t descriptors;
+  const char* name;
+};
+
+// Holds the process's soft limit of descriptors at `descriptors` (0: keeps
+// it) until it goes.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t descriptors) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    if (descriptors == 0) return;
+    rlimit lowered = saved_;
+    lowered.rlim_cur = descriptors;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+class ScannedDeletionTest : public ::testing::TestWithParam<RunShape> {
  protected:
-  // Runs "zorvcl C:/T /E" with GetParam() workers; returns the console text.
+  // Runs "zorvcl C:/T /E" as GetParam() shapes it; returns the console text.
   std::string Run() {
     platform.SetArguments({"C:/ZORVCL.EXE", "C:/T", "/E"});
-    EngineScanner scanner(platform, GetParam());
+    const RunShape& shape = GetParam();
+    if (shape.descriptors != 0) platform.SetDescriptorLimit(shape.descriptors);
+    const DescriptorLimit limit(shape.descriptors);
+    EngineScanner scanner(platform, shape.workers);
     const RunCollaborators with{scanner, [](RunContext& run) {
                                   run.virusBase = InfectedBase();
                                   run.recordCount = 1;
@@ -258,9 +289,12 @@ TEST_P(ScannedDeletionTest, ANamedLinkTargetIsScannedButNotDeletedThroughIt) {
   EXPECT_NE(text.find(" : delete I/O error \n"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ScannedDeletionTest, ::testing::Values(1u, 4u),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                           return info.param == 1 ? std::string("OneCore") : "FourWorkers";
+// Short of descriptors, four workers scan ahead only as far as 64 afford.
+INSTANTIATE_TEST_SUITE_P(Workers, ScannedDeletionTest,
+                         ::testing::Values(RunShape{1, 0, "OneCore"}, RunShape{4, 0, "FourWorkers"},
+                                           RunShape{4, 64, "FourWorkersShortOfDescriptors"}),
+                         [](const ::testing::TestParamInfo<RunShape>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace
