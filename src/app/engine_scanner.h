@@ -12,7 +12,7 @@ namespace zorv::app {
 class EngineScanner : public FileScanner {
  public:
   // Scans ahead on one worker per core the process may use
-  // (Platform::UsableCores); with one core every file is scanned when it is
+  // (Process::UsableCores); with one core every file is scanned when it is
   // handled.
   explicit EngineScanner(platform::Platform& platform);
   // Scans ahead on `workers` threads; 0 or 1 scans every file when it is

@@ -52,7 +52,7 @@ void DisplayName(std::string_view fullName, const platform::Tree& tree, std::str
 std::string_view FitToConsoleWidth(std::string_view progressName, std::size_t width);
 
 // Clears the file's read-only, hidden and system attributes and deletes it
-// (Platform::RemoveScannedFile), only while its entry still names the
+// (Tree::RemoveScannedFile), only while its entry still names the
 // object its scan read (`scanned`; nullptr when the scan read none, and the
 // deletion fails). Returns 0 on success, otherwise the system's error code.
 int DeleteFileForced(RunContext& run, const platform::WalkedEntry& file,

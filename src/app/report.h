@@ -12,7 +12,7 @@
 namespace zorv::app {
 
 // Opens "report.txt" for appending; when there is none, it is made with its
-// header first (Platform::EnsureFile), so no run ever sees it without the
+// header first (Files::EnsureFile), so no run ever sees it without the
 // header, and when another run makes it meanwhile that one is opened. On
 // failure shows the error message, waits for a key and ends the process with
 // the system's error code of the failed open or create (never 0).

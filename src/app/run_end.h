@@ -38,7 +38,7 @@ void PrintStatistics(RunContext& run);
 [[noreturn]] void FinishRun(RunContext& run, int code);
 
 // The scans ahead stopped, then "Runtime error N at OPERATION NAME" on the
-// error stream (NAME as Platform::ShownName gives it), exit code N. An
+// error stream (NAME as Console::ShownName gives it), exit code N. An
 // I/O failure the run does not handle itself ends it at once this way,
 // without the statistics.
 [[noreturn]] void RuntimeError(RunContext& run, int code, std::string_view operation,

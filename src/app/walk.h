@@ -25,7 +25,7 @@ bool PassesFileSet(RunContext& run, std::string_view fullName);
 
 // Walks every drive of `drives` (bit n for letter 'A' + n) from C: to Z:,
 // each after its drive type line on the console, from the drive's root as
-// the host spells it (Platform::HostSpelling).
+// the host spells it (Tree::HostSpelling).
 void ScanAllDrives(RunContext& run, std::uint32_t drives);
 
 // The drive line's text: "Drive Type : " and the name of the category of

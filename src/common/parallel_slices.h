@@ -19,7 +19,7 @@ inline std::pair<std::size_t, std::size_t> SliceRange(std::size_t items, std::si
 }
 
 // Starts `body` on a thread of its own, into `*thread`; false when it
-// cannot (Platform::StartThread, passed down to the layers below it).
+// cannot (Process::StartThread, passed down to the layers below it).
 using ThreadStart = std::function<bool(std::function<void()> body, std::thread* thread)>;
 
 // Runs `work(slice)` for every slice in [0, slices) and returns when all have

@@ -53,7 +53,7 @@ class ScanEngine {
 
 // What the scan of one file found and, when it found something, what the
 // scan's open knew of the object it read: a deletion the finding calls for
-// removes that object or nothing (Platform::RemoveScannedFile).
+// removes that object or nothing (Tree::RemoveScannedFile).
 struct ScanOutcome {
   ScanResult result;
   // Nothing for nothing found, an unread file, or settings that do not

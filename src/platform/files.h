@@ -40,7 +40,7 @@ class DirSearch {
   virtual bool Next(DirEntry* entry) = 0;
 };
 
-// The lock of a folder that Platform::LockFolder took. Move it by its
+// The lock of a folder that Files::LockFolder took. Move it by its
 // owning pointer; destroying it releases the lock.
 class FolderLock {
  public:

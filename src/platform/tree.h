@@ -53,7 +53,7 @@ constexpr bool InDriveSet(std::uint32_t drives, char letter) {
 // 1024 open files.
 inline constexpr std::size_t kMaxFilesAhead = 512;
 
-// The entries a walk's listing delivers (Platform::ListEntries): its first
+// The entries a walk's listing delivers (Tree::ListEntries): its first
 // pass wants the files of a directory, its second the subdirectories.
 enum class TreeListing {
   kFiles,        // every entry that is no directory
@@ -61,7 +61,7 @@ enum class TreeListing {
                  // attribute is not reported for them
 };
 
-// The entries of a directory a walk lists (Platform::ListEntries), in the
+// The entries of a directory a walk lists (Tree::ListEntries), in the
 // order DirSearch gives them.
 class EntrySearch {
  public:

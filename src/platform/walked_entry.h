@@ -5,7 +5,7 @@
 // An entry is move-only and opaque above the seam: it tells its name, kind
 // and size, and only a backend reaches what identifies the object (on POSIX
 // the directory the listing held and the entry's name in it). Entries come
-// from a backend's listing (Platform::ListEntries) or from a name the user
+// from a backend's listing (Tree::ListEntries) or from a name the user
 // gave (WalkedEntry::UserNamed); no other string becomes one, so nothing a
 // walk did not find can be opened, listed or deleted as if it had.
 #pragma once

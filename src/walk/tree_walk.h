@@ -1,7 +1,7 @@
 // The walk over a target, below every front end: a file the user named, a
 // mask, or a directory with its subdirectories, in one order, by one set of
 // rules on links, types and pseudo file systems (those of
-// Platform::ListEntries), with what differs between front ends as
+// Tree::ListEntries), with what differs between front ends as
 // parameters.
 #pragma once
 

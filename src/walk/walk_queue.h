@@ -60,7 +60,7 @@ engine::ScanOutcome ScanAndClose(const platform::WalkedEntry& entry,
 
 class WalkQueue {
  public:
-  // Starts up to `workers` threads (Platform::StartThread), each with an
+  // Starts up to `workers` threads (Process::StartThread), each with an
   // engine of its own over `platform`: fewer when the system gives no more,
   // none at all when it gives none (then the front end scans every file
   // itself). At most

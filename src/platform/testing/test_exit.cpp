@@ -10,7 +10,7 @@ int RunToExit(const std::function<void()>& body) {
   } catch (const TestExit& exit) {
     return exit.code;
   }
-  throw std::logic_error("RunToExit: the body returned without calling Platform::Exit");
+  throw std::logic_error("RunToExit: the body returned without calling Process::Exit");
 }
 
 }  // namespace zorv::platform

@@ -12,7 +12,7 @@ struct TestExit {
   int code;
 };
 
-// Runs `body`, which must end through Platform::Exit, and returns the exit
+// Runs `body`, which must end through Process::Exit, and returns the exit
 // code. Throws std::logic_error when `body` returns instead, so the test
 // fails loudly.
 int RunToExit(const std::function<void()>& body);
