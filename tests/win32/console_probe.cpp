@@ -131,8 +131,9 @@ int main(int argc, char** argv) {
     ::WriteFile(g_output, "  \r", 3, &written, nullptr);
     const SHORT row = Screen().dwCursorPosition.Y;
     {
-      zorv::platform::Win32Console console(g_output, ::GetStdHandle(STD_ERROR_HANDLE));
-      Check(console.Width() == static_cast<std::size_t>(Screen().dwSize.X),
+      zorv::platform::Win32Console console(g_output, ::GetStdHandle(STD_ERROR_HANDLE),
+                                           ::GetStdHandle(STD_INPUT_HANDLE));
+      Check(console.ConsoleWidth() == static_cast<std::size_t>(Screen().dwSize.X),
             "width is the buffer's");
       Check(::GetConsoleOutputCP() == 437, "code page 437 for the run");
 

@@ -17,7 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_tree.h"
 
 namespace zorv::platform {
 namespace {
@@ -27,10 +28,10 @@ class EntryLinksTest : public ::testing::Test {
   void SetUp() override {
     const char* tree = std::getenv("ZORV_LINKED_TREE");
     ASSERT_NE(tree, nullptr) << "run by entry_links.cmake, which makes the links";
-    tree_ = tree;
+    folder_ = tree;
     target_ = WalkedEntry::UserNamed(Path("t\\"));
   }
-  std::string Path(const std::string& relative) const { return tree_ + "\\" + relative; }
+  std::string Path(const std::string& relative) const { return folder_ + "\\" + relative; }
   std::string Contents(const std::string& relative) {
     Status status;
     auto file = files_.OpenExisting(Path(relative), Access::kRead, Share::kReadWrite, &status);
@@ -45,7 +46,7 @@ class EntryLinksTest : public ::testing::Test {
   // The leaves a listing of the walk's target t gives for `pattern`.
   std::string Leaves(const std::string& pattern, TreeListing listing) {
     Status status;
-    auto search = files_.ListEntries(target_.name(), target_, pattern, listing, &status);
+    auto search = tree_.ListEntries(target_, pattern, listing, &status);
     std::string leaves;
     for (WalkedEntry entry; search != nullptr && search->Next(&entry);) {
       leaves += (leaves.empty() ? "" : " ") + std::string(entry.leaf());
@@ -55,33 +56,35 @@ class EntryLinksTest : public ::testing::Test {
   // The one entry a listing of t for `pattern` gives.
   WalkedEntry Listed(const std::string& pattern, TreeListing listing) {
     Status status;
-    auto search = files_.ListEntries(target_.name(), target_, pattern, listing, &status);
+    auto search = tree_.ListEntries(target_, pattern, listing, &status);
     WalkedEntry entry;
     EXPECT_TRUE(search != nullptr && search->Next(&entry)) << pattern << ": " << status.code;
     return entry;
   }
   // What a scan's open of `entry` knew of the object it read.
-  std::optional<ScannedObject> Scan(const WalkedEntry& entry) {
+  std::optional<ScannedObject> Scan(WalkedEntry& entry) {
     Status status;
-    auto file = files_.OpenEntry(entry.name(), entry, &status);
+    auto file = tree_.OpenEntry(entry, &status);
     return file ? file->Scanned() : std::nullopt;
   }
-  int OpenCode(const WalkedEntry& entry) {
+  int OpenCode(WalkedEntry& entry) {
     Status status;
-    static_cast<void>(files_.OpenEntry(entry.name(), entry, &status));
+    static_cast<void>(tree_.OpenEntry(entry, &status));
     return status.code;
   }
   // The deletion of `entry` as the object that `reached` names read, the
   // object behind the link: only the link could be deleted, and is not.
   int RemoveCode(const WalkedEntry& entry, const std::string& reached) {
-    const std::optional<ScannedObject> scanned = Scan(WalkedEntry::UserNamed(Path(reached)));
+    WalkedEntry named = WalkedEntry::UserNamed(Path(reached));
+    const std::optional<ScannedObject> scanned = Scan(named);
     EXPECT_TRUE(scanned) << reached;
-    return files_.RemoveScannedFile(entry.name(), entry, scanned ? &*scanned : nullptr).code;
+    return tree_.RemoveScannedFile(entry, scanned ? &*scanned : nullptr).code;
   }
 
-  std::string tree_;
+  std::string folder_;  // the folder ZORV_LINKED_TREE names
   WalkedEntry target_;  // the walk's target t, named by the user
-  Win32FileSystem files_;
+  Win32Files files_;
+  Win32Tree tree_;
 };
 
 TEST_F(EntryLinksTest, AListingByWildcardEntersNoLinkedFolder) {
@@ -97,7 +100,7 @@ TEST_F(EntryLinksTest, AFolderThatIsALinkIsNeitherListedNorUsed) {
   WalkedEntry linked = Listed("linked", TreeListing::kDirectories);
   ASSERT_EQ(linked.name(), Path("t\\linked\\"));
   Status status;
-  EXPECT_EQ(files_.ListEntries(linked.name(), linked, "*", TreeListing::kFiles, &status), nullptr);
+  EXPECT_EQ(tree_.ListEntries(linked, "*", TreeListing::kFiles, &status), nullptr);
   EXPECT_EQ(status.code, ERROR_CANT_RESOLVE_FILENAME);
   WalkedEntry victim;
   EntryAccess::Fill(&victim, linked.name(), "victim.com", kAttrArchive, 7, '\0');
@@ -108,7 +111,7 @@ TEST_F(EntryLinksTest, AFolderThatIsALinkIsNeitherListedNorUsed) {
 }
 
 TEST_F(EntryLinksTest, AListedLinkToAFileIsNeitherReadNorDeleted) {
-  const WalkedEntry link = Listed("*", TreeListing::kFiles);
+  WalkedEntry link = Listed("*", TreeListing::kFiles);
   ASSERT_EQ(link.leaf(), "link.com");
   EXPECT_EQ(OpenCode(link), ERROR_CANT_RESOLVE_FILENAME);
   EXPECT_EQ(RemoveCode(link, "outside\\victim.com"), ERROR_CANT_RESOLVE_FILENAME);
@@ -118,9 +121,9 @@ TEST_F(EntryLinksTest, AListedLinkToAFileIsNeitherReadNorDeleted) {
 // The target the user named is read through the link, but what it leads
 // to is not deleted through it.
 TEST_F(EntryLinksTest, ALinkTheUserNamedIsReadThroughButNotDeleted) {
-  const WalkedEntry named = WalkedEntry::UserNamed(Path("t\\link.com"));
+  WalkedEntry named = WalkedEntry::UserNamed(Path("t\\link.com"));
   Status status;
-  auto file = files_.OpenEntry(named.name(), named, &status);
+  auto file = tree_.OpenEntry(named, &status);
   ASSERT_NE(file, nullptr) << status.code;
   std::string contents(16, '\0');
   std::size_t got = 0;
@@ -129,8 +132,7 @@ TEST_F(EntryLinksTest, ALinkTheUserNamedIsReadThroughButNotDeleted) {
   std::optional<ScannedObject> scanned = file->Scanned();
   ASSERT_TRUE(scanned);
   file.reset();
-  EXPECT_EQ(files_.RemoveScannedFile(named.name(), named, &*scanned).code,
-            ERROR_CANT_RESOLVE_FILENAME);
+  EXPECT_EQ(tree_.RemoveScannedFile(named, &*scanned).code, ERROR_CANT_RESOLVE_FILENAME);
   scanned.reset();  // a file marked for deletion goes with its last handle
   EXPECT_EQ(Contents("outside\\victim.com"), "outside");
   EXPECT_EQ(Contents("t\\link.com"), "outside");

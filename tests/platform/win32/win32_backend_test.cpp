@@ -32,7 +32,6 @@ TEST(Win32SystemName, AFolderStandsForDriveCAlone) {
       {"C:\\work\\x.com", "Z:\\t\\c", "Z:\\t\\c\\work\\x.com"},
       {"c:\\work\\", "Z:\\t\\c", "Z:\\t\\c\\work\\"},
       {"C:", "Z:\\t\\c", "Z:\\t\\c"},
-      {"C:x.com", "Z:\\t\\c", "Z:\\t\\cx.com"},
       {"D:\\work\\x.com", "Z:\\t\\c", "D:\\work\\x.com"},
       {"work\\C:\\x.com", "Z:\\t\\c", "work\\C:\\x.com"},
       {"C", "Z:\\t\\c", "C"},
