@@ -3,7 +3,9 @@
 // of the scanner, the sorted search of a pattern, an entry held open as
 // itself with what its handle shows, the real path of a handle and the
 // check that a handle is the entry its name spells, reached through no
-// link, and the forced deletion through a held handle.
+// link, and the forced deletion through a held handle. (The POSIX side
+// reaches entries through the directories its listings hold instead:
+// posix_dir_search and posix_tree_entry.)
 #pragma once
 
 #include <cstddef>
