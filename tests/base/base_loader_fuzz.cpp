@@ -68,7 +68,7 @@ class RecordingServices final : public zorv::base::BaseLoadServices {
   void WriteReportLine(std::string_view) override { ++reportLines; }
   void DeleteFileForced(std::string_view name) override {
     deleted.emplace_back(name);
-    static_cast<void>(platform_.RemoveEntry(name));
+    static_cast<void>(platform_.files().RemoveEntry(name));
   }
 
   std::size_t reportLines = 0;

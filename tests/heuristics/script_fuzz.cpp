@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = folder.WriteInput("input.txt", content);
   zorv::platform::Status status;
   auto named = zorv::platform::WalkedEntry::UserNamed(path);
-  const auto file = folder.platform().OpenEntry(named, &status);
+  const auto file = folder.platform().tree().OpenEntry(named, &status);
   if (file == nullptr) std::abort();
   const std::string_view answer = heuristic.check(*file, level);
   const std::string_view expected = Reference(content, heuristic, level);
