@@ -72,7 +72,7 @@ void OrderedWalk::RunWalk(const WalkRules& rules, std::string_view path) {
   } catch (const WalkStopped&) {
     // Stopped by the handler's thread: nothing more to find.
   }
-  queue_->Finish();
+  queue_->Finish(queue_->Root());
 }
 
 void OrderedWalk::Stop() {
@@ -85,7 +85,7 @@ void OrderedWalk::File(platform::WalkedEntry& file) {
     handler_.HandleFile(file, nullptr);
     return;
   }
-  if (!queue_->PushFile(std::move(file))) throw WalkStopped{};
+  if (!queue_->PushFile(queue_->Root(), std::move(file))) throw WalkStopped{};
 }
 
 void OrderedWalk::Problem(std::string_view name, WalkProblem problem, int code) {
@@ -93,11 +93,11 @@ void OrderedWalk::Problem(std::string_view name, WalkProblem problem, int code) 
     handler_.HandleProblem(name, problem, code);
     return;
   }
-  if (!queue_->PushProblem(name, problem, code)) throw WalkStopped{};
+  if (!queue_->PushProblem(queue_->Root(), name, problem, code)) throw WalkStopped{};
 }
 
 void OrderedWalk::BeforeListing() {
-  if (queue_ && !queue_->HandOver()) throw WalkStopped{};
+  if (queue_ && !queue_->HandOver(queue_->Root())) throw WalkStopped{};
 }
 
 void OrderedWalk::HandleEvents() {

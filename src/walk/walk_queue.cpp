@@ -28,10 +28,13 @@ engine::ScanOutcome ScanAndClose(const platform::WalkedEntry& entry,
 }
 
 WalkQueue::WalkQueue(platform::Platform& platform, std::size_t workers, std::size_t capacity,
-                     WorkerScan scan)
+                     WorkerScan scan, std::size_t maxParts)
     : scan_(std::move(scan)),
       capacity_(capacity == 0 ? 1 : capacity),
+      maxParts_(maxParts),
       wakeBatch_(std::max<std::size_t>(1, capacity_ / kCapacityPartsPerWake)) {
+  parts_.push_back(std::make_unique<Part>());
+  path_.push_back(parts_.front().get());
   engines_.reserve(workers);
   threads_.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
@@ -48,73 +51,104 @@ WalkQueue::WalkQueue(platform::Platform& platform, std::size_t workers, std::siz
 
 WalkQueue::~WalkQueue() { Stop(); }
 
-bool WalkQueue::PushFile(platform::WalkedEntry file) {
+bool WalkQueue::PushFile(Part& part, platform::WalkedEntry file) {
   Slot slot;
   slot.event.file = std::move(file);
-  return Push(std::move(slot));
+  return Push(part, std::move(slot));
 }
 
-bool WalkQueue::PushProblem(std::string_view name, WalkProblem problem, int code) {
+bool WalkQueue::PushProblem(Part& part, std::string_view name, WalkProblem problem, int code) {
   Slot slot;
   slot.event.problemName.assign(name);
   slot.event.problem = problem;
   slot.event.problemCode = code;
   slot.state = State::kDone;  // nothing to scan
-  return Push(std::move(slot));
+  return Push(part, std::move(slot));
 }
 
-bool WalkQueue::Push(Slot slot) {
-  pending_.push_back(std::move(slot));
-  if (pending_.size() < std::min(kEventsPerHandOver, capacity_) && !frontWaits_) return true;
-  return HandOver();
+bool WalkQueue::Push(Part& part, Slot slot) {
+  part.pending.push_back(std::move(slot));
+  if (part.pending.size() < std::min(kEventsPerHandOver, capacity_) && !frontWaits_) return true;
+  return HandOver(part);
 }
 
-bool WalkQueue::HandOver() {
+WalkQueue::Part* WalkQueue::Reserve(Part& part) {
+  const std::lock_guard lock(mutex_);
+  if (stopping_ || parts_.size() > maxParts_) return nullptr;
+  parts_.push_back(std::make_unique<Part>());
+  Slot place;
+  place.part = parts_.back().get();
+  place.state = State::kDone;  // nothing to scan
+  part.pending.push_back(std::move(place));
+  return parts_.back().get();
+}
+
+bool WalkQueue::HandOver(Part& part) {
   std::unique_lock lock(mutex_);
-  if (capacity_ - std::min(capacity_, slots_.size()) < pending_.size()) {
-    // Full: woken once there is room for a batch.
-    walkWaits_ = true;
+  std::size_t events = 0;
+  for (const Slot& slot : part.pending) events += slot.part == nullptr;
+  const auto room = [&] { return capacity_ - std::min(capacity_, events_); };
+  if (room() < events && !FrontWaitsFor(part)) {
+    // Full: woken once there is room for a batch, or once the front end
+    // waits for this part's events.
+    ++fillersWaiting_;
     roomFree_.wait(lock, [&] {
-      return stopping_ || capacity_ - std::min(capacity_, slots_.size()) >=
-                              std::max(wakeBatch_, pending_.size());
+      return stopping_ || FrontWaitsFor(part) || room() >= std::max(wakeBatch_, events);
     });
-    walkWaits_ = false;
+    --fillersWaiting_;
   }
   if (stopping_) return false;
-  const bool wasEmpty = slots_.empty();
-  for (Slot& slot : pending_) {
-    slots_.push_back(std::move(slot));
-    WakeWorkerForBacklog();
+  const bool wasEmpty = part.slots.empty();
+  for (Slot& slot : part.pending) {
+    if (slot.part == nullptr) {
+      ++events_;
+      if (slot.state == State::kWaiting) ++unclaimed_;
+    }
+    part.slots.push_back(std::move(slot));
   }
-  pending_.clear();
-  if (wasEmpty) frontReady_.notify_one();
+  part.pending.clear();
+  WakeWorkerForBacklog();
+  if (wasEmpty && path_.back() == &part) frontReady_.notify_one();
   return true;
 }
 
 void WalkQueue::WakeWorkerForBacklog() {
   // A worker awake takes the next file itself once its scan is done; a
   // sleeping one is woken when none is awake, or when a batch waits.
-  if (idleWorkers_ == 0 || firstUnclaimed_ == slots_.size()) return;
-  if (idleWorkers_ == threads_.size() || slots_.size() - firstUnclaimed_ >= wakeBatch_) {
-    workWaiting_.notify_one();
-  }
+  if (idleWorkers_ == 0 || unclaimed_ == 0) return;
+  if (idleWorkers_ == threads_.size() || unclaimed_ >= wakeBatch_) workWaiting_.notify_one();
 }
 
-void WalkQueue::Finish() {
-  if (!HandOver()) return;
+void WalkQueue::Finish(Part& part) {
+  if (!HandOver(part)) return;
   const std::lock_guard lock(mutex_);
-  finished_ = true;
+  part.finished = true;
+  // The front end may wait at it, or at a part that ends with it.
   frontReady_.notify_one();
 }
 
-WalkQueue::Slot* WalkQueue::ClaimOldest() {
-  while (firstUnclaimed_ < slots_.size() && slots_[firstUnclaimed_].state != State::kWaiting) {
-    ++firstUnclaimed_;
+WalkQueue::Slot* WalkQueue::ClaimOldest(Part& part) {
+  for (std::size_t i = part.firstUnclaimed; i < part.slots.size(); ++i) {
+    Slot& slot = part.slots[i];
+    const bool first = i == part.firstUnclaimed;
+    if (slot.part != nullptr) {
+      if (Slot* found = ClaimOldest(*slot.part)) return found;
+      // A reserved part that can give no more files is passed for good.
+      const Part& reserved = *slot.part;
+      if (first && reserved.finished && reserved.firstUnclaimed == reserved.slots.size()) {
+        ++part.firstUnclaimed;
+      }
+      continue;
+    }
+    if (slot.state == State::kWaiting) {
+      slot.state = State::kScanning;
+      --unclaimed_;
+      if (first) ++part.firstUnclaimed;
+      return &slot;
+    }
+    if (first) ++part.firstUnclaimed;
   }
-  if (firstUnclaimed_ == slots_.size()) return nullptr;
-  Slot& slot = slots_[firstUnclaimed_++];
-  slot.state = State::kScanning;
-  return &slot;
+  return nullptr;
 }
 
 void WalkQueue::Scan(engine::ScanEngine& own, Slot& slot, std::unique_lock<std::mutex>& lock) {
@@ -134,17 +168,17 @@ void WalkQueue::Work(engine::ScanEngine& own) {
   std::unique_lock lock(mutex_);
   for (;;) {
     Slot* slot = nullptr;
-    if (!stopping_) slot = ClaimOldest();
+    if (!stopping_) slot = ClaimOldest(Root());
     if (slot == nullptr) {
       ++idleWorkers_;
-      workWaiting_.wait(lock, [&] { return stopping_ || (slot = ClaimOldest()) != nullptr; });
+      workWaiting_.wait(lock, [&] { return stopping_ || (slot = ClaimOldest(Root())) != nullptr; });
       --idleWorkers_;
     }
     if (slot == nullptr) return;  // stopping
     // A backlog left behind wakes another worker.
     WakeWorkerForBacklog();
     Scan(own, *slot, lock);
-    if (slot == &slots_.front()) frontReady_.notify_one();
+    if (slot == taken_) frontReady_.notify_one();
   }
 }
 
@@ -153,21 +187,47 @@ WalkEvent* WalkQueue::Next() {
   if (taken_ != nullptr) {
     // A scan under way reads the slot: it goes once the scan is done.
     frontReady_.wait(lock, [&] { return taken_->state != State::kScanning; });
-    slots_.pop_front();
+    Part& part = *path_.back();
+    if (taken_->state == State::kWaiting) --unclaimed_;
+    part.slots.pop_front();
     taken_ = nullptr;
-    if (firstUnclaimed_ > 0) --firstUnclaimed_;
-    if (walkWaits_ && capacity_ - slots_.size() >= wakeBatch_) roomFree_.notify_one();
+    --events_;
+    if (part.firstUnclaimed > 0) --part.firstUnclaimed;
+    if (fillersWaiting_ > 0 && capacity_ - std::min(capacity_, events_) >= wakeBatch_) {
+      roomFree_.notify_all();
+    }
   }
-  if (slots_.empty() && !finished_ && !stopping_) {
-    // The walk hands over what it holds at its next event.
+  for (;;) {
+    if (stopping_) return nullptr;
+    Part& part = *path_.back();
+    if (!part.slots.empty()) {
+      Slot& front = part.slots.front();
+      if (front.part != nullptr) {
+        path_.push_back(front.part);
+        continue;
+      }
+      taken_ = &front;
+      takenDone_ = front.state == State::kDone;
+      return &front.event;
+    }
+    if (part.finished) {
+      if (path_.size() == 1) return nullptr;  // the walk has finished
+      // Taken whole: its place in the part it was reserved in goes with it.
+      path_.pop_back();
+      Part& parent = *path_.back();
+      parent.slots.pop_front();
+      if (parent.firstUnclaimed > 0) --parent.firstUnclaimed;
+      parts_.remove_if([&](const std::unique_ptr<Part>& p) { return p.get() == &part; });
+      if (fillersWaiting_ > 0) roomFree_.notify_all();
+      continue;
+    }
+    // The fillers hand over what they hold at their next event, and this
+    // part's filler no longer waits for room.
     frontWaits_ = true;
-    frontReady_.wait(lock, [&] { return stopping_ || !slots_.empty() || finished_; });
+    if (fillersWaiting_ > 0) roomFree_.notify_all();
+    frontReady_.wait(lock, [&] { return stopping_ || !part.slots.empty() || part.finished; });
     frontWaits_ = false;
   }
-  if (stopping_ || slots_.empty()) return nullptr;
-  taken_ = &slots_.front();
-  takenDone_ = taken_->state == State::kDone;
-  return &taken_->event;
 }
 
 engine::ScanOutcome* WalkQueue::AwaitScan() {
@@ -178,6 +238,7 @@ engine::ScanOutcome* WalkQueue::AwaitScan() {
     // No worker has it yet: the front end scans it rather than waiting for
     // one, and no worker takes it now.
     slot.state = State::kDone;
+    --unclaimed_;
     return nullptr;
   }
   frontReady_.wait(lock, [&] { return slot.state == State::kDone; });

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -42,10 +43,10 @@ std::string ScanOf(WalkQueue& queue) {
 // after every tenth.
 void PushAll(WalkQueue& queue, int files) {
   for (int f = 0; f < files; ++f) {
-    if (!queue.PushFile(Named("f" + std::to_string(f)))) return;
-    if (f % 10 == 9 && !queue.PushProblem("p" + std::to_string(f), WalkProblem::kListFailed, f)) return;
+    if (!queue.PushFile(queue.Root(), Named("f" + std::to_string(f)))) return;
+    if (f % 10 == 9 && !queue.PushProblem(queue.Root(), "p" + std::to_string(f), WalkProblem::kListFailed, f)) return;
   }
-  queue.Finish();
+  queue.Finish(queue.Root());
 }
 
 TEST(WalkQueueTest, EventsComeOutInWalkOrderWithTheirScans) {
@@ -95,10 +96,10 @@ TEST(WalkQueueTest, HandedOverEventsReachTheFrontEndWhileTheWalkWaits) {
   WalkQueue queue(platform, 2, 64, SlowerForEarlierFiles);
   std::atomic<int> taken{0};
   std::thread walk([&] {
-    for (int f = 0; f < 3; ++f) ASSERT_TRUE(queue.PushFile(Named("f" + std::to_string(f))));
-    ASSERT_TRUE(queue.HandOver());
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(queue.PushFile(queue.Root(), Named("f" + std::to_string(f))));
+    ASSERT_TRUE(queue.HandOver(queue.Root()));
     while (taken < 3) std::this_thread::yield();  // the walk's own wait
-    queue.Finish();
+    queue.Finish(queue.Root());
   });
   while (WalkEvent* event = queue.Next()) {
     EXPECT_EQ(event->file.name(), "f" + std::to_string(taken));
@@ -124,8 +125,8 @@ TEST(WalkQueueTest, AFileDroppedUnscannedIsNeverScanned) {
     ++scans;
     return ScanOutcome{};
   });
-  ASSERT_TRUE(queue.PushFile(Named("dropped")));
-  queue.Finish();
+  ASSERT_TRUE(queue.PushFile(queue.Root(), Named("dropped")));
+  queue.Finish(queue.Root());
   ASSERT_NE(queue.Next(), nullptr);
   EXPECT_EQ(queue.Next(), nullptr);  // drops it, and the walk has finished
   EXPECT_EQ(scans.load(), 0);
@@ -143,7 +144,7 @@ TEST(WalkQueueTest, StoppingFinishesTheScansUnderWayAndEndsTheWalk) {
   std::thread walk([&] {
     // More files than there is room for: the walk waits for room until the
     // stop, whose push then fails.
-    for (int f = 0; f < 40 && lastPush; ++f) lastPush = queue.PushFile(Named("f" + std::to_string(f)));
+    for (int f = 0; f < 40 && lastPush; ++f) lastPush = queue.PushFile(queue.Root(), Named("f" + std::to_string(f)));
   });
   while (started == 0) std::this_thread::yield();
   queue.Stop();
@@ -154,6 +155,135 @@ TEST(WalkQueueTest, StoppingFinishesTheScansUnderWayAndEndsTheWalk) {
   // no other after it (all sixteen would take 400 ms).
   EXPECT_GE(started.load(), 1);
   EXPECT_LT(started.load(), 16);
+}
+
+// Fills `part` with files named `prefix`0 .. `prefix`(count - 1), a short
+// pause now and then so that the fillers of several parts interleave, and
+// finishes it; at `reserveAt` (when below count) it first reserves a part,
+// which `fillReserved` fills on a thread of its own.
+void Fill(WalkQueue& queue, WalkQueue::Part& part, const std::string& prefix, int count,
+          int reserveAt = -1, const std::function<void(WalkQueue::Part&)>& fillReserved = {}) {
+  std::thread reservedFiller;
+  for (int f = 0; f < count; ++f) {
+    if (f == reserveAt) {
+      WalkQueue::Part* reserved = queue.Reserve(part);
+      ASSERT_NE(reserved, nullptr);
+      reservedFiller = std::thread([&fillReserved, reserved] { fillReserved(*reserved); });
+    }
+    if (!queue.PushFile(part, Named(prefix + std::to_string(f)))) break;
+    if (f % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  queue.Finish(part);
+  if (reservedFiller.joinable()) reservedFiller.join();
+}
+
+// Parts filled by several threads at once come out in walk order: each
+// part's events where it was reserved, whichever filler is quicker, also
+// when the parts after the one the front end waits for hold all the room.
+TEST(WalkQueueTest, ThePartsOfSeveralFillersComeOutInWalkOrder) {
+  platform::MemoryPlatform platform;
+  WalkQueue queue(platform, 4, 8, SlowerForEarlierFiles);
+  std::vector<std::string> expected;
+  const auto names = [&](const std::string& prefix, int from, int to) {
+    for (int f = from; f < to; ++f) expected.push_back(prefix + std::to_string(f));
+  };
+  names("r", 0, 3);
+  names("a", 0, 40);
+  names("x", 0, 10);
+  names("a", 40, 60);
+  names("b", 0, 60);
+  names("r", 3, 6);
+  std::thread root([&] {
+    WalkQueue::Part& top = queue.Root();
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(queue.PushFile(top, Named("r" + std::to_string(f))));
+    WalkQueue::Part* a = queue.Reserve(top);
+    WalkQueue::Part* b = queue.Reserve(top);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    // b's filler starts first and runs ahead of a's: it fills the room
+    // while the front end waits for a.
+    std::thread fillB([&] { Fill(queue, *b, "b", 60); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread fillA([&] {
+      Fill(queue, *a, "a", 60, 40, [&](WalkQueue::Part& x) { Fill(queue, x, "x", 10); });
+    });
+    for (int f = 3; f < 6; ++f) ASSERT_TRUE(queue.PushFile(top, Named("r" + std::to_string(f))));
+    queue.Finish(top);
+    fillA.join();
+    fillB.join();
+  });
+  std::vector<std::string> seen;
+  while (WalkEvent* event = queue.Next()) {
+    seen.push_back(event->file.name());
+    const std::string scan = ScanOf(queue);
+    EXPECT_TRUE(scan == "scanned " + event->file.name() || scan == "here") << scan;
+  }
+  root.join();
+  EXPECT_EQ(seen, expected);
+}
+
+// At most `maxParts` parts are open at once: past that a filler lists the
+// subtree into its own part; a part the front end has taken whole frees
+// its place.
+TEST(WalkQueueTest, ReservedPartsAreBounded) {
+  platform::MemoryPlatform platform;
+  WalkQueue queue(platform, 0, 8, SlowerForEarlierFiles, 2);
+  WalkQueue::Part& top = queue.Root();
+  WalkQueue::Part* first = queue.Reserve(top);
+  WalkQueue::Part* second = queue.Reserve(top);
+  ASSERT_TRUE(first != nullptr && second != nullptr);
+  EXPECT_EQ(queue.Reserve(top), nullptr);
+  ASSERT_TRUE(queue.PushFile(*first, Named("f0")));
+  queue.Finish(*first);
+  queue.Finish(*second);
+  ASSERT_TRUE(queue.HandOver(top));
+  WalkEvent* event = queue.Next();
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->file.name(), "f0");
+  EXPECT_EQ(queue.Reserve(top), nullptr);  // the first is not taken whole yet
+  // The front end's next turn takes both parts whole, and then waits for
+  // the root's next event: a place is free for a part again.
+  std::thread last([&] {
+    WalkQueue::Part* third = nullptr;
+    for (int tries = 0; third == nullptr && tries < 5000; ++tries) {
+      third = queue.Reserve(top);
+      if (third == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(third, nullptr);
+    if (third != nullptr) queue.Finish(*third);
+    queue.Finish(top);
+  });
+  EXPECT_EQ(queue.Next(), nullptr);
+  last.join();
+}
+
+// A stop ends every filler, also those waiting for room in parts the front
+// end has not reached.
+TEST(WalkQueueTest, StoppingEndsTheFillersOfEveryPart) {
+  platform::MemoryPlatform platform;
+  WalkQueue queue(platform, 0, 4, SlowerForEarlierFiles);
+  WalkQueue::Part& top = queue.Root();
+  ASSERT_TRUE(queue.PushFile(top, Named("t0")));
+  std::vector<WalkQueue::Part*> parts;
+  for (int p = 0; p < 3; ++p) parts.push_back(queue.Reserve(top));
+  ASSERT_TRUE(queue.HandOver(top));
+  std::atomic<int> refused{0};
+  std::vector<std::thread> fillers;
+  for (int p = 1; p < 3; ++p) {
+    fillers.emplace_back([&, p] {
+      for (int f = 0; f < 40; ++f) {
+        if (!queue.PushFile(*parts[p], Named("p" + std::to_string(f)))) {
+          ++refused;
+          return;
+        }
+      }
+    });
+  }
+  ASSERT_NE(queue.Next(), nullptr);  // t0; the front end then waits for parts[0]
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  queue.Stop();
+  for (std::thread& filler : fillers) filler.join();
+  EXPECT_EQ(refused.load(), 2);
+  EXPECT_EQ(queue.Next(), nullptr);
 }
 
 }  // namespace
