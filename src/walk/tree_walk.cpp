@@ -35,7 +35,7 @@ class TreeWalk {
       std::string directoryName(path);
       if (!EndsWithDirectorySeparator(directoryName)) directoryName += platform_.tree().DirectorySeparator();
       auto directory = platform::WalkedEntry::UserNamed(directoryName);
-      WalkDirectory(directory);
+      WalkDirectory(directory, true);
       return;
     }
     const std::string_view directoryName = common::SplitName(path, platform_.tree().Separators()).directory;
@@ -49,7 +49,7 @@ class TreeWalk {
     }
     // A mask: the matching files of the directory it names.
     auto directory = platform::WalkedEntry::UserNamed(directoryName);
-    static_cast<void>(WalkFiles(directory, leaf));
+    static_cast<void>(WalkFiles(directory, leaf, true));
   }
 
  private:
@@ -73,10 +73,11 @@ class TreeWalk {
     if (FitsNameLimit(file.name())) sink_.File(file);
   }
 
-  // Whether the directory `directory` (ending with its separator) exists: a
-  // drive root when its drive does, any other directory as an entry of its
-  // parent with that very name. A mask that matched no file is no
-  // directory, even where it matches the names of directories.
+  // Whether the directory `directory` (ending with its separator) that the
+  // user named exists: a drive root when its drive does, any other
+  // directory as an entry of its parent with that very name. A mask that
+  // matched no file is no directory, even where it matches the names of
+  // directories.
   [[nodiscard]] bool DirectoryExists(std::string_view directory) const {
     const std::string_view name = directory.substr(0, directory.size() - 1);
     if (name.empty()) return true;
@@ -97,12 +98,16 @@ class TreeWalk {
   }
 
   // Hands on the files of `directory` that match `pattern`; false when
-  // the directory cannot be listed, a problem when it exists.
-  bool WalkFiles(platform::WalkedEntry& directory, std::string_view pattern) {
+  // the directory cannot be listed. That is a problem for a directory a
+  // listing found, which it names whatever its listing's failure says (a
+  // name is never looked up again, which could follow a link put in its
+  // place); for the directory the user named (`named`), only when it
+  // exists: a target that names nothing is no error.
+  bool WalkFiles(platform::WalkedEntry& directory, std::string_view pattern, bool named) {
     platform::Status status;
     auto files = platform_.tree().ListEntries(directory, pattern, platform::TreeListing::kFiles, &status);
     if (!status.ok()) {
-      if (DirectoryExists(directory.name())) {
+      if (!named || DirectoryExists(directory.name())) {
         sink_.Problem(directory.name(), WalkProblem::kListFailed, status.code);
       }
       return false;
@@ -116,10 +121,11 @@ class TreeWalk {
 
   // Walks the directory `directory`, whose name ends with its separator: its
   // files, then its subdirectories. Each is listed anew for the second pass;
-  // a directory whose files cannot be listed is not listed again.
-  void WalkDirectory(platform::WalkedEntry& directory) {
+  // a directory whose files cannot be listed is not listed again. `named`:
+  // the directory the user named.
+  void WalkDirectory(platform::WalkedEntry& directory, bool named) {
     sink_.BeforeListing();
-    if (!WalkFiles(directory, kEveryEntry)) return;
+    if (!WalkFiles(directory, kEveryEntry, named)) return;
     platform::WalkedEntry entry;
     auto subdirectories =
         platform_.tree().ListEntries(directory, kEveryEntry, platform::TreeListing::kDirectories, nullptr);
@@ -127,7 +133,7 @@ class TreeWalk {
       if ((entry.attributes() & platform::kAttrDirectory) == 0) continue;
       if (rules_.skipDotDirectories && entry.leaf().starts_with('.')) continue;
       const std::string_view name = entry.name();
-      if (FitsNameLimit(name.substr(0, name.size() - 1))) WalkDirectory(entry);
+      if (FitsNameLimit(name.substr(0, name.size() - 1))) WalkDirectory(entry, false);
     }
   }
 

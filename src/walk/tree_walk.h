@@ -51,8 +51,9 @@ struct WalkRules {
 // scan), a mask's matches as its directory's listing delivers them. Any
 // other path is a directory, walked files first (each directory's in the
 // order of its listing), then its subdirectories depth first. A directory
-// that cannot be listed is a problem when it exists; a path that names
-// nothing finds nothing.
+// a listing found and that cannot be listed is a problem; the directory
+// the path names is one when it exists (a path that names nothing finds
+// nothing).
 void WalkPath(platform::Platform& platform, const WalkRules& rules, WalkSink& sink,
               std::string_view path);
 

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "host_files_fixture.h"
 
 namespace zorv::app::testing {
@@ -88,6 +91,37 @@ TEST_F(WalkTest, DeletionRemovesTheScannedFileAndFollowsNoLinkBelowTheTarget) {
   EXPECT_EQ(outside.Read("other/bad.com"), "another file");
   const std::string deleted = Walked("tree/sub/bad.com") + " : infected file deleted \n";
   EXPECT_NE(platform.text().find(deleted), std::string::npos) << platform.text();
+}
+
+// A directory the walk listed that cannot be listed when its turn comes
+// gets its list error where it stood, and its name is not looked up
+// again: a directory above it swapped for a link meanwhile would lead the
+// look-up to a folder outside the tree, and show what that folder holds.
+TEST_F(WalkTest, ADirectoryThatCannotBeListedIsNotLookedUpAgain) {
+  zorv::testing::TempFolder outside;
+  outside.Write("a2/ZZ/secret.com", "secret");
+  dir.Write("tree/a2/aa/x.com", "x");
+  dir.Write("tree/a2/zz/y.com", "y");
+  bool swapped = false;
+  scanner.duringScan = [&] {
+    if (swapped) return;
+    swapped = true;
+    // a2 is held by its listing: its zz becomes a file there, and its name
+    // leads outside.
+    std::filesystem::rename(dir / "tree/a2", dir / "a2.old");
+    std::filesystem::create_directory_symlink(outside / "a2", dir / "tree/a2");
+    std::filesystem::rename(dir / "a2.old/zz", dir / "zz.old");
+    dir.Write("a2.old/zz", "now a file");
+  };
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, (outside / "a2").c_str(), IN_OPEN | IN_ACCESS), 0);
+  Walk(dir / "tree");
+  EXPECT_EQ(scanner.scanned, std::vector<std::string>{dir / "tree/a2/aa/x.com"});
+  EXPECT_NE(platform.text().find(dir / "tree/a2/zz/ : I/O list error (20) \n"), std::string::npos)
+      << platform.text();
+  alignas(inotify_event) char events[4096];
+  EXPECT_LE(::read(watch, events, sizeof events), 0);
+  ::close(watch);
 }
 
 }  // namespace
