@@ -1,8 +1,10 @@
 #include "platform/posix/posix_tree.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <atomic>
+#include <string>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -87,6 +89,28 @@ bool FoundNoFile(Status look) {
   }
 }
 
+// A name for an entry on its way out of its directory: the process's own,
+// new for each deletion, and short enough to fit beside any name.
+std::string OutgoingName() {
+  static std::atomic<unsigned> next{0};
+  return ".zorv-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".del";
+}
+
+// Removes the entry `name` of `dir`, checked to be the object open as
+// `object` whose status is `st`. The mode belongs to the inode that other
+// hard links still name, so read-only is cleared through the object's
+// descriptor, never by name, and put back afterwards; a failure to clear it
+// is left to the removal to report.
+Status RemoveChecked(int dir, const char* name, const struct stat& st, int object) {
+  const mode_t mode = st.st_mode & 07777;
+  const bool cleared = ReadOnly(st) && ::fchmod(object, mode | S_IWUSR) == 0;
+  // unlinkat never follows the last component, and works in the held
+  // directory alone.
+  const Status removed = ::unlinkat(dir, name, 0) == 0 ? Status::Ok() : ErrnoStatus();
+  if (cleared) static_cast<void>(::fchmod(object, mode));
+  return removed;
+}
+
 }  // namespace
 
 PosixTree::PosixTree(PosixNames& names) : names_(names) {}
@@ -138,6 +162,7 @@ Status PosixTree::RemoveScannedFile(const WalkedEntry& /*file*/, const ScannedOb
   if (entry == nullptr || entry->origin.directory == nullptr) return Status::Error(ENOENT);
   const int dir = entry->origin.directory->fd.get();
   const char* leaf = entry->origin.leaf.c_str();
+  const int object = entry->object.get();
   // The entry as the held directory has it now, never followed: it must
   // still be the object the scan read (which the entry's descriptor keeps
   // from going) before anything is changed.
@@ -145,17 +170,26 @@ Status PosixTree::RemoveScannedFile(const WalkedEntry& /*file*/, const ScannedOb
   if (::fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrnoStatus();
   if (Status s = RefuseNonRegular(st); !s.ok()) return s;
   if (IdentityOf(st) != scanned->identity) return Status::Error(ENOENT);
-  // The mode belongs to the inode that other hard links still name, so it
-  // is put back afterwards; it is changed through the descriptor of the
-  // object, never by name. A failure to clear read-only is left to the
-  // delete to report.
-  const int object = entry->object.get();
-  const mode_t mode = st.st_mode & 07777;
-  const bool cleared = ReadOnly(st) && ::fchmod(object, mode | S_IWUSR) == 0;
-  // unlinkat never follows the last component, and works in the held
-  // directory alone.
-  const Status removed = ::unlinkat(dir, leaf, 0) == 0 ? Status::Ok() : ErrnoStatus();
-  if (cleared) static_cast<void>(::fchmod(object, mode));
+  // The entry moves to a name of this process's own in the same directory,
+  // replacing nothing: the move takes whatever the entry names at that
+  // instant, which is checked again, and a file renamed to the entry's
+  // name after it is never touched. Only then is the object changed and
+  // removed.
+  const std::string outgoing = OutgoingName();
+  if (::renameat2(dir, leaf, dir, outgoing.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return ErrnoStatus();
+    // A file system without a move that replaces nothing: removed by its
+    // name, as checked.
+    return RemoveChecked(dir, leaf, st, object);
+  }
+  struct stat moved {};
+  const bool same = ::fstatat(dir, outgoing.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(moved.st_mode) && IdentityOf(moved) == scanned->identity;
+  const Status removed = same ? RemoveChecked(dir, outgoing.c_str(), moved, object)
+                              : Status::Error(ENOENT);
+  // Another object that took the name between the check and the move, or
+  // one that could not be removed, goes back where it was, untouched.
+  if (!removed.ok()) static_cast<void>(::renameat2(dir, outgoing.c_str(), dir, leaf, RENAME_NOREPLACE));
   return removed;
 }
 

@@ -460,5 +460,40 @@ TEST_F(WalkedEntryTest, DeletionOfAnEntryThatNamesAnotherObjectChangesNothing) {
   EXPECT_EQ(fs.tree.RemoveScannedFile(WalkedEntry(), nullptr).code, ENOENT);
 }
 
+// A clean file renamed over the scanned name the moment the deletion
+// changes the object (the scanner's clearing of read-only is what an
+// attacker watching the folder sees): the object was already moved to a
+// name of the deletion's own, so the clean file stays, and nothing of the
+// deletion's own name is left.
+TEST_F(WalkedEntryTest, ACleanFileRenamedOverTheNameDuringTheDeletionStays) {
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    tree.File("target/sub/victim.com", "infected", 0444);
+    tree.File("target/clean.com", "clean");
+    WalkedEntry victim = InSub("victim.com");
+    const std::optional<ScannedObject> scanned = Scan(victim);
+    ASSERT_TRUE(scanned);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, (tree / "target/sub").c_str(), IN_ATTRIB), 0);
+    std::thread attacker([&] {
+      alignas(inotify_event) char events[4096];
+      if (::read(watch, events, sizeof events) > 0) {
+        ::rename((tree / "target/clean.com").c_str(), (tree / "target/sub/victim.com").c_str());
+      }
+    });
+    EXPECT_TRUE(fs.tree.RemoveScannedFile(WalkedEntry(), &*scanned).ok());
+    attacker.join();
+    ::close(watch);
+    EXPECT_EQ(tree.Read("target/sub/victim.com"), "clean");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(tree / "target/sub")) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"victim.com"});
+    ASSERT_EQ(::unlink((tree / "target/sub/victim.com").c_str()), 0);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::platform
