@@ -45,23 +45,6 @@ DirEntry MakeEntry(const WIN32_FIND_DATAA& found) {
   return entry;
 }
 
-// The path the system gives an open handle (GetFinalPathNameByHandleA),
-// links and junctions resolved; empty when it gives none.
-std::string FinalPath(HANDLE handle) {
-  std::string path(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD length =
-        ::GetFinalPathNameByHandleA(handle, path.data(), static_cast<DWORD>(path.size()),
-                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length + 1);
-  }
-}
-
 // True when `path` is `root`, then a separator and the components `walked`,
 // ignoring ASCII case and taking "/" for "\\".
 bool IsRootAndWalked(std::string_view path, std::string_view root, std::string_view walked) {
@@ -77,6 +60,14 @@ bool IsRootAndWalked(std::string_view path, std::string_view root, std::string_v
     if (common::UpperAsciiChar(rest[i]) != want) return false;
   }
   return true;
+}
+
+// Reads what the handle `held` now holds shows; fails as the open that
+// made it did.
+Status ReadHeld(HeldEntry* held) {
+  if (!held->handle.valid()) return LastErrorStatus();
+  if (!::GetFileInformationByHandle(held->handle.get(), &held->info)) return LastErrorStatus();
+  return Status::Ok();
 }
 
 Status SetHeldAttributes(const HeldEntry& held, DWORD attributes) {
@@ -131,24 +122,48 @@ Status HoldEntry(const std::string& name, DWORD access, DWORD share, DWORD flags
                  HeldEntry* held) {
   held->handle.Reset(
       ::CreateFileA(name.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
-  if (!held->handle.valid()) return LastErrorStatus();
-  if (!::GetFileInformationByHandle(held->handle.get(), &held->info)) return LastErrorStatus();
-  return Status::Ok();
+  return ReadHeld(held);
+}
+
+Status ReopenEntry(HANDLE original, DWORD access, HeldEntry* held) {
+  // FILE_FLAG_OPEN_REPARSE_POINT: where the system opens the name again
+  // (wine), a link put there since is opened as itself, not followed.
+  held->handle.Reset(::ReOpenFile(original, access, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT));
+  return ReadHeld(held);
 }
 
 std::string FolderOf(std::string_view name, std::size_t walkedStart) {
   return walkedStart == 0 ? std::string(".") : std::string(name.substr(0, walkedStart));
 }
 
+std::string RealPathOf(HANDLE handle) {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleA(handle, path.data(), static_cast<DWORD>(path.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+}
+
 std::string RealPathOf(const std::string& folder) {
   HeldEntry held;
   const Status s =
       HoldEntry(folder, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS, &held);
-  return s.ok() ? FinalPath(held.handle.get()) : std::string();
+  return s.ok() ? RealPathOf(held.handle.get()) : std::string();
+}
+
+bool ContinuesPath(std::string_view path, std::string_view folderPath, std::string_view walked) {
+  return !folderPath.empty() && IsRootAndWalked(path, folderPath, walked);
 }
 
 bool IsEntryItself(HANDLE handle, std::string_view folderPath, std::string_view walked) {
-  return !folderPath.empty() && IsRootAndWalked(FinalPath(handle), folderPath, walked);
+  return ContinuesPath(RealPathOf(handle), folderPath, walked);
 }
 
 bool IsNamedEntryItself(HANDLE handle, std::string_view name) {

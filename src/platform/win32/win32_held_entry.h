@@ -50,23 +50,38 @@ struct HeldEntry {
 Status HoldEntry(const std::string& name, DWORD access, DWORD share, DWORD flags,
                  HeldEntry* held);
 
+// Opens the object `original` shows once more (ReOpenFile), with `access`
+// and sharing all, and reads what the new handle shows. On Windows that is
+// the very object; wine opens again the name `original` was opened by, so
+// a caller compares the identities.
+Status ReopenEntry(HANDLE original, DWORD access, HeldEntry* held);
+
 // The folder that `name`'s part before `walkedStart` names, as CreateFileA
 // takes it: that part, or the current directory when it is empty.
 std::string FolderOf(std::string_view name, std::size_t walkedStart);
 
-// The real path of the folder `folder` (GetFinalPathNameByHandleA, every
-// link and junction resolved); empty when the system gives none.
+// The real path of an open handle (GetFinalPathNameByHandleA, every link
+// and junction resolved); empty when the system gives none.
+std::string RealPathOf(HANDLE handle);
+
+// The real path of the folder `folder`; empty when the system gives none.
 std::string RealPathOf(const std::string& folder);
 
+// True when the real path `path` of an entry is the real path `folderPath`
+// of a folder followed by exactly the components `walked`, ignoring ASCII
+// case and taking "/" for "\\": the entry was reached from that folder
+// through no link or junction. A folder without a real path holds no such
+// entry.
+bool ContinuesPath(std::string_view path, std::string_view folderPath, std::string_view walked);
+
 // True when `handle` is the entry whose components below a folder are
-// `walked` and was reached through no link: the handle's real path (every
-// link and junction resolved) is the folder's real path `folderPath`
-// followed by exactly those components. So no directory from there on was
-// a link or junction when the entry was opened, even if one was swapped in
-// since it was checked, and the entry itself is no link that the system
-// followed (wine shows a host's symbolic link to a file as a plain file,
-// opens its target even with FILE_FLAG_OPEN_REPARSE_POINT, and deletes the
-// target through it). A folder without a real path holds no such entry.
+// `walked` and was reached through no link: its real path continues the
+// folder's real path `folderPath` by those components (ContinuesPath). So
+// no directory from there on was a link or junction when the entry was
+// opened, even if one was swapped in since the folder was checked, and the
+// entry itself is no link that the system followed (wine shows a host's
+// symbolic link to a file as a plain file, opens its target even with
+// FILE_FLAG_OPEN_REPARSE_POINT, and deletes the target through it).
 bool IsEntryItself(HANDLE handle, std::string_view folderPath, std::string_view walked);
 
 // IsEntryItself for the entry `name` names whole, below the folder that

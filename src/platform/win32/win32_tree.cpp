@@ -43,60 +43,75 @@ constexpr DriveKindCategory kDriveKinds[] = {
     {DRIVE_UNKNOWN, DriveCategory::kInvalid},  {DRIVE_NO_ROOT_DIR, DriveCategory::kInvalid},
 };
 
-// Fails when a directory of `name` after its first `walkedStart` bytes
-// (the folder the user named) is a reparse point (or cannot be asked).
-Status RefuseLinkedDirectories(std::string_view name, std::size_t walkedStart) {
-  const std::size_t last = name.find_last_of("\\/");
-  if (last == std::string_view::npos) return Status::Ok();
-  for (std::size_t end = walkedStart + 1; end <= last; ++end) {
-    if (!IsSeparator(name[end]) || IsSeparator(name[end - 1])) continue;
-    const std::string directory(name.substr(0, end));
-    const DWORD attributes = ::GetFileAttributesA(directory.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorStatus();
-    if (IsReparsePoint(attributes)) return Status::Error(kLinkRefused);
-  }
-  return Status::Ok();
-}
+// The place of the entries listed in one directory: the directory's real
+// path, taken when it is first listed, once it was found to be the entry
+// its own listing delivered, reached through no link (a directory the user
+// named: as named). Every handle of an entry listed in it must show that
+// path followed by the entry's leaf (IsEntryItself), so each check costs
+// the same at any depth. Only read afterwards.
+struct Win32ListedDirectory final : EntryPlace {
+  explicit Win32ListedDirectory(std::string path) : realPath(std::move(path)) {}
 
-// The folder the user named, the place of every entry listed below it:
-// where the walked part of their names begins, and the folder's real path,
-// which each of their handles must continue (IsEntryItself). Made at the
-// folder's first listing and only read afterwards.
-struct Win32NamedFolder final : EntryPlace {
-  explicit Win32NamedFolder(std::string_view name)
-      : walkedStart(name.size()), realPath(RealPathOf(FolderOf(name, name.size()))) {}
-
-  const std::size_t walkedStart;
   const std::string realPath;  // empty when the system gave none: nothing below is used
 };
 
-// The folder the user named that a place of this backend stands for;
-// nullptr for none (an entry no listing delivered).
-const Win32NamedFolder* NamedFolderOf(const EntryPlace* place) {
-  return static_cast<const Win32NamedFolder*>(place);
+// The listed directory that a place of this backend stands for; nullptr
+// for none (an entry no listing delivered).
+const Win32ListedDirectory* ListedDirectoryOf(const EntryPlace* place) {
+  return static_cast<const Win32ListedDirectory*>(place);
+}
+
+// The real path of the walked directory `directory`, which the system
+// knows as `name` (ending with its separator). One the user named: its
+// folder's, links followed. One a listing delivered: opened as the entry
+// itself, it must be a directory that is no reparse point and whose real
+// path continues that of the directory that listed it by its leaf, else it
+// is refused (kLinkRefused): a directory swapped for a junction or link
+// since its listing leads elsewhere.
+Status RealPathOfWalkedDirectory(const std::string& name, const WalkedEntry& directory,
+                                 std::string* realPath) {
+  if (EntryAccess::UserNamed(directory)) {
+    *realPath = RealPathOf(FolderOf(name, name.size()));
+    return Status::Ok();
+  }
+  const Win32ListedDirectory* listedIn = ListedDirectoryOf(EntryAccess::Place(directory).get());
+  if (listedIn == nullptr) return Status::Error(ERROR_PATH_NOT_FOUND);
+  if ((directory.attributes() & kAttrDirectory) == 0) return Status::Error(ERROR_DIRECTORY);
+  const std::size_t end = !name.empty() && IsSeparator(name.back()) ? name.size() - 1 : name.size();
+  HeldEntry held;
+  if (Status s = HoldEntry(name.substr(0, end), FILE_READ_ATTRIBUTES, kShareAll,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, &held);
+      !s.ok()) {
+    return s;
+  }
+  const DWORD attributes = held.info.dwFileAttributes;
+  std::string path = RealPathOf(held.handle.get());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || IsReparsePoint(attributes) ||
+      !ContinuesPath(path, listedIn->realPath, directory.leaf())) {
+    return Status::Error(kLinkRefused);
+  }
+  *realPath = std::move(path);
+  return Status::Ok();
 }
 
 // The place the entries listed in `directory` (named `name` to the system)
-// share: a listed directory's own, or for a directory the user named the
-// folder it is, made at its first listing and kept as its own place.
-std::shared_ptr<EntryPlace> PlaceBelow(std::string_view name, WalkedEntry& directory) {
-  if (!EntryAccess::UserNamed(directory)) return EntryAccess::Place(directory);
+// share: the directory's own, made at its first listing and kept in it for
+// its second.
+Status PlaceBelow(const std::string& name, WalkedEntry& directory,
+                  std::shared_ptr<EntryPlace>* place) {
   std::shared_ptr<EntryPlace>& self = EntryAccess::Self(directory);
-  if (self == nullptr) self = std::make_shared<Win32NamedFolder>(name);
-  return self;
+  if (self == nullptr) {
+    std::string realPath;
+    if (Status s = RealPathOfWalkedDirectory(name, directory, &realPath); !s.ok()) return s;
+    self = std::make_shared<Win32ListedDirectory>(std::move(realPath));
+  }
+  *place = self;
+  return Status::Ok();
 }
 
-// Search for a walk's listing of the pattern `search` in `directory`,
-// below the folder the user named `below`, once the directories below that
-// folder are found to be no reparse points. A directory's read-only
-// attribute is not reported there.
-Status SearchWalked(const std::string& search, const WalkedEntry& directory,
-                    const Win32NamedFolder* below, std::vector<DirEntry>* entries) {
-  if (below == nullptr) return Status::Error(ERROR_PATH_NOT_FOUND);
-  if (!EntryAccess::UserNamed(directory) && (directory.attributes() & kAttrDirectory) == 0) {
-    return Status::Error(ERROR_DIRECTORY);
-  }
-  if (Status s = RefuseLinkedDirectories(search, below->walkedStart); !s.ok()) return s;
+// Search for a walk's listing of the pattern `search`. A directory's
+// read-only attribute is not reported there.
+Status SearchWalked(const std::string& search, std::vector<DirEntry>* entries) {
   if (Status s = SearchPattern(search, entries); !s.ok()) return s;
   for (DirEntry& entry : *entries) {
     if ((entry.attributes & kAttrDirectory) != 0) entry.attributes &= ~kAttrReadOnly;
@@ -105,20 +120,17 @@ Status SearchWalked(const std::string& search, const WalkedEntry& directory,
 }
 
 // Holds the walked file `file`, which the system knows as `name`. A listed
-// file: the directories below the folder the user named are no reparse
-// points, the entry itself (not followed) is a disk file, neither a
+// file: the entry itself (not followed) is a disk file, neither a
 // directory nor a reparse point, and the handle is at the entry the walk
-// found (IsEntryItself). A file the user named: followed when
-// `followNamed` says so, else held as the entry itself as a listed one is,
-// checked against the folder that holds it.
+// found: its real path is its directory's followed by its leaf
+// (IsEntryItself). A file the user named: followed when `followNamed` says
+// so, else held as the entry itself as a listed one is, checked against
+// the folder that holds it.
 Status HoldWalkedFile(const std::string& name, const WalkedEntry& file, DWORD access,
                       bool followNamed, HeldEntry* held) {
   const bool named = EntryAccess::UserNamed(file);
-  const Win32NamedFolder* below = NamedFolderOf(EntryAccess::Place(file).get());
-  if (!named) {
-    if (below == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
-    if (Status s = RefuseLinkedDirectories(name, below->walkedStart); !s.ok()) return s;
-  }
+  const Win32ListedDirectory* listedIn = ListedDirectoryOf(EntryAccess::Place(file).get());
+  if (!named && listedIn == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
   const bool followed = named && followNamed;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   if (Status s = HoldEntry(name, access, kShareAll, flags, held); !s.ok()) return s;
@@ -129,11 +141,9 @@ Status HoldWalkedFile(const std::string& name, const WalkedEntry& file, DWORD ac
     return Status::Error(ERROR_INVALID_PARAMETER);
   if (followed) return Status::Ok();
   const HANDLE handle = held->handle.get();
-  const bool itself =
-      !IsReparsePoint(held->info.dwFileAttributes) &&
-      (named ? IsNamedEntryItself(handle, name)
-             : IsEntryItself(handle, below->realPath,
-                             std::string_view(name).substr(below->walkedStart)));
+  const bool itself = !IsReparsePoint(held->info.dwFileAttributes) &&
+                      (named ? IsNamedEntryItself(handle, name)
+                             : IsEntryItself(handle, listedIn->realPath, file.leaf()));
   return itself ? Status::Ok() : Status::Error(kLinkRefused);
 }
 
@@ -171,11 +181,11 @@ std::unique_ptr<EntrySearch> Win32Tree::ListEntries(WalkedEntry& directory,
                                                     std::string_view pattern, TreeListing listing,
                                                     Status* status) {
   const std::string name = SystemName(directory.name(), driveCRoot_);
-  std::shared_ptr<EntryPlace> place = PlaceBelow(name, directory);
+  std::shared_ptr<EntryPlace> place;
   std::vector<DirEntry> entries;
-  if (Status s = SearchWalked(std::string(name).append(pattern), directory,
-                              NamedFolderOf(place.get()), &entries);
-      !s.ok()) {
+  Status s = PlaceBelow(name, directory, &place);
+  if (s.ok()) s = SearchWalked(std::string(name).append(pattern), &entries);
+  if (!s.ok()) {
     SetStatus(status, s);
     return nullptr;
   }
@@ -195,20 +205,30 @@ std::unique_ptr<File> Win32Tree::OpenEntry(WalkedEntry& file, Status* status) {
 }
 
 Status Win32Tree::RemoveScannedFile(const WalkedEntry& file, const ScannedObject* scanned) {
-  if (scanned == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
+  const auto* read =
+      scanned == nullptr ? nullptr : dynamic_cast<const ScannedHandle*>(scanned->held.get());
+  if (read == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
   // The entry itself, also when the user named it: a target that is a link
-  // was scanned through it, but nothing is deleted through it.
-  HeldEntry held;
-  if (Status s = HoldWalkedFile(SystemName(file.name(), driveCRoot_), file,
-                                DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, false,
-                                &held);
+  // was scanned through it, but nothing is deleted through it. Its name
+  // still names the object the scan read, whatever became of it since.
+  HeldEntry entry;
+  if (Status s = HoldWalkedFile(SystemName(file.name(), driveCRoot_), file, FILE_READ_ATTRIBUTES,
+                                false, &entry);
       !s.ok()) {
     return s;
   }
-  // Checked on the handle that deletes: the entry is the object the scan
-  // read, whatever became of the name since.
-  if (IdentityOf(held.info) != scanned->identity) return Status::Error(ERROR_FILE_NOT_FOUND);
-  return DeleteHeldForced(held);
+  if (IdentityOf(entry.info) != scanned->identity) return Status::Error(ERROR_FILE_NOT_FOUND);
+  // Deleted through a handle opened from the one the scan read, so that the
+  // object deleted is the object read; checked on that handle too, since
+  // wine opens the name again.
+  HeldEntry deleting;
+  if (Status s = ReopenEntry(read->object.get(),
+                             DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &deleting);
+      !s.ok()) {
+    return s;
+  }
+  if (IdentityOf(deleting.info) != scanned->identity) return Status::Error(ERROR_FILE_NOT_FOUND);
+  return DeleteHeldForced(deleting);
 }
 
 }  // namespace zorv::platform
