@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/io_error_codes.h"
+#include "platform/win32/win32_held_entry.h"
 
 namespace zorv::platform {
 
@@ -107,13 +108,14 @@ Status Win32File::Size(std::int64_t* size) {
 }
 
 std::optional<ScannedObject> Win32File::Scanned() const {
-  if (!walked_) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!walked_ || !::GetFileInformationByHandle(handle_.get(), &info)) return std::nullopt;
   HANDLE copy = INVALID_HANDLE_VALUE;
   if (!::DuplicateHandle(::GetCurrentProcess(), handle_.get(), ::GetCurrentProcess(), &copy, 0,
                          FALSE, DUPLICATE_SAME_ACCESS)) {
     return std::nullopt;
   }
-  return ScannedObject{*walked_, std::make_shared<ScannedHandle>(UniqueHandle(copy))};
+  return ScannedObject{IdentityOf(info), std::make_shared<ScannedHandle>(UniqueHandle(copy))};
 }
 
 Status Win32File::Close() {

@@ -22,16 +22,17 @@ class Win32File : public File {
   Status Seek(std::int64_t offset) override;
   Status Size(std::int64_t* size) override;
   Status Close() override;
-  // The identity, held by a handle of its own of the file.
+  // The identity the handle shows, read here, and a handle of its own of
+  // the file.
   [[nodiscard]] std::optional<ScannedObject> Scanned() const override;
 
-  // Marks the file as the open of a walked file, the object `identity`.
-  void SetWalked(FileIdentity identity) { walked_ = identity; }
+  // Marks the file as the open of a walked file.
+  void MarkWalked() { walked_ = true; }
 
  private:
   UniqueHandle handle_;
   bool appending_;
-  std::optional<FileIdentity> walked_;
+  bool walked_ = false;
 };
 
 // What a scan of a walked file keeps for its deletion: a handle of the

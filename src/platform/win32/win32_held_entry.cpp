@@ -62,10 +62,19 @@ bool IsRootAndWalked(std::string_view path, std::string_view root, std::string_v
   return true;
 }
 
-// Reads what the handle `held` now holds shows; fails as the open that
-// made it did.
-Status ReadHeld(HeldEntry* held) {
+// Reads what `look` says of what the handle `held` now holds shows; fails
+// as the open that made it did.
+Status ReadHeld(HeldEntry* held, HeldLook look) {
   if (!held->handle.valid()) return LastErrorStatus();
+  if (look == HeldLook::kAttributes) {
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(held->handle.get(), FileBasicInfo, &basic, sizeof basic)) {
+      return LastErrorStatus();
+    }
+    held->info = {};
+    held->info.dwFileAttributes = basic.FileAttributes;
+    return Status::Ok();
+  }
   if (!::GetFileInformationByHandle(held->handle.get(), &held->info)) return LastErrorStatus();
   return Status::Ok();
 }
@@ -119,17 +128,22 @@ Status SearchPattern(const std::string& pattern, std::vector<DirEntry>* entries)
 }
 
 Status HoldEntry(const std::string& name, DWORD access, DWORD share, DWORD flags,
-                 HeldEntry* held) {
+                 HeldEntry* held, HeldLook look) {
   held->handle.Reset(
       ::CreateFileA(name.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
-  return ReadHeld(held);
+  return ReadHeld(held, look);
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 Status ReopenEntry(HANDLE original, DWORD access, HeldEntry* held) {
   // FILE_FLAG_OPEN_REPARSE_POINT: where the system opens the name again
   // (wine), a link put there since is opened as itself, not followed.
   held->handle.Reset(::ReOpenFile(original, access, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT));
-  return ReadHeld(held);
+  return ReadHeld(held, HeldLook::kWhole);
 }
 
 std::string FolderOf(std::string_view name, std::size_t walkedStart) {

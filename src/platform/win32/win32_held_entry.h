@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "platform/win32/win32_status.h"
@@ -45,10 +46,20 @@ struct HeldEntry {
   BY_HANDLE_FILE_INFORMATION info{};
 };
 
+// What is read of a held entry: all its handle shows, or its attributes
+// alone (FileBasicInfo; the rest of `info` stays zero). Under wine the
+// whole look costs about a millisecond, most of it the volume serial
+// number; the attributes alone about a microsecond.
+enum class HeldLook { kWhole, kAttributes };
+
 // Opens `name` with `access` and the `flags` of CreateFileA, and reads what
-// the handle shows.
+// `look` says of what the handle shows.
 Status HoldEntry(const std::string& name, DWORD access, DWORD share, DWORD flags,
-                 HeldEntry* held);
+                 HeldEntry* held, HeldLook look = HeldLook::kWhole);
+
+// The identity of the object a handle shows: its volume serial number and
+// file ID.
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info);
 
 // Opens the object `original` shows once more (ReOpenFile), with `access`
 // and sharing all, and reads what the new handle shows. On Windows that is

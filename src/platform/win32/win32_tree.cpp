@@ -125,15 +125,15 @@ Status SearchWalked(const std::string& search, std::vector<DirEntry>* entries) {
 // found: its real path is its directory's followed by its leaf
 // (IsEntryItself). A file the user named: followed when `followNamed` says
 // so, else held as the entry itself as a listed one is, checked against
-// the folder that holds it.
+// the folder that holds it. `look` says what is read of the handle.
 Status HoldWalkedFile(const std::string& name, const WalkedEntry& file, DWORD access,
-                      bool followNamed, HeldEntry* held) {
+                      bool followNamed, HeldLook look, HeldEntry* held) {
   const bool named = EntryAccess::UserNamed(file);
   const Win32ListedDirectory* listedIn = ListedDirectoryOf(EntryAccess::Place(file).get());
   if (!named && listedIn == nullptr) return Status::Error(ERROR_FILE_NOT_FOUND);
   const bool followed = named && followNamed;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  if (Status s = HoldEntry(name, access, kShareAll, flags, held); !s.ok()) return s;
+  if (Status s = HoldEntry(name, access, kShareAll, flags, held, look); !s.ok()) return s;
   if ((held->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return Status::Error(ERROR_ACCESS_DENIED);
   }
@@ -145,12 +145,6 @@ Status HoldWalkedFile(const std::string& name, const WalkedEntry& file, DWORD ac
                       (named ? IsNamedEntryItself(handle, name)
                              : IsEntryItself(handle, listedIn->realPath, file.leaf()));
   return itself ? Status::Ok() : Status::Error(kLinkRefused);
-}
-
-// The identity of the object a handle shows.
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace
@@ -194,13 +188,15 @@ std::unique_ptr<EntrySearch> Win32Tree::ListEntries(WalkedEntry& directory,
 }
 
 std::unique_ptr<File> Win32Tree::OpenEntry(WalkedEntry& file, Status* status) {
+  // The attributes alone: the identity is read only for a scan that keeps
+  // what it read (Win32File::Scanned).
   HeldEntry held;
-  const Status s =
-      HoldWalkedFile(SystemName(file.name(), driveCRoot_), file, GENERIC_READ, true, &held);
+  const Status s = HoldWalkedFile(SystemName(file.name(), driveCRoot_), file, GENERIC_READ, true,
+                                  HeldLook::kAttributes, &held);
   SetStatus(status, s);
   if (!s.ok()) return nullptr;
   auto opened = std::make_unique<Win32File>(std::move(held.handle));
-  opened->SetWalked(IdentityOf(held.info));
+  opened->MarkWalked();
   return opened;
 }
 
@@ -213,7 +209,7 @@ Status Win32Tree::RemoveScannedFile(const WalkedEntry& file, const ScannedObject
   // still names the object the scan read, whatever became of it since.
   HeldEntry entry;
   if (Status s = HoldWalkedFile(SystemName(file.name(), driveCRoot_), file, FILE_READ_ATTRIBUTES,
-                                false, &entry);
+                                false, HeldLook::kWhole, &entry);
       !s.ok()) {
     return s;
   }
