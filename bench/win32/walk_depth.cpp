@@ -77,53 +77,43 @@ bool MakeTree(const std::string& root, int depth) {
   return true;
 }
 
-// Removes the tree at `folder` (wide, for the plain calls) and all below.
-void RemoveTree(const std::wstring& folder) {
+// The plain walk of the tree at `folder` (wide, for the plain calls):
+// FindFirstFileExW over every directory, `onFile` given each file's name.
+// With `remove`, each directory is removed once walked (`onFile` then
+// removes the files). Returns the files found.
+int PlainWalk(const std::wstring& folder, const std::function<void(const std::wstring&)>& onFile,
+              bool remove) {
   WIN32_FIND_DATAW found;
   const HANDLE search = ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoStandard, &found,
                                            FindExSearchNameMatch, nullptr, 0);
+  int files = 0;
+  std::vector<std::wstring> directories;
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        RemoveTree(path);
-      } else {
-        ::DeleteFileW(path.c_str());
+        if (name != L"." && name != L"..") directories.push_back(folder + L"\\" + name);
+        continue;
       }
+      ++files;
+      onFile(folder + L"\\" + name);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
-  ::RemoveDirectoryW(folder.c_str());
+  for (const std::wstring& directory : directories) files += PlainWalk(directory, onFile, remove);
+  if (remove) ::RemoveDirectoryW(folder.c_str());
+  return files;
 }
 
-// The plain walk: FindFirstFileExW over every directory, each file opened
-// for reading and closed when `open` says so. Returns the files found.
-int PlainWalk(const std::wstring& folder, bool open) {
-  WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoStandard, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  int files = 0;
-  std::vector<std::wstring> directories;
-  do {
-    const std::wstring name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      if (name != L"." && name != L"..") directories.push_back(folder + L"\\" + name);
-      continue;
-    }
-    ++files;
-    if (open) {
-      const HANDLE file = ::CreateFileW((folder + L"\\" + name).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-    }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
-  for (const std::wstring& directory : directories) files += PlainWalk(directory, open);
-  return files;
+void RemoveTree(const std::wstring& folder) {
+  PlainWalk(folder, [](const std::wstring& file) { ::DeleteFileW(file.c_str()); }, true);
+}
+
+void OpenAndClose(const std::wstring& file) {
+  const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
 }
 
 // The scanner's walk of `root` through the Win32 backend, every file
@@ -179,9 +169,13 @@ int main(int argc, char** argv) {
   const Walk walks[] = {
       {"backend walk", BackendWalk},
       {"plain walk, files opened",
-       [](const std::string& root) { return PlainWalk({root.begin(), root.end()}, true); }},
+       [](const std::string& root) {
+         return PlainWalk({root.begin(), root.end()}, OpenAndClose, false);
+       }},
       {"plain walk, listing only",
-       [](const std::string& root) { return PlainWalk({root.begin(), root.end()}, false); }},
+       [](const std::string& root) {
+         return PlainWalk({root.begin(), root.end()}, [](const std::wstring&) {}, false);
+       }},
   };
   std::printf("%d files a tree, median of %d runs, milliseconds\n\n", kFiles, runs);
   std::printf("| walk | %d levels | %d levels | ratio |\n| --- | --- | --- | --- |\n", kDepths[0],
