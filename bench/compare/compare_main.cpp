@@ -21,6 +21,7 @@
 #include "compare/generated_base.h"
 #include "compare/io_floor.h"
 #include "compare/machine_cores.h"
+#include "compare/parallel_floor.h"
 #include "compare/parallel_plan.h"
 #include "compare/parallel_report.h"
 #include "compare/parallel_rounds.h"
@@ -42,8 +43,9 @@ constexpr std::string_view kUsage =
     "sections (all when none is named):\n"
     "  --comparison   the floor, zorvcl with every base, the peers, start-ups, bases\n"
     "  --parallel     zorvcl with the shipped base on the first N usable cores for\n"
-    "                 each N of --workers (default 1,2,4,8) and on all of them; the\n"
-    "                 largest --records base on 1 and 8 cores\n"
+    "                 each N of --workers (default 1,2,4,8) and on all of them, each\n"
+    "                 beside the type-checked floor on N threads on the same cores;\n"
+    "                 the largest --records base on 1 and 8 cores\n"
     "  --cold         the floor and zorvcl on 1 and on all cores, the tree dropped\n"
     "                 from the page cache before each run\n"
     "  --allocations  zorvcl's heap allocations per file on 1 and 4 cores\n";
@@ -388,6 +390,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto floor = args.size() == 2 ? zorv::bench::FloorOfOption(args[0]) : std::nullopt) {
     std::cout << zorv::bench::FloorCountLine(zorv::bench::RunIoFloor(args[1], *floor));
+    return 0;
+  }
+  if (const auto threads = zorv::bench::ParallelFloorThreads(args)) {
+    std::cout << zorv::bench::FloorCountLine(zorv::bench::RunParallelFloor(args.back(), *threads));
     return 0;
   }
   zorv::bench::Options options;

@@ -60,11 +60,13 @@ std::string RowLabel(const std::string& label, const std::string& failure) {
 
 std::string RowLabel(const Job& job) { return RowLabel(job.label, job.failure); }
 
-double MedianOf(const Job& job, double Measurement::*field) {
+std::vector<double> ValuesOf(const Job& job, double Measurement::*field) {
   std::vector<double> values;
   for (const Measurement& m : job.runs) values.push_back(m.*field);
-  return Median(values);
+  return values;
 }
+
+double MedianOf(const Job& job, double Measurement::*field) { return Median(ValuesOf(job, field)); }
 
 double MedianPeakMb(const Job& job) {
   std::vector<double> values;

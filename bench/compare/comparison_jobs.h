@@ -71,6 +71,8 @@ std::string RowLabel(const Job& job);
 
 // The median of `values`, 0 for none.
 double Median(std::vector<double> values);
+// One field of every run of `job`, in the order of the rounds.
+std::vector<double> ValuesOf(const Job& job, double Measurement::*field);
 double MedianOf(const Job& job, double Measurement::*field);
 double MedianPeakMb(const Job& job);
 

@@ -1,5 +1,6 @@
 #include "compare/generated_base.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -26,11 +27,26 @@ using base::SampleSelector;
 using engine::FileKind;
 
 // Raised whenever the records made here change, so that an old base is made again.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 constexpr std::size_t kSampleSize = 10240;
 constexpr std::uint32_t kAnchorsPerKind = 300;
-constexpr std::uint32_t kLongestRegion1 = 96;
 constexpr std::uint32_t kLongestRegion2 = 200;
+// The region-1 bytes that a record's lead bytes hold and matching compares:
+// a region no longer than this is known whole, its last byte included.
+constexpr std::uint16_t kComparedLeadBytes = 19;
+
+// The lengths of region 1, in bands each drawn with its share of 100.
+struct LengthBand {
+  std::uint16_t shortest;
+  std::uint16_t longest;
+  std::uint32_t share;
+};
+constexpr std::array<LengthBand, 4> kRegion1Bands{{
+    {1, 2, 4},
+    {3, 18, 76},
+    {19, 32, 12},
+    {33, kLongestRegion1, 8},
+}};
 
 constexpr std::array kKinds{FileKind::Plain,       FileKind::DosExecutable, FileKind::PeExecutable,
                             FileKind::BatchScript, FileKind::VbsScript,     FileKind::IniScript,
@@ -50,13 +66,24 @@ std::uint32_t RandomCheckValue(RandomSource& random) {
   return engine::kCrc32Table[random.Between(1, 255)];
 }
 
+// The check value of a region ending in a non-zero byte other than `last`.
+std::uint32_t CheckValueOtherThan(RandomSource& random, std::uint8_t last) {
+  std::uint32_t byte = random.Between(1, last == 0 ? 255 : 254);
+  if (last != 0 && byte >= last) ++byte;
+  return engine::kCrc32Table[byte];
+}
+
 struct Anchor {
   SampleSelector sample;
   std::uint16_t offset;
 };
 
-// Region 1 is longer than the 20 lead bytes, so its check value is free to
-// take any table entry; region 2 lies in the same sample.
+// Region 2 lies in the same sample. A region 1 longer than the compared
+// lead bytes ends in a byte they do not hold, so its check value is free to
+// take any table entry, and the random lead bytes alone keep the record from
+// matching. A shorter one is known whole: a few random bytes would match
+// some file, so its check value is that of another last byte than its own.
+// Such a record is indexed and tried like any other; only its check fails.
 base::VirusRecord RandomRecord(RandomSource& random, FileKind kind, Anchor anchor,
                                std::uint16_t length1, std::size_t number) {
   base::VirusRecord record;
@@ -67,8 +94,10 @@ base::VirusRecord RandomRecord(RandomSource& random, FileKind kind, Anchor ancho
   record.sample1 = base::SelectorByte(anchor.sample);
   record.offset1 = anchor.offset;
   record.length1 = length1;
-  record.check1 = RandomCheckValue(random);
-  random.Fill(std::span(record.leadBytes).subspan(1, 20));
+  const std::span<std::uint8_t> region = std::span(record.leadBytes).subspan(1);
+  random.Fill(region.first(std::min<std::size_t>(length1, region.size())));
+  record.check1 = length1 <= kComparedLeadBytes ? CheckValueOtherThan(random, region[length1 - 1])
+                                                : RandomCheckValue(random);
   record.sample2 = record.sample1;
   record.length2 = static_cast<std::uint16_t>(random.Between(1, kLongestRegion2));
   record.offset2 = static_cast<std::uint16_t>(random.Below(kSampleSize - record.length2 + 1));
@@ -96,7 +125,7 @@ void AppendRandomRecords(AnchorShape shape, std::size_t count, std::vector<std::
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t kindIndex = random.Below(kKinds.size());
     const FileKind kind = kKinds[kindIndex];
-    const auto length1 = static_cast<std::uint16_t>(random.Between(21, kLongestRegion1));
+    const std::uint16_t length1 = RandomRegion1Length(random);
     const Anchor anchor = shape == AnchorShape::kConcentrated
                               ? places[kindIndex][random.Below(kAnchorsPerKind)]
                               : RandomAnchor(random, kind, length1);
@@ -132,6 +161,16 @@ BaseFacts FactsOf(const std::string& baseFile, std::size_t records) {
 }
 
 }  // namespace
+
+std::uint16_t RandomRegion1Length(RandomSource& random) {
+  std::uint32_t draw = random.Below(100);
+  for (const LengthBand& band : kRegion1Bands) {
+    if (draw < band.share)
+      return static_cast<std::uint16_t>(random.Between(band.shortest, band.longest));
+    draw -= band.share;
+  }
+  return kRegion1Bands.back().longest;
+}
 
 std::string BaseLabel(const BaseRecipe& recipe) {
   switch (recipe.shape) {

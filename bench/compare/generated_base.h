@@ -2,14 +2,24 @@
 // the shipped records followed by random ones up to a given count. Random
 // records have random lead bytes, check values taken from the CRC table,
 // every file kind, distinct names, and match no file of the tree. Their
-// anchors (sample and offset of region 1) come in two shapes.
+// region 1 is 1 to 64 bytes long, short ones frequent, as in bases of real
+// programs; their anchors (sample and offset of region 1) come in two shapes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "compare/random_source.h"
+
 namespace zorv::bench {
+
+// The longest region 1 a random record gets.
+inline constexpr std::uint16_t kLongestRegion1 = 64;
+
+// A length of region 1 for a random record, from 1 to kLongestRegion1: most
+// of them from 3 to 18 bytes, a few of 1 or 2, the rest longer.
+std::uint16_t RandomRegion1Length(RandomSource& random);
 
 enum class AnchorShape {
   kShippedOnly,   // the shipped records and nothing else

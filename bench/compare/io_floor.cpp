@@ -13,31 +13,32 @@
 namespace zorv::bench {
 namespace {
 
-constexpr off_t kSampleSize = 10240;
 constexpr int kOpenFolders = 64;
 constexpr std::string_view kCountWord = "floor-files ";
 
+// The one-thread floor's state, which nftw's callback cannot be handed.
 FloorCount floorCount;
 FloorOpen floorOpen = FloorOpen::kPlain;
 int descriptorFolder = -1;  // /proc/self/fd, for the type-checked floor
 
-// A descriptor to read the file at `path` through, and its status in
-// `*opened`; -1 when it cannot be opened or is no regular file after all.
-int OpenForReading(const char* path, struct stat* opened) {
-  if (floorOpen == FloorOpen::kPlain) {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// A descriptor to read the entry `name` of `folder` through, and its status
+// in `*opened`; -1 when it cannot be opened or is no regular file after all.
+int OpenForReading(int folder, const char* name, FloorOpen open, int descriptors,
+                   struct stat* opened) {
+  if (open == FloorOpen::kPlain) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && ::fstat(fd, opened) != 0) {
       ::close(fd);
       return -1;
     }
     return fd;
   }
-  const int held = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const int held = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (held < 0) return -1;
   int fd = -1;
   if (::fstat(held, opened) == 0 && S_ISREG(opened->st_mode)) {
     const std::string number = std::to_string(held);
-    fd = ::openat(descriptorFolder, number.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = ::openat(descriptors, number.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
   ::close(held);
   return fd;
@@ -50,17 +51,8 @@ int VisitEntry(const char* path, const struct stat* entry, int type, struct FTW*
   }
   if (type != FTW_F || !S_ISREG(entry->st_mode)) return FTW_CONTINUE;
   ++floorCount.files;
-  struct stat opened {};
-  const int fd = OpenForReading(path, &opened);
-  if (fd < 0) return FTW_CONTINUE;
-  static std::array<char, kSampleSize> buffer;
-  floorCount.bytes += static_cast<std::uint64_t>(opened.st_size);
-  (void)!::pread(fd, buffer.data(), buffer.size(), 0);
-  if (opened.st_size > kSampleSize) {
-    (void)!::pread(fd, buffer.data(), buffer.size(),
-                   std::max(opened.st_size - kSampleSize, kSampleSize));
-  }
-  ::close(fd);
+  static std::array<char, kFloorSampleSize> buffer;
+  ReadAsTheScanner(AT_FDCWD, path, floorOpen, descriptorFolder, buffer, &floorCount);
   return FTW_CONTINUE;
 }
 
@@ -71,12 +63,26 @@ constexpr std::array<std::pair<FloorOpen, std::string_view>, 2> kFloorOptions{{
 
 }  // namespace
 
+void ReadAsTheScanner(int folder, const char* name, FloorOpen open, int descriptors,
+                      std::span<char, kFloorSampleSize> buffer, FloorCount* count) {
+  struct stat opened {};
+  const int fd = OpenForReading(folder, name, open, descriptors, &opened);
+  if (fd < 0) return;
+  count->bytes += static_cast<std::uint64_t>(opened.st_size);
+  (void)!::pread(fd, buffer.data(), buffer.size(), 0);
+  if (opened.st_size > kFloorSampleSize) {
+    (void)!::pread(fd, buffer.data(), buffer.size(),
+                   std::max(opened.st_size - kFloorSampleSize, kFloorSampleSize));
+  }
+  ::close(fd);
+}
+
+int OpenDescriptorFolder() { return ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 FloorCount RunIoFloor(const std::string& root, FloorOpen open) {
   floorCount = {};
   floorOpen = open;
-  if (open == FloorOpen::kTypeChecked) {
-    descriptorFolder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }
+  if (open == FloorOpen::kTypeChecked) descriptorFolder = OpenDescriptorFolder();
   ::nftw(root.c_str(), VisitEntry, kOpenFolders, FTW_PHYS | FTW_ACTIONRETVAL);
   if (descriptorFolder >= 0) ::close(descriptorFolder);
   descriptorFolder = -1;

@@ -13,8 +13,11 @@
 // distance from the plain floor is what the check itself costs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,20 @@ enum class FloorOpen {
 };
 
 FloorCount RunIoFloor(const std::string& root, FloorOpen open);
+
+// The bytes read at each place of a file, and so a floor's buffer size.
+inline constexpr off_t kFloorSampleSize = 10240;
+
+// What every floor does for one regular file: the entry `name` of the
+// folder open as `folder` (AT_FDCWD: `name` is a path) opened as `open`
+// says, its samples read into `buffer` and its size added to `count->bytes`;
+// nothing when it cannot be opened or is no regular file after all. The
+// type-checked open reopens through `descriptors`, /proc/self/fd held open.
+void ReadAsTheScanner(int folder, const char* name, FloorOpen open, int descriptors,
+                      std::span<char, kFloorSampleSize> buffer, FloorCount* count);
+
+// /proc/self/fd opened for the type-checked open's reopening; -1 when it cannot be.
+int OpenDescriptorFolder();
 
 // The option that makes this program run a floor, and the floor it names.
 std::string_view FloorOption(FloorOpen open);

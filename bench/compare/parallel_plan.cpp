@@ -3,6 +3,7 @@
 #include "compare/allocation_count.h"
 #include "compare/io_floor.h"
 #include "compare/machine_cores.h"
+#include "compare/parallel_floor.h"
 
 namespace zorv::bench {
 namespace {
@@ -21,6 +22,20 @@ class JobMaker {
   Job Floor(const std::string& label, FloorOpen open = FloorOpen::kPlain) const {
     return NewJob(label, ScannerKind::kFloor,
                   {s_.floorProgram, std::string(FloorOption(open)), s_.target}, "/", s_.outputs);
+  }
+
+  // The type-checked parallel floor with a thread for each of `cores`, on them.
+  Job ParallelFloor(const std::vector<int>& cores) const {
+    std::vector<std::string> argv{s_.floorProgram};
+    for (std::string& argument : ParallelFloorArguments(cores.size(), s_.target)) {
+      argv.push_back(std::move(argument));
+    }
+    const std::size_t threads = cores.size();
+    Job job = NewJob("parallel I/O floor, type-checked, " + std::to_string(threads) +
+                         (threads == 1 ? " thread, " : " threads, ") + CoresLabel(threads),
+                     ScannerKind::kFloor, std::move(argv), "/", s_.outputs);
+    job.command.cores = cores;
+    return job;
   }
 
   // zorvcl on `cores` over `folder` with the base in `baseFolder`.
@@ -63,6 +78,12 @@ ParallelPlan MakeParallelPlan(const ParallelSetting& s) {
         make.Floor(std::string(kCheckedFloorLabel) + ", 1 thread", FloorOpen::kTypeChecked));
     for (const std::vector<int>& cores : LeadingCoreSets(s.usable, s.workers)) {
       plan.warm.push_back(make.Scanner("zorvcl, shipped", cores, s.target, s.shippedFolder));
+      plan.curve.push_back(make.ParallelFloor(cores));
+      // The curve subtracts the start-up on one core alone.
+      if (cores.size() == 1) {
+        plan.curveStartups.push_back(
+            make.Scanner("zorvcl start-up, shipped", cores, s.emptyFolder, s.shippedFolder));
+      }
     }
     if (s.large != nullptr) {
       const std::string& label = s.large->label;
@@ -96,7 +117,8 @@ ParallelPlan MakeParallelPlan(const ParallelSetting& s) {
 
 std::vector<const Job*> JobsOf(const ParallelPlan& plan) {
   std::vector<const Job*> jobs;
-  for (const auto* list : {&plan.warm, &plan.large, &plan.largeStartups, &plan.cold}) {
+  for (const auto* list : {&plan.warm, &plan.curve, &plan.curveStartups, &plan.large,
+                           &plan.largeStartups, &plan.cold}) {
     for (const Job& job : *list) jobs.push_back(&job);
   }
   for (const AllocationRuns& runs : plan.allocations) {

@@ -1,8 +1,9 @@
 // The runs that show how the scanner's speed follows the CPUs it may use.
 // The scanner sizes its pool of workers from its affinity mask alone, so
-// each run is started on the first N usable cores: with a warm cache, with
-// the tree dropped from the page cache before each run, with a large base,
-// and with its heap allocations counted.
+// each run is started on the first N usable cores: with a warm cache, beside
+// the parallel floor with N threads on the same cores, with the tree dropped
+// from the page cache before each run, with a large base, and with its heap
+// allocations counted.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,8 @@ inline constexpr std::size_t kAllocationCores = 4;
 
 // What the sections run and where.
 struct ParallelSetting {
-  bool warm = false;         // the shipped base on every set of cores, and the large base
+  bool warm =
+      false;  // the shipped base and the parallel floor on every set of cores, and the large base
   bool cold = false;         // the page cache emptied of the tree before each run
   bool allocations = false;  // heap allocations counted
   std::string target;        // the folder scanned
@@ -50,6 +52,9 @@ struct AllocationRuns {
 struct ParallelPlan {
   std::string largeBase;                    // the large base's label
   std::vector<Job> warm;                    // the floor, then the shipped base on each set of cores
+  std::vector<Job> curve;                   // the parallel floor on each set of cores, as in `warm`
+  std::vector<Job> curveStartups;           // the shipped base on the empty folder on one core,
+                                            // when one core is among the sets of cores
   std::vector<Job> large;                   // the large base on one core and on kLargeBaseCores
   std::vector<Job> largeStartups;           // the same on the empty folder
   std::vector<Job> cold;                    // the floor, the shipped base on one core and on all

@@ -4,6 +4,7 @@
 
 #include "compare/machine_cores.h"
 #include "compare/report_table.h"
+#include "compare/round_ratios.h"
 
 namespace zorv::bench {
 namespace {
@@ -33,10 +34,11 @@ class RateColumns {
   double FloorRate() const { return floorRate_; }
   std::uint64_t Files() const { return files_; }
 
-  // The job's own count, checked against the floor's.
+  // The job's own count, checked against the floor's: every floor and every
+  // run of the scanner in these tables goes over the tree.
   std::string FilesCell(const Job& job) const {
     const auto files = FilesOf(job);
-    if (job.kind == ScannerKind::kZorvcl && files != files_) *countsAgree_ = false;
+    if (files != files_) *countsAgree_ = false;
     return files ? Grouped(*files) : "?";
   }
 
@@ -62,6 +64,72 @@ void PrintWarm(const ParallelPlan& plan, std::ostream& out, bool* countsAgree) {
                scanner ? Fixed(rates.Rate(job) / rates.Rate(single), 3) : "", Fixed(cpu, 2),
                scanner ? Fixed(cpu / singleCpu, 2) : "", Fixed(MedianPeakMb(job), 1),
                std::to_string(job.runs.size())});
+  }
+  table.Print(out);
+}
+
+// The median, least and greatest of the rounds' ratios, and how many there
+// were; empty figures for none.
+std::vector<std::string> SpreadCells(const std::optional<RatioSpread>& spread) {
+  if (!spread) return {"", "", "", "0"};
+  return {Fixed(spread->median, 3), Fixed(spread->least, 3), Fixed(spread->greatest, 3),
+          std::to_string(spread->rounds)};
+}
+
+// A row for each set of N cores: the parallel floor with N threads and
+// zorvcl, both on those cores, each against the best floor of the round
+// with at most N threads.
+void PrintCurve(const ParallelPlan& plan, std::ostream& out, bool* countsAgree) {
+  if (plan.curve.empty() || plan.warm.empty()) return;
+  const RateColumns rates(plan.warm.front(), countsAgree);
+  std::vector<const Job*> scanners;
+  for (const Job& job : plan.warm) {
+    if (job.kind == ScannerKind::kZorvcl) scanners.push_back(&job);
+  }
+  // There is a start-up run when one core is among the sets of cores.
+  const Job* startup = plan.curveStartups.empty() ? nullptr : &plan.curveStartups.front();
+  out << "Thread-count curve, warm cache, shipped base: the type-checked parallel floor with N "
+         "threads and zorvcl, each on the first N cores. In every round, each run's files/s over "
+         "those of the best floor of that round with at most N threads; the median of the "
+         "rounds' ratios, and for zorvcl the least and the greatest.";
+  if (startup != nullptr) {
+    out << " On one core only, zorvcl's start-up (on an empty folder, "
+        << Fixed(MedianOf(*startup, &Measurement::wallSeconds), 3)
+        << " s median) is subtracted from its time, round by round; on more cores it overlaps "
+           "the scan and is not.";
+  }
+  out << "\n\n";
+  Table table({"run", "cores", "floor files", "floor files/s", "floor × best floor", "zorvcl files",
+               "zorvcl files/s", "zorvcl × best floor", "least", "greatest", "rounds"});
+  std::vector<std::vector<double>> floorSeconds;
+  floorSeconds.reserve(plan.curve.size());
+  std::vector<const std::vector<double>*> floorsSoFar;
+  const std::vector<double> startupSeconds =
+      startup != nullptr ? ValuesOf(*startup, &Measurement::wallSeconds) : std::vector<double>{};
+  for (std::size_t i = 0; i < plan.curve.size(); ++i) {
+    const Job& floor = plan.curve[i];
+    const Job& scanner = *scanners[i];
+    floorSeconds.push_back(ValuesOf(floor, &Measurement::wallSeconds));
+    floorsSoFar.push_back(&floorSeconds.back());
+    const std::vector<double> best = LeastPerRound(floorsSoFar);
+    const bool oneCore = startup != nullptr && scanner.command.cores.size() == 1;
+    std::string label = CoresLabel(scanner.command.cores.size());
+    for (const Job* job : {&floor, &scanner, oneCore ? startup : nullptr}) {
+      if (job != nullptr && !job->failure.empty()) label += "; " + RowLabel(*job);
+    }
+    const auto floorRatio = SpreadOf(RoundRatios(best, floorSeconds.back(), {}));
+    std::vector<std::string> row{label,
+                                 MaskOf(scanner),
+                                 rates.FilesCell(floor),
+                                 Fixed(rates.Rate(floor), 0),
+                                 floorRatio ? Fixed(floorRatio->median, 3) : "",
+                                 rates.FilesCell(scanner),
+                                 Fixed(rates.Rate(scanner), 0)};
+    const std::vector<double> ratios =
+        RoundRatios(best, ValuesOf(scanner, &Measurement::wallSeconds),
+                    oneCore ? startupSeconds : std::vector<double>{});
+    for (std::string& cell : SpreadCells(SpreadOf(ratios))) row.push_back(std::move(cell));
+    table.Add(row);
   }
   table.Print(out);
 }
@@ -158,6 +226,7 @@ std::string ParallelReport(const ParallelPlan& plan, const ParallelConditions& c
       << conditions.loadBefore << " before, " << conditions.loadAfter << " after.\n\n";
   *countsAgree = true;
   PrintWarm(plan, out, countsAgree);
+  PrintCurve(plan, out, countsAgree);
   PrintLarge(plan, out, countsAgree);
   PrintCold(plan, conditions, out, countsAgree);
   PrintAllocations(plan, out);

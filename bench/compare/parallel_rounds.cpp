@@ -18,7 +18,8 @@ void RunWarm(ParallelPlan& plan, const RoundSetting& setting) {
   if (!plan.largeStartups.empty()) RunMeasured(plan.largeStartups[0].command);
   for (int round = 0; round < setting.repeat; ++round) {
     std::cerr << "compare: parallel round " << round + 1 << " of " << setting.repeat << "\n";
-    for (std::vector<Job>* jobs : {&plan.warm, &plan.large, &plan.largeStartups}) {
+    for (std::vector<Job>* jobs :
+         {&plan.warm, &plan.curve, &plan.curveStartups, &plan.large, &plan.largeStartups}) {
       for (Job& job : *jobs) {
         if (RunAgain(job, setting.onceAbove)) TakeRun(job, RunMeasured(job.command));
       }

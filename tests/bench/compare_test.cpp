@@ -57,6 +57,13 @@ constexpr std::size_t kParallelFiles = 1;
 constexpr std::size_t kOneCoreRatio = 4;
 constexpr std::size_t kEmptyAllocations = 3;
 constexpr std::size_t kAllocationsPerFile = 4;
+// The thread-count curve's columns: the floor's files and its ratio to the
+// best floor, zorvcl's files and ratio, the rounds.
+constexpr std::size_t kCurveFloorFiles = 1;
+constexpr std::size_t kCurveFloorRatio = 3;
+constexpr std::size_t kCurveZorvclFiles = 4;
+constexpr std::size_t kCurveZorvclRatio = 6;
+constexpr std::size_t kCurveRounds = 9;
 
 class CompareRun : public ::testing::Test {
  protected:
@@ -143,7 +150,8 @@ TEST_F(CompareRun, GivenFolderIsCountedAlikeAndRandomRecordsMatchNothing) {
 }
 
 // The parallel sections alone: a row for each set of cores that fits and
-// for all of them, each counting the floor's files; the large base on one
+// for all of them, each counting the floor's files, in the warm table and in
+// the thread-count curve beside the parallel floor; the large base on one
 // and up to eight cores; the cold runs; allocations per file from counted runs.
 TEST_F(CompareRun, ParallelSectionsGiveARowForEachSetOfCores) {
   const auto result = Compare({"--files", "30", "--records", "40,70", "--workers", "2,1,1000",
@@ -173,6 +181,21 @@ TEST_F(CompareRun, ParallelSectionsGiveARowForEachSetOfCores) {
   // Against itself, one core is 1.
   EXPECT_EQ(rows.at("zorvcl, shipped, 1 core")[kOneCoreRatio], "1.000");
   EXPECT_EQ(rows.at("zorvcl, shipped, 1 core")[kCores], "0");
+  for (const long n : {1L, 2L, usable}) {
+    ASSERT_TRUE(rows.contains(cores(n))) << cores(n) << "\n" << result.out;
+    const std::vector<std::string>& point = rows.at(cores(n));
+    EXPECT_EQ(point[kCurveFloorFiles], "30") << cores(n);
+    EXPECT_EQ(point[kCurveZorvclFiles], "30") << cores(n);
+    EXPECT_FALSE(point[kCurveFloorRatio].empty()) << cores(n);
+    // On one core the start-up is subtracted, and on a tree this small a
+    // busy machine may make it outlast the scan: that round has no ratio.
+    if (n == 1 && point[kCurveRounds] == "0") continue;
+    EXPECT_FALSE(point[kCurveZorvclRatio].empty()) << cores(n);
+    EXPECT_EQ(point[kCurveRounds], "1") << cores(n);
+  }
+  // On one core the best floor is the one-thread floor itself.
+  EXPECT_EQ(rows.at("1 core")[kCurveFloorRatio], "1.000");
+  EXPECT_NE(result.out.find("On one core only, zorvcl's start-up"), std::string::npos);
   if (std::string(ZORV_ALLOCATION_COUNTER).empty()) {
     EXPECT_NE(result.out.find("Heap allocations: not counted"), std::string::npos);
     return;
